@@ -1,0 +1,21 @@
+// How core code tells the user something without knowing about windows: the UI answers with
+// message boxes, tests with a recorder.
+#pragma once
+
+#include <QString>
+
+enum class Severity { Information, Warning, Error };
+
+class UserNotifier
+{
+public:
+    virtual ~UserNotifier() = default;
+    // Shows a message; never blocks the caller's thread for long (the UI queues the box).
+    virtual void notify(Severity severity, const QString &caption, const QString &text) = 0;
+    // Asks a yes/no question; only called on the UI thread.
+    virtual bool ask(const QString &caption, const QString &text) = 0;
+};
+
+// The program-wide notifier; defaults to one that writes to stderr until the UI installs its own.
+UserNotifier &userNotifier();
+void setUserNotifier(UserNotifier *notifier);
