@@ -1,0 +1,40 @@
+// What the tool knows about the connected device: matrix size, capability flags and the
+// connection milestones the answer dispatch and the connect flow keep track of.
+#pragma once
+
+#include <atomic>
+
+// One instance for the program, owned by the main window and written by the response dispatch on
+// the UI thread. Only deviceAnswered is read from link threads, so only it is atomic.
+class DeviceState
+{
+public:
+    static constexpr int DefaultOutputs = 16;
+    static constexpr int DefaultInputs = 16;
+    static constexpr int DefaultModeCount = 8;
+
+    int g_iMatrix_M = DefaultOutputs; // outputs
+    int g_iMatrix_N = DefaultInputs;  // inputs
+    int chassisSize = 0;
+    bool largeMatrix = false;
+    bool enhancedDevice = false;
+    bool altUhdFormats = false;
+    int modeCount = DefaultModeCount;
+    int deviceSceneCount = 0;
+    bool entryHasInputByte = false;
+    bool allInformationPending = false;
+    bool osdReadPending = false;
+
+    bool deviceAnswered() const { return m_deviceAnswered.load(std::memory_order_acquire); }
+    void setDeviceAnswered(bool answered)
+    {
+        m_deviceAnswered.store(answered, std::memory_order_release);
+    }
+
+    // The size the program starts with (config.ini): also derives the large-matrix flag, as the
+    // start-up does before any device has answered.
+    void setMatrixSize(int outputs, int inputs);
+
+private:
+    std::atomic<bool> m_deviceAnswered{false}; // DeviceAnswered
+};
