@@ -1,0 +1,323 @@
+// The send routine, the explicit connect and the transport switch over the three links.
+#include "link/device_link.h"
+
+#include "link/connect_flow.h"
+#include "link/serial_transport.h"
+#include "shell/text_tables.h"
+#include "shell/user_notifier.h"
+
+#include <QMutexLocker>
+
+namespace {
+
+int index(TransportMode mode)
+{
+    return mode == TransportMode::Uart ? 0 : 1;
+}
+
+} // namespace
+
+DeviceLink::DeviceLink(QObject *parent) : QObject(parent)
+{
+    wireChannel(m_serial, TransportMode::Uart);
+    wireChannel(m_network, TransportMode::Net);
+    connect(&m_search, &LinkChannel::frameReceived, this, &DeviceLink::searchDatagramReceived);
+    connect(&m_search, &LinkChannel::trafficLogged, this, &DeviceLink::trafficLogged);
+}
+
+DeviceLink::~DeviceLink()
+{
+    disconnectAll();
+}
+
+void DeviceLink::wireChannel(LinkChannel &link, TransportMode mode)
+{
+    // Both run on the link thread: only atomics are touched there, so a stop that waits for
+    // that thread while holding the send lock can never deadlock with them.
+    connect(
+        &link, &LinkChannel::frameReceived, this,
+        [this, mode](const QByteArray &frame) {
+            // Each link receives for the dispatch only while its transport is the active one.
+            if (m_mode.load() != mode)
+                return;
+            QMetaObject::invokeMethod(
+                this, [this, frame] { emit frameReceived(frame); }, Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
+    connect(
+        &link, &LinkChannel::transportLost, this,
+        [this, mode](const QString &) {
+            // The transport has shown its own message, if any. An unplugged serial port is
+            // never reopened automatically: the next send fails at once.
+            if (mode == TransportMode::Uart)
+                m_serialOpenFailed = true;
+            m_connected[size_t(index(mode))] = false;
+            publishLater(mode, false);
+        },
+        Qt::DirectConnection);
+    connect(&link, &LinkChannel::trafficLogged, this, &DeviceLink::trafficLogged);
+}
+
+LinkChannel &DeviceLink::channel(TransportMode mode)
+{
+    return mode == TransportMode::Uart ? m_serial : m_network;
+}
+
+const LinkChannel &DeviceLink::channel(TransportMode mode) const
+{
+    return mode == TransportMode::Uart ? m_serial : m_network;
+}
+
+void DeviceLink::setSerialSettings(const SerialLineSettings &settings)
+{
+    const QMutexLocker lock(&m_settingsMutex);
+    m_serialSettings = settings;
+}
+
+SerialLineSettings DeviceLink::serialSettings() const
+{
+    const QMutexLocker lock(&m_settingsMutex);
+    return m_serialSettings;
+}
+
+void DeviceLink::setChosenPortName(const QString &name)
+{
+    const QMutexLocker lock(&m_settingsMutex);
+    m_serialSettings.portName = name;
+}
+
+void DeviceLink::setCommandLinePort(const QString &name)
+{
+    const QMutexLocker lock(&m_settingsMutex);
+    m_commandLinePort = name;
+}
+
+void DeviceLink::setNetworkSettingsProvider(NetworkSettingsProvider provider)
+{
+    const QMutexLocker lock(&m_settingsMutex);
+    m_networkSettings = std::move(provider);
+}
+
+void DeviceLink::setSearchLinkConfig(const SearchLinkConfig &config)
+{
+    const QMutexLocker lock(&m_settingsMutex);
+    m_searchConfig = config;
+}
+
+bool DeviceLink::sendThreadSafe(const QByteArray &bytes, const ReplyExpectation *expectation,
+                                int timeoutMs, int readKind)
+{
+    const QMutexLocker lock(&m_sendMutex);
+    if (m_mode.load() == TransportMode::Uart) {
+        if (!m_serial.isStarted()) {
+            // After one failed automatic open only the user's explicit connect tries again.
+            if (m_serialOpenFailed.load())
+                return false;
+            if (!openSerialLocked()) {
+                m_serialOpenFailed = true;
+                return false;
+            }
+            emit readRequestNeeded(ReadRequests::requestIdForKind(readKind));
+        }
+        m_serialOpenFailed = false;
+        return m_serial.pushThreadSafe(bytes, expectation, timeoutMs);
+    }
+    if (!m_network.isStarted()) {
+        if (!connectNetworkLocked())
+            return false;
+        emit readRequestNeeded(ReadRequests::ReadAll);
+    }
+    return m_network.pushThreadSafe(bytes, expectation, timeoutMs);
+}
+
+bool DeviceLink::sendSearchThreadSafe(const QByteArray &bytes, const ReplyExpectation *expectation,
+                                      int timeoutMs)
+{
+    const QMutexLocker lock(&m_sendMutex);
+    if (!m_search.isStarted()) {
+        SearchLinkConfig config;
+        {
+            const QMutexLocker settings(&m_settingsMutex);
+            config = m_searchConfig.value_or(SearchLinkConfig::forThisMachine());
+        }
+        QString error;
+        if (!m_search.start([config] { return std::make_unique<SearchTransport>(config); },
+                            &error)) {
+            if (!error.isEmpty())
+                userNotifier().notify(Severity::Error, uiText("String_AppName"), error);
+            return false;
+        }
+    }
+    return m_search.pushThreadSafe(bytes, expectation, timeoutMs);
+}
+
+void DeviceLink::clearSearchQueueThreadSafe()
+{
+    m_search.clearQueueThreadSafe();
+}
+
+bool DeviceLink::openSerialLocked()
+{
+    SerialLineSettings settings;
+    QString commandLinePort;
+    {
+        const QMutexLocker lock(&m_settingsMutex);
+        settings = m_serialSettings;
+        commandLinePort = m_commandLinePort;
+    }
+    if (settings.portName.isEmpty()) {
+        const SerialPortListing listing = buildSerialPortListing(
+            findSerialPorts(commandLinePort, settings.lastPortName), settings.lastPortName);
+        settings.portName = listing.chosenName;
+    }
+    QString error;
+    bool opened = false;
+    if (settings.portName.isEmpty()) {
+        error = uiText("Hint_PleaseSelectPort");
+    } else {
+        opened = m_serial.start([settings] { return std::make_unique<SerialTransport>(settings); },
+                                &error);
+    }
+    if (!opened) {
+        setConnected(TransportMode::Uart, false);
+        publishLater(TransportMode::Uart, false);
+        if (!error.isEmpty())
+            userNotifier().notify(Severity::Information, uiText("String_AppName"), error);
+        return false;
+    }
+    {
+        const QMutexLocker lock(&m_settingsMutex);
+        m_serialSettings.portName = settings.portName;
+        m_serialSettings.lastPortName = settings.portName;
+    }
+    emit lastPortNameChanged(settings.portName);
+    setConnected(TransportMode::Uart, true);
+    publishLater(TransportMode::Uart, true);
+    return true;
+}
+
+void DeviceLink::closeSerialLocked()
+{
+    m_serial.stop();
+    setConnected(TransportMode::Uart, false);
+    publishLater(TransportMode::Uart, false);
+}
+
+bool DeviceLink::connectNetworkLocked()
+{
+    NetworkSettingsProvider provider;
+    {
+        const QMutexLocker lock(&m_settingsMutex);
+        provider = m_networkSettings;
+    }
+    const std::optional<NetworkConnectionSettings> settings = provider ? provider() : std::nullopt;
+    if (!settings)
+        return false;
+    QString error;
+    const NetworkConnectionSettings values = *settings;
+    if (!m_network.start([values] { return std::make_unique<NetworkTransport>(values); }, &error)) {
+        if (!error.isEmpty())
+            userNotifier().notify(Severity::Error, uiText("String_AppName"), error);
+        return false;
+    }
+    setConnected(TransportMode::Net, true);
+    publishLater(TransportMode::Net, true);
+    return true;
+}
+
+void DeviceLink::closeNetworkLocked()
+{
+    m_network.stop();
+    setConnected(TransportMode::Net, false);
+    publishLater(TransportMode::Net, false);
+}
+
+bool DeviceLink::connectOrToggle()
+{
+    const QMutexLocker lock(&m_sendMutex);
+    if (m_mode.load() == TransportMode::Net) {
+        if (m_network.isStarted()) {
+            closeNetworkLocked();
+            return false;
+        }
+        return connectNetworkLocked();
+    }
+    m_serialOpenFailed = false;
+    if (m_serial.isStarted()) {
+        closeSerialLocked();
+        // Connecting again to the open port disconnects it; another port is opened instead.
+        const SerialLineSettings settings = serialSettings();
+        if (settings.portName == settings.lastPortName)
+            return false;
+    }
+    return openSerialLocked();
+}
+
+void DeviceLink::disconnectAll()
+{
+    const QMutexLocker lock(&m_sendMutex);
+    m_search.stop();
+    m_network.stop();
+    m_serial.stop();
+    setConnected(TransportMode::Uart, false);
+    setConnected(TransportMode::Net, false);
+}
+
+void DeviceLink::setTransportMode(TransportMode mode)
+{
+    const QMutexLocker lock(&m_sendMutex);
+    const TransportMode left = m_mode.load();
+    if (mode == left)
+        return;
+    channel(left).clearQueueThreadSafe();
+    m_mode = mode;
+    if (isConnected(mode))
+        emit readRequestNeeded(ReadRequests::ReadAll);
+    emit linkStateChanged(index(mode), isConnected(mode));
+}
+
+bool DeviceLink::isConnected(TransportMode mode) const
+{
+    return m_connected[size_t(index(mode))].load() && channel(mode).isStarted();
+}
+
+int DeviceLink::queuedCount(TransportMode mode) const
+{
+    return channel(mode).queuedCount();
+}
+
+void DeviceLink::clearActiveSendQueue()
+{
+    const TransportMode mode = m_mode.load();
+    if (isConnected(mode))
+        channel(mode).clearQueueThreadSafe();
+}
+
+void DeviceLink::republishLinkState()
+{
+    const TransportMode mode = m_mode.load();
+    publishLater(mode, isConnected(mode));
+}
+
+bool DeviceLink::activeTransportConnected() const
+{
+    return isConnected(m_mode.load());
+}
+
+void DeviceLink::setConnected(TransportMode mode, bool connected)
+{
+    m_connected[size_t(index(mode))] = connected;
+}
+
+// The state reaches the pages on the device link's own thread, whichever thread changed it;
+// a state of a transport that is no longer the active one by then is not shown.
+void DeviceLink::publishLater(TransportMode mode, bool connected)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, mode, connected] {
+            if (m_mode.load() == mode)
+                emit linkStateChanged(index(mode), connected);
+        },
+        Qt::QueuedConnection);
+}

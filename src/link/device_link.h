@@ -1,0 +1,118 @@
+// The device link as the program sees it: the serial, network and search links, the active
+// transport, the connection states and the one send routine every request leaves through.
+#pragma once
+
+#include "link/dispatch_targets.h"
+#include "link/link_channel.h"
+#include "link/network_transport.h"
+#include "link/request_sender.h"
+#include "link/search_link.h"
+#include "link/serial_ports.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QRecursiveMutex>
+#include <array>
+#include <atomic>
+#include <functional>
+#include <optional>
+
+// Which link sends and receives. UART at every start; never stored.
+enum class TransportMode { Uart = 0, Net = 1 };
+
+class DeviceLink final : public QObject, public RequestSender, public LinkControl
+{
+    Q_OBJECT
+public:
+    // Fills the network connection settings before every connect; returns nothing (after telling
+    // the user why, where there is something to tell) when there is no module to connect to.
+    using NetworkSettingsProvider = std::function<std::optional<NetworkConnectionSettings>()>;
+
+    explicit DeviceLink(QObject *parent = nullptr);
+    ~DeviceLink() override; // takes every link down
+
+    // Configuration; thread-safe, effective at the next open or connect.
+    void setSerialSettings(const SerialLineSettings &settings);
+    SerialLineSettings serialSettings() const;
+    void setChosenPortName(const QString &name);
+    void setCommandLinePort(const QString &name);
+    void setNetworkSettingsProvider(NetworkSettingsProvider provider);
+    // Where the search link binds and broadcasts; by default this machine's addresses, taken
+    // when the search link starts.
+    void setSearchLinkConfig(const SearchLinkConfig &config);
+
+    // The send routine: queues on the active transport's link, opening the serial port or
+    // connecting the network on demand. Thread-safe.
+    bool sendThreadSafe(const QByteArray &bytes, const ReplyExpectation *expectation, int timeoutMs,
+                        int readKind = 0) override;
+    // The search link's send: starts the link with its first request. Thread-safe.
+    bool sendSearchThreadSafe(const QByteArray &bytes, const ReplyExpectation *expectation,
+                              int timeoutMs);
+    void clearSearchQueueThreadSafe();
+
+    // The explicit connect of the main page (command 2080): clears SerialOpenFailed, then opens
+    // the chosen port (closing it instead when it is the open one) or toggles the network
+    // connection. Returns whether the active transport is connected now. The caller issues
+    // ReadAll when it is.
+    bool connectOrToggle();
+    // Takes every link down (program end).
+    void disconnectAll();
+
+    // The main page's transport choice. Switching clears what was queued for the transport left
+    // behind, asks for ReadAll when the new one is connected and publishes its state.
+    void setTransportMode(TransportMode mode);
+    TransportMode transportMode() const { return m_mode.load(); }
+    // The connection state the pages read, indexed by TransportMode.
+    bool isConnected(TransportMode mode) const;
+    bool serialOpenFailed() const { return m_serialOpenFailed.load(); }
+    int queuedCount(TransportMode mode) const;
+
+    // LinkControl, for the dispatch and the connect flow.
+    void clearActiveSendQueue() override;
+    void republishLinkState() override;
+    bool activeTransportConnected() const override;
+
+signals:
+    // UM_LINK_STATE: the connection state of the transport that is (still) the active one.
+    void linkStateChanged(int transportMode, bool connected);
+    // A read request (2080 ReadAll or an extender read) is due: after a lazy serial open (by the
+    // read kind of the line that opened it), a lazy network connect, or a switch to a connected
+    // transport. The connect flow answers it.
+    void readRequestNeeded(int requestId);
+    // Every frame of the active link, on the device link's thread, for the dispatch.
+    void frameReceived(const QByteArray &frame);
+    // Every datagram of the search link, whole, on the device link's thread.
+    void searchDatagramReceived(const QByteArray &datagram);
+    // The traffic log lines of all links, on the device link's thread.
+    void trafficLogged(const QString &line);
+    // The port that opened last, to be stored as g_wcsCOMPort_Last.
+    void lastPortNameChanged(const QString &name);
+
+private:
+    LinkChannel &channel(TransportMode mode);
+    const LinkChannel &channel(TransportMode mode) const;
+    void wireChannel(LinkChannel &link, TransportMode mode);
+    bool openSerialLocked();
+    void closeSerialLocked();
+    bool connectNetworkLocked();
+    void closeNetworkLocked();
+    void setConnected(TransportMode mode, bool connected);
+    void publishLater(TransportMode mode, bool connected);
+
+    LinkChannel m_serial{LinkChannel::Kind::Serial, this};
+    LinkChannel m_network{LinkChannel::Kind::Network, this};
+    LinkChannel m_search{LinkChannel::Kind::Search, this};
+
+    // Serialises the send routine, connects and disconnects. Recursive: a read request answered
+    // directly sends through the routine that asked for it.
+    mutable QRecursiveMutex m_sendMutex;
+    mutable QMutex m_settingsMutex;
+    SerialLineSettings m_serialSettings;
+    QString m_commandLinePort;
+    NetworkSettingsProvider m_networkSettings;
+    std::optional<SearchLinkConfig> m_searchConfig;
+
+    std::atomic<TransportMode> m_mode{TransportMode::Uart};
+    std::array<std::atomic<bool>, 2> m_connected{};
+    std::atomic<bool> m_serialOpenFailed{false};
+};

@@ -1,0 +1,50 @@
+// A UserNotifier that records what the code under test would have shown.
+#pragma once
+
+#include "shell/user_notifier.h"
+
+#include <QList>
+#include <QMutex>
+#include <QMutexLocker>
+
+class RecordingNotifier final : public UserNotifier
+{
+public:
+    struct Message
+    {
+        Severity severity;
+        QString caption;
+        QString text;
+    };
+
+    RecordingNotifier() { setUserNotifier(this); }
+    ~RecordingNotifier() override { setUserNotifier(nullptr); }
+
+    void notify(Severity severity, const QString &caption, const QString &text) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_messages.append({severity, caption, text});
+    }
+    bool ask(const QString &, const QString &) override { return false; }
+
+    QList<Message> messages() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_messages;
+    }
+    int count() const { return int(messages().size()); }
+    QString lastText() const
+    {
+        const auto all = messages();
+        return all.isEmpty() ? QString() : all.last().text;
+    }
+    void clear()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_messages.clear();
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QList<Message> m_messages;
+};

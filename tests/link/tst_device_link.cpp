@@ -1,0 +1,337 @@
+// The send routine end to end against qelvo-devsim: the lazy serial open and its read request,
+// the SerialOpenFailed latch, the explicit connect, unplugging, the network roles, switching
+// the transport and the search link.
+#include "common/devsim_process.h"
+#include "link/control_frame.h"
+#include "link/device_link.h"
+#include "recording_notifier.h"
+#include "shell/text_tables.h"
+
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Settings = NetworkConnectionSettings;
+
+namespace {
+
+const QHostAddress Loopback(QHostAddress::LocalHost);
+
+QByteArray keepAlive()
+{
+    return ControlFrame::make(0x12, QByteArray(1, '\0'));
+}
+
+// Serial ports are locked by their file name, so every pseudo-terminal gets a unique one.
+QString ptyPath(const QTemporaryDir &dir, const char *tag)
+{
+    return dir.path() + "/" + QFileInfo(dir.path()).fileName() + "-" + tag;
+}
+
+QList<int> intArguments(const QSignalSpy &spy)
+{
+    QList<int> values;
+    for (const auto &arguments : spy)
+        values.append(arguments.at(0).toInt());
+    return values;
+}
+
+bool lastStateIs(const QSignalSpy &spy, int mode, bool connected)
+{
+    return !spy.isEmpty() && spy.last().at(0).toInt() == mode &&
+           spy.last().at(1).toBool() == connected;
+}
+
+} // namespace
+
+class TstDeviceLink : public QObject
+{
+    Q_OBJECT
+private slots:
+    void lazySerialOpenAsksForTheReadOfItsKind();
+    void failedAutomaticOpenLatchesUntilExplicitConnect();
+    void explicitConnectTogglesAndSwitchesPorts();
+    void unpluggedPortEndsTheLinkAndLatches();
+    void networkRolesCarryRequests_data();
+    void networkRolesCarryRequests();
+    void networkBindFailureIsReported();
+    void lostNetworkTakesTheLinkDown();
+    void switchingClearsTheTransportLeftBehind();
+    void searchLinkFindsTheModule();
+};
+
+void TstDeviceLink::lazySerialOpenAsksForTheReadOfItsKind()
+{
+    QTemporaryDir dir;
+    const QString pty = ptyPath(dir, "a");
+    DevsimProcess devsim;
+    QVERIFY(devsim.start({"--pty", pty, "--no-search"}));
+    DeviceLink link;
+    link.setChosenPortName(pty);
+    QSignalSpy reads(&link, &DeviceLink::readRequestNeeded);
+    QSignalSpy states(&link, &DeviceLink::linkStateChanged);
+    QSignalSpy frames(&link, &DeviceLink::frameReceived);
+    QSignalSpy lastPort(&link, &DeviceLink::lastPortNameChanged);
+
+    QVERIFY(link.sendThreadSafe(keepAlive(), nullptr, 2000, 9));
+    QCOMPARE(intArguments(reads), QList<int>{2078});
+    QVERIFY(link.isConnected(TransportMode::Uart));
+    QCOMPARE(lastPort.size(), 1);
+    QCOMPARE(link.serialSettings().lastPortName, pty);
+    QTRY_VERIFY(lastStateIs(states, 0, true));
+    QTRY_COMPARE(frames.size(), 1);
+    QCOMPARE(frames.at(0).at(0).toByteArray(), keepAlive()); // the device echoes a keep-alive
+
+    QVERIFY(link.sendThreadSafe(keepAlive(), nullptr, 2000, 9)); // already open: no new read
+    QCOMPARE(reads.size(), 1);
+    QTRY_COMPARE(frames.size(), 2);
+}
+
+void TstDeviceLink::failedAutomaticOpenLatchesUntilExplicitConnect()
+{
+    RecordingNotifier notifier;
+    QTemporaryDir dir;
+    const QString missing = ptyPath(dir, "missing");
+    DeviceLink link;
+    link.setChosenPortName(missing);
+    QSignalSpy reads(&link, &DeviceLink::readRequestNeeded);
+
+    QVERIFY(!link.sendThreadSafe(keepAlive(), nullptr, 2000));
+    QVERIFY(link.serialOpenFailed());
+    QCOMPARE(notifier.count(), 1);
+    QCOMPARE(notifier.messages().at(0).severity, Severity::Information);
+    QCOMPARE(notifier.messages().at(0).caption, uiText("String_AppName"));
+    QCOMPARE(notifier.lastText(), missing + " " + uiText("Hint_NoCommPort"));
+
+    QVERIFY(!link.sendThreadSafe(keepAlive(), nullptr, 2000)); // fails at once, silently
+    QCOMPARE(notifier.count(), 1);
+
+    // The user's connect tries again; once the device is there the sends work again.
+    DevsimProcess devsim;
+    QVERIFY(devsim.start({"--pty", missing, "--no-search"}));
+    QVERIFY(link.connectOrToggle());
+    QVERIFY(!link.serialOpenFailed());
+    QVERIFY(link.sendThreadSafe(keepAlive(), nullptr, 2000));
+    QCOMPARE(reads.size(), 0); // the explicit connect's caller issues ReadAll itself
+    QCOMPARE(notifier.count(), 1);
+}
+
+void TstDeviceLink::explicitConnectTogglesAndSwitchesPorts()
+{
+    QTemporaryDir dir;
+    const QString first = ptyPath(dir, "a");
+    const QString second = ptyPath(dir, "b");
+    DevsimProcess devsim;
+    QVERIFY(devsim.start({"--pty", first, "--pty", second, "--no-search"}));
+    DeviceLink link;
+    QSignalSpy states(&link, &DeviceLink::linkStateChanged);
+    link.setChosenPortName(first);
+
+    QVERIFY(link.connectOrToggle());
+    QTRY_VERIFY(lastStateIs(states, 0, true));
+    QVERIFY(!link.connectOrToggle()); // the same port again: disconnects
+    QVERIFY(!link.isConnected(TransportMode::Uart));
+    QTRY_VERIFY(lastStateIs(states, 0, false));
+
+    QVERIFY(link.connectOrToggle());
+    link.setChosenPortName(second);
+    QVERIFY(link.connectOrToggle()); // another port: the first closes, the second opens
+    QVERIFY(link.isConnected(TransportMode::Uart));
+    QCOMPARE(link.serialSettings().lastPortName, second);
+    QSignalSpy frames(&link, &DeviceLink::frameReceived);
+    QVERIFY(link.sendThreadSafe(keepAlive(), nullptr, 2000));
+    QTRY_COMPARE(frames.size(), 1);
+}
+
+void TstDeviceLink::unpluggedPortEndsTheLinkAndLatches()
+{
+    RecordingNotifier notifier;
+    QTemporaryDir dir;
+    const QString pty = ptyPath(dir, "a");
+    DevsimProcess devsim;
+    QVERIFY(devsim.start({"--pty", pty, "--no-search", "--close-after", "2"}));
+    DeviceLink link;
+    link.setChosenPortName(pty);
+    QSignalSpy states(&link, &DeviceLink::linkStateChanged);
+
+    for (int i = 0; i < 6; ++i)
+        QVERIFY(link.sendThreadSafe(keepAlive(), nullptr, 1000));
+    QTRY_VERIFY(!link.isConnected(TransportMode::Uart));
+    QTRY_VERIFY(lastStateIs(states, 0, false));
+    QCOMPARE(link.queuedCount(TransportMode::Uart), 0);
+    QVERIFY(link.serialOpenFailed());
+    QVERIFY(!link.sendThreadSafe(keepAlive(), nullptr, 1000));
+    QCOMPARE(notifier.count(), 0);
+}
+
+void TstDeviceLink::networkRolesCarryRequests_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::newRow("udp") << "udp";
+    QTest::newRow("pc as tcp client") << "tcp-client";
+    QTest::newRow("pc as tcp server") << "tcp-server";
+}
+
+void TstDeviceLink::networkRolesCarryRequests()
+{
+    QFETCH(QString, role);
+    RecordingNotifier notifier;
+    DevsimProcess devsim;
+    Settings settings;
+    settings.deviceAddress = Loopback;
+    if (role == "udp") {
+        QVERIFY(devsim.start({"--udp", "127.0.0.1:0", "--no-search"}));
+        settings.devicePort = devsim.udpPort();
+        settings.pcPort = 0;
+    } else if (role == "tcp-client") {
+        QVERIFY(devsim.start({"--tcp-server", "127.0.0.1:0", "--no-search"}));
+        settings.protocol = Settings::Protocol::Tcp;
+        settings.pcRole = Settings::PcRole::Client;
+        settings.devicePort = devsim.tcpServerPort();
+    } else {
+        settings.protocol = Settings::Protocol::Tcp;
+        settings.pcRole = Settings::PcRole::Server;
+        settings.pcPort = pickFreeLoopbackPort();
+    }
+    QVERIFY(role == "tcp-server" || settings.devicePort > 0);
+
+    DeviceLink link;
+    link.setNetworkSettingsProvider([settings] { return settings; });
+    link.setTransportMode(TransportMode::Net);
+    QSignalSpy reads(&link, &DeviceLink::readRequestNeeded);
+    QSignalSpy frames(&link, &DeviceLink::frameReceived);
+    QSignalSpy states(&link, &DeviceLink::linkStateChanged);
+
+    // The PC as server queues the request until the module has connected.
+    QVERIFY(link.sendThreadSafe(keepAlive(), nullptr, 3000, 7));
+    QCOMPARE(intArguments(reads), QList<int>{2080}); // ReadAll whatever the read kind
+    QTRY_VERIFY(lastStateIs(states, 1, true));
+    if (role == "tcp-server")
+        QVERIFY(devsim.start(
+            {"--tcp-client", QString("127.0.0.1:%1").arg(settings.pcPort), "--no-search"}));
+    QTRY_COMPARE(frames.size(), 1);
+    QCOMPARE(frames.at(0).at(0).toByteArray(), keepAlive());
+    QCOMPARE(notifier.count(), 0);
+
+    QVERIFY(!link.connectOrToggle()); // connected: the connect disconnects
+    QVERIFY(!link.isConnected(TransportMode::Net));
+    QTRY_VERIFY(lastStateIs(states, 1, false));
+}
+
+void TstDeviceLink::networkBindFailureIsReported()
+{
+    RecordingNotifier notifier;
+    QTcpServer squatter;
+    QVERIFY(squatter.listen(Loopback, 0));
+    const Settings settings{Loopback, 0, squatter.serverPort(), Settings::Protocol::Tcp,
+                            Settings::PcRole::Server};
+    DeviceLink link;
+    link.setNetworkSettingsProvider([settings] { return settings; });
+    link.setTransportMode(TransportMode::Net);
+    QSignalSpy reads(&link, &DeviceLink::readRequestNeeded);
+    QVERIFY(!link.sendThreadSafe(keepAlive(), nullptr, 1000));
+    QVERIFY(!link.isConnected(TransportMode::Net));
+    QCOMPARE(reads.size(), 0);
+    QCOMPARE(notifier.count(), 1);
+    QCOMPARE(notifier.messages().at(0).severity, Severity::Error);
+    QVERIFY(notifier.lastText().startsWith(uiText("Info_PC_tool_as")));
+
+    // Without settings (no module found) the send fails and nothing is started.
+    link.setNetworkSettingsProvider([] { return std::optional<Settings>(); });
+    QVERIFY(!link.sendThreadSafe(keepAlive(), nullptr, 1000));
+    QCOMPARE(notifier.count(), 1);
+}
+
+void TstDeviceLink::lostNetworkTakesTheLinkDown()
+{
+    RecordingNotifier notifier;
+    DevsimProcess devsim;
+    QVERIFY(devsim.start({"--tcp-server", "127.0.0.1:0", "--no-search"}));
+    const Settings settings{Loopback, devsim.tcpServerPort(), 0, Settings::Protocol::Tcp,
+                            Settings::PcRole::Client};
+    DeviceLink link;
+    link.setNetworkSettingsProvider([settings] { return settings; });
+    link.setTransportMode(TransportMode::Net);
+    QSignalSpy frames(&link, &DeviceLink::frameReceived);
+    QSignalSpy states(&link, &DeviceLink::linkStateChanged);
+    QVERIFY(link.sendThreadSafe(keepAlive(), nullptr, 2000));
+    QTRY_COMPARE(frames.size(), 1);
+
+    // The module goes away for good: the one reconnect fails and the link is down.
+    devsim.process().kill();
+    devsim.process().waitForFinished(3000);
+    QTRY_VERIFY(!link.isConnected(TransportMode::Net));
+    QTRY_VERIFY(lastStateIs(states, 1, false));
+    QCOMPARE(notifier.count(), 1);
+    QVERIFY(notifier.lastText().startsWith(uiText("Info_Connection_Closed") + " " +
+                                           uiText("Info_Retry_Failed")));
+    QCOMPARE(link.queuedCount(TransportMode::Net), 0);
+}
+
+void TstDeviceLink::switchingClearsTheTransportLeftBehind()
+{
+    QTemporaryDir dir;
+    const QString pty = ptyPath(dir, "a");
+    DevsimProcess devsim;
+    QVERIFY(
+        devsim.start({"--pty", pty, "--udp", "127.0.0.1:0", "--no-search", "--delay-ms", "300"}));
+    DeviceLink link;
+    link.setChosenPortName(pty);
+    link.setNetworkSettingsProvider([&devsim] {
+        return std::optional<Settings>(Settings{Loopback, devsim.udpPort(), 0,
+                                                Settings::Protocol::Udp, Settings::PcRole::Server});
+    });
+    QSignalSpy reads(&link, &DeviceLink::readRequestNeeded);
+    QSignalSpy states(&link, &DeviceLink::linkStateChanged);
+    QSignalSpy frames(&link, &DeviceLink::frameReceived);
+
+    // Bring the network up, then queue serial requests behind one slow answer.
+    link.setTransportMode(TransportMode::Net);
+    QVERIFY(link.connectOrToggle());
+    link.setTransportMode(TransportMode::Uart);
+    QCOMPARE(reads.size(), 0); // neither switch found its transport connected
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(link.sendThreadSafe(keepAlive(), nullptr, 2000));
+    QCOMPARE(intArguments(reads), QList<int>{2080}); // the lazy open
+    QVERIFY(link.queuedCount(TransportMode::Uart) > 0);
+    reads.clear();
+
+    link.setTransportMode(TransportMode::Net);
+    QCOMPARE(link.queuedCount(TransportMode::Uart), 0);
+    QCOMPARE(intArguments(reads), QList<int>{2080});
+    QVERIFY(lastStateIs(states, 1, true));
+    // The answer still on its way on the serial line (the device answers after 300 ms) is no
+    // longer the dispatch's.
+    QTest::qWait(500);
+    QCOMPARE(frames.size(), 0);
+
+    link.setTransportMode(TransportMode::Net); // unchanged: nothing happens
+    QCOMPARE(reads.size(), 1);
+}
+
+void TstDeviceLink::searchLinkFindsTheModule()
+{
+    DevsimProcess devsim;
+    QVERIFY(devsim.start({"--search-bind", "127.255.255.255", "--search-port", "0"}));
+    const quint16 modulePort = devsim.searchPort();
+    QVERIFY(modulePort > 0);
+    SearchLinkConfig config;
+    config.bindAddresses = {Loopback};
+    config.port = pickFreeLoopbackPort(QAbstractSocket::UdpSocket);
+    config.broadcastAddress = QHostAddress(QStringLiteral("127.255.255.255"));
+    config.broadcastPort = modulePort;
+
+    DeviceLink link;
+    link.setSearchLinkConfig(config);
+    QSignalSpy datagrams(&link, &DeviceLink::searchDatagramReceived);
+    QVERIFY(link.sendSearchThreadSafe(QByteArray::fromHex("ff010102"), nullptr, 500));
+    QTRY_COMPARE(datagrams.size(), 1);
+    const QByteArray answer = datagrams.at(0).at(0).toByteArray();
+    QCOMPARE(answer.size(), 36);
+    QCOMPARE(answer.left(2), QByteArray::fromHex("ff24"));
+}
+
+QTEST_GUILESS_MAIN(TstDeviceLink)
+#include "tst_device_link.moc"

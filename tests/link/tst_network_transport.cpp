@@ -1,0 +1,242 @@
+// The network transport on loopback against real sockets playing the network module: UDP
+// peer rules, the PC as TCP server and as TCP client, and the failure texts.
+#include "link/network_transport.h"
+#include "recording_notifier.h"
+#include "shell/text_tables.h"
+
+#include <QNetworkDatagram>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QUdpSocket>
+
+using Settings = NetworkConnectionSettings;
+
+namespace {
+
+const QHostAddress Loopback(QHostAddress::LocalHost);
+const QHostAddress OtherLoopbackHost(QStringLiteral("127.0.0.2"));
+
+QByteArray joined(const QSignalSpy &spy)
+{
+    QByteArray bytes;
+    for (const auto &arguments : spy)
+        bytes += arguments.at(0).toByteArray();
+    return bytes;
+}
+
+QByteArray nextDatagram(QUdpSocket &socket, quint16 *senderPort = nullptr)
+{
+    if (!socket.waitForReadyRead(5000) && !socket.hasPendingDatagrams())
+        return "<none>";
+    const QNetworkDatagram datagram = socket.receiveDatagram();
+    if (senderPort)
+        *senderPort = quint16(datagram.senderPort());
+    return datagram.data();
+}
+
+Settings udpSettings(quint16 devicePort, quint16 pcPort = 0)
+{
+    return {Loopback, devicePort, pcPort, Settings::Protocol::Udp, Settings::PcRole::Server};
+}
+
+} // namespace
+
+class TstNetworkTransport : public QObject
+{
+    Q_OBJECT
+private slots:
+    void udpListensToTheDeviceOnly();
+    void udpEmptyDatagramFromDeviceEndsTheLink();
+    void secondBindOfThePcPortFails_data();
+    void secondBindOfThePcPortFails();
+    void pcServerWaitsForTheModuleAndAcceptsAgain();
+    void pcClientReconnectsOnceAfterTheModuleCloses();
+    void pcClientConnectFailure();
+};
+
+void TstNetworkTransport::udpListensToTheDeviceOnly()
+{
+    QUdpSocket device;
+    QVERIFY(device.bind(Loopback, 0));
+    NetworkTransport transport(udpSettings(device.localPort()));
+    QSignalSpy received(&transport, &Transport::bytesReceived);
+    QVERIFY(transport.open(nullptr));
+    QCOMPARE(transport.localAddress(), Loopback);
+
+    quint16 pcPort = 0;
+    QVERIFY(transport.write("A"));
+    QCOMPARE(nextDatagram(device, &pcPort), QByteArray("A"));
+    QCOMPARE(pcPort, transport.localPort());
+
+    QUdpSocket stranger;
+    QVERIFY(stranger.bind(OtherLoopbackHost, 0));
+    stranger.writeDatagram("S", Loopback, pcPort);
+    // The device's module answers from another port: requests follow it there.
+    QUdpSocket moduleSecondPort;
+    QVERIFY(moduleSecondPort.bind(Loopback, 0));
+    moduleSecondPort.writeDatagram("B", Loopback, pcPort);
+    QTRY_COMPARE(joined(received), QByteArray("B"));
+    QCOMPARE(transport.destinationPort(), moduleSecondPort.localPort());
+
+    QVERIFY(transport.write("C"));
+    QCOMPARE(nextDatagram(moduleSecondPort), QByteArray("C"));
+    QCOMPARE(joined(received), QByteArray("B")); // the stranger's datagram never counted
+}
+
+void TstNetworkTransport::udpEmptyDatagramFromDeviceEndsTheLink()
+{
+    RecordingNotifier notifier;
+    QUdpSocket device;
+    QVERIFY(device.bind(Loopback, 0));
+    NetworkTransport transport(udpSettings(device.localPort()));
+    QSignalSpy lost(&transport, &Transport::lost);
+    QVERIFY(transport.open(nullptr));
+
+    QUdpSocket stranger;
+    QVERIFY(stranger.bind(OtherLoopbackHost, 0));
+    stranger.writeDatagram(QByteArray(), Loopback, transport.localPort());
+    device.writeDatagram(QByteArray(), Loopback, transport.localPort());
+    QTRY_COMPARE(lost.size(), 1);
+    QCOMPARE(lost.at(0).at(0).toString(), NetworkTransport::peerGoneText());
+    QVERIFY(!transport.isOpen());
+    QCOMPARE(notifier.count(), 1);
+    QCOMPARE(notifier.messages().at(0).severity, Severity::Error);
+    QCOMPARE(notifier.lastText(), uiText("Info_Connection_Closed"));
+}
+
+void TstNetworkTransport::secondBindOfThePcPortFails_data()
+{
+    QTest::addColumn<bool>("tcp");
+    QTest::newRow("udp") << false;
+    QTest::newRow("pc as tcp server") << true;
+}
+
+void TstNetworkTransport::secondBindOfThePcPortFails()
+{
+    QFETCH(bool, tcp);
+    Settings settings = udpSettings(4001);
+    if (tcp)
+        settings.protocol = Settings::Protocol::Tcp;
+    NetworkTransport first(settings);
+    QVERIFY(first.open(nullptr));
+    settings.pcPort = first.localPort();
+    NetworkTransport second(settings);
+    QString error;
+    QVERIFY(!second.open(&error));
+    QVERIFY(!second.isOpen());
+    const QString role = uiText(tcp ? "NAMESPACE_SETTING_NETWORK::String_TCP_Server"
+                                    : "NAMESPACE_SETTING_NETWORK::String_UDP");
+    QVERIFY2(error.startsWith(uiText("Info_PC_tool_as") + " " + role + ":" +
+                              uiText("Info_BindFailed") + " "),
+             qPrintable(error));
+    QVERIFY2(error.endsWith(" \n" + uiText("Info_BindFailedHint")), qPrintable(error));
+}
+
+void TstNetworkTransport::pcServerWaitsForTheModuleAndAcceptsAgain()
+{
+    RecordingNotifier notifier;
+    NetworkTransport transport({Loopback, 0, 0, Settings::Protocol::Tcp, Settings::PcRole::Server});
+    QSignalSpy received(&transport, &Transport::bytesReceived);
+    QSignalSpy ready(&transport, &NetworkTransport::peerReady);
+    QSignalSpy lost(&transport, &Transport::lost);
+    QVERIFY(transport.open(nullptr));
+    const quint16 pcPort = transport.localPort();
+
+    // Written before any module connected, and written again as the writer's retry.
+    QVERIFY(transport.write("first"));
+    QVERIFY(transport.write("first"));
+    QVERIFY(!transport.peerConnected());
+
+    QTcpSocket stranger;
+    stranger.bind(OtherLoopbackHost, 0);
+    stranger.connectToHost(Loopback, pcPort);
+    QTRY_COMPARE(stranger.state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(ready.size(), 0);
+
+    QTcpSocket module;
+    module.connectToHost(Loopback, pcPort);
+    QVERIFY(module.waitForConnected(5000));
+    QTRY_COMPARE(ready.size(), 1);
+    QByteArray atModule;
+    QTRY_COMPARE((atModule += module.readAll()), QByteArray("first"));
+
+    module.write("answer");
+    QTRY_COMPARE(joined(received), QByteArray("answer"));
+
+    module.disconnectFromHost();
+    QTcpSocket again;
+    again.connectToHost(Loopback, pcPort);
+    QVERIFY(again.waitForConnected(5000));
+    QTRY_COMPARE(ready.size(), 2);
+    QVERIFY(transport.write("second"));
+    QByteArray atAgain;
+    QTRY_COMPARE((atAgain += again.readAll()), QByteArray("second"));
+    QCOMPARE(lost.size(), 0);
+    QCOMPARE(notifier.count(), 0);
+}
+
+void TstNetworkTransport::pcClientReconnectsOnceAfterTheModuleCloses()
+{
+    RecordingNotifier notifier;
+    QTcpServer module;
+    QVERIFY(module.listen(Loopback, 0));
+    NetworkTransport transport(
+        {Loopback, module.serverPort(), 0, Settings::Protocol::Tcp, Settings::PcRole::Client});
+    QSignalSpy lost(&transport, &Transport::lost);
+    QSignalSpy received(&transport, &Transport::bytesReceived);
+    QVERIFY(transport.open(nullptr));
+    QVERIFY(transport.write("early")); // before the connection is up
+
+    QTRY_VERIFY(module.hasPendingConnections());
+    QTcpSocket *first = module.nextPendingConnection();
+    QByteArray atModule;
+    QTRY_COMPARE((atModule += first->readAll()), QByteArray("early"));
+    first->write("reply");
+    QTRY_COMPARE(joined(received), QByteArray("reply"));
+
+    first->disconnectFromHost();
+    QTRY_VERIFY(module.hasPendingConnections());
+    QTcpSocket *second = module.nextPendingConnection();
+    QTRY_VERIFY(transport.peerConnected());
+    QVERIFY(transport.write("after"));
+    QByteArray atSecond;
+    QTRY_COMPARE((atSecond += second->readAll()), QByteArray("after"));
+    QCOMPARE(lost.size(), 0);
+
+    // The module closes and is gone: the one retry fails and ends the link.
+    module.close();
+    second->disconnectFromHost();
+    QTRY_COMPARE(lost.size(), 1);
+    const QString text = lost.at(0).at(0).toString();
+    QCOMPARE(text,
+             NetworkTransport::retryFailureText(int(QAbstractSocket::ConnectionRefusedError)));
+    QVERIFY(!transport.isOpen());
+    QCOMPARE(notifier.count(), 1);
+    QCOMPARE(notifier.messages().at(0).severity, Severity::Error);
+}
+
+void TstNetworkTransport::pcClientConnectFailure()
+{
+    RecordingNotifier notifier;
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(Loopback, 0));
+        closedPort = probe.serverPort();
+    }
+    NetworkTransport transport(
+        {Loopback, closedPort, 0, Settings::Protocol::Tcp, Settings::PcRole::Client});
+    QSignalSpy lost(&transport, &Transport::lost);
+    QVERIFY(transport.open(nullptr));
+    QTRY_COMPARE(lost.size(), 1);
+    QCOMPARE(lost.at(0).at(0).toString(),
+             NetworkTransport::connectFailureText(int(QAbstractSocket::ConnectionRefusedError)));
+    QCOMPARE(notifier.lastText(), lost.at(0).at(0).toString());
+    QCOMPARE(notifier.messages().at(0).caption, uiText("String_AppName"));
+    QVERIFY(!transport.isOpen());
+}
+
+QTEST_GUILESS_MAIN(TstNetworkTransport)
+#include "tst_network_transport.moc"
