@@ -1,0 +1,326 @@
+// The link thread: a worker object that owns the transport, the receive buffer and the writer
+// machine, driven by the thread's event loop and one precise timer.
+#include "link/link_channel.h"
+
+#include "link/control_frame.h"
+#include "link/frame_extractor.h"
+#include "link/writer_machine.h"
+#include "shell/text_tables.h"
+#include "shell/user_notifier.h"
+
+#include <QMetaMethod>
+#include <QMutexLocker>
+#include <QThread>
+#include <QTimer>
+#include <QtDebug>
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+// Large deliveries are fed to the extractor in read-sized pieces, so that a burst of whole
+// frames is never mistaken for an overflowing buffer.
+constexpr int ReadChunkSize = 4096;
+
+const char *threadName(LinkKind kind)
+{
+    switch (kind) {
+    case LinkKind::Serial:
+        return "link-serial";
+    case LinkKind::Network:
+        return "link-network";
+    case LinkKind::Search:
+        return "link-search";
+    }
+    return "link";
+}
+
+bool isErrorAnswer(const QByteArray &frame)
+{
+    return frame.size() >= 3 && static_cast<uint8_t>(frame[0]) == ControlFrame::HeaderByte &&
+           static_cast<uint8_t>(frame[1]) == ControlFrame::HeaderByte &&
+           static_cast<uint8_t>(frame[2]) == ControlFrame::ErrorAnswerCode;
+}
+
+} // namespace
+
+class LinkWorker : public QObject, private WriterMachine::Output
+{
+public:
+    LinkWorker(LinkChannel *channel, CommandQueue &queue)
+        : m_channel(channel), m_queue(queue), m_machine(queue, *this)
+    {
+    }
+
+    bool open(const LinkChannel::TransportFactory &factory, QString *errorText);
+    void wake() { m_machine.wake(nowMs()); }
+    void shutdown();
+    bool hasLost() const { return m_lost.load(); }
+
+private:
+    void write(const QByteArray &bytes) override;
+    void armTimer(int delayMs) override;
+    void cancelTimer() override;
+    void reportTimeout() override;
+
+    void onBytes(const QByteArray &bytes);
+    void onMessage(const QByteArray &message);
+    void onLost(const QString &text);
+    void log(QByteArrayView message, TrafficDirection direction);
+    int64_t nowMs() const;
+
+    LinkChannel *m_channel;
+    CommandQueue &m_queue;
+    WriterMachine m_machine;
+    FrameExtractor m_extractor;
+    std::unique_ptr<Transport> m_transport;
+    QTimer *m_timer = nullptr;
+    std::atomic<bool> m_lost{false};
+};
+
+bool LinkWorker::open(const LinkChannel::TransportFactory &factory, QString *errorText)
+{
+    m_transport = factory ? factory() : nullptr;
+    if (!m_transport) {
+        *errorText = QString();
+        return false;
+    }
+    if (!m_transport->open(errorText)) {
+        m_transport.reset();
+        return false;
+    }
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    m_timer->setTimerType(Qt::PreciseTimer);
+    connect(m_timer, &QTimer::timeout, this, [this] { m_machine.timerFired(nowMs()); });
+    connect(m_transport.get(), &Transport::bytesReceived, this, &LinkWorker::onBytes);
+    connect(m_transport.get(), &Transport::lost, this, &LinkWorker::onLost);
+    return true;
+}
+
+void LinkWorker::shutdown()
+{
+    m_machine.stop();
+    m_queue.clear();
+    m_extractor.clear();
+    delete m_timer;
+    m_timer = nullptr;
+    if (m_transport) {
+        m_transport->disconnect(this);
+        m_transport->close();
+        m_transport.reset();
+    }
+}
+
+void LinkWorker::write(const QByteArray &bytes)
+{
+    if (m_transport && !m_transport->write(bytes))
+        qWarning("%s: write of %lld bytes failed", threadName(m_channel->kind()),
+                 static_cast<long long>(bytes.size()));
+    log(bytes, TrafficDirection::Sent);
+}
+
+void LinkWorker::armTimer(int delayMs)
+{
+    if (m_timer)
+        m_timer->start(delayMs);
+}
+
+void LinkWorker::cancelTimer()
+{
+    if (m_timer)
+        m_timer->stop();
+}
+
+void LinkWorker::reportTimeout()
+{
+    userNotifier().notify(Severity::Warning, uiText("String_AppName"),
+                          LinkChannel::timeoutText(m_channel->kind()));
+}
+
+void LinkWorker::onBytes(const QByteArray &bytes)
+{
+    if (m_channel->kind() == LinkKind::Search) {
+        if (!bytes.isEmpty())
+            onMessage(bytes);
+        return;
+    }
+    for (qsizetype done = 0; done < bytes.size(); done += ReadChunkSize) {
+        const int chunk = static_cast<int>(std::min<qsizetype>(ReadChunkSize, bytes.size() - done));
+        m_extractor.extract(
+            bytes.constData() + done, chunk,
+            [this](const char *message, int length) { onMessage(QByteArray(message, length)); });
+        // A handler of the last message may have stopped the link.
+        if (!m_transport)
+            return;
+    }
+}
+
+void LinkWorker::onMessage(const QByteArray &message)
+{
+    log(message, TrafficDirection::Received);
+    if (isErrorAnswer(message))
+        m_queue.clear();
+    m_machine.frameReceived(message, nowMs());
+    emit m_channel->frameReceived(message);
+}
+
+void LinkWorker::onLost(const QString &text)
+{
+    m_lost = true;
+    m_machine.stop();
+    m_queue.clear();
+    if (m_timer)
+        m_timer->stop();
+    // The transport is closed now but deleted only by the stop that follows: it is still
+    // inside its own signal.
+    if (m_transport)
+        m_transport->close();
+    m_channel->workerLost(text);
+}
+
+void LinkWorker::log(QByteArrayView message, TrafficDirection direction)
+{
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&LinkChannel::trafficLogged);
+    if (!m_channel->isSignalConnected(signal))
+        return;
+    const QString line = trafficLogLine(message, m_channel->kind(), direction);
+    if (!line.isEmpty())
+        emit m_channel->trafficLogged(line);
+}
+
+int64_t LinkWorker::nowMs() const
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+LinkChannel::LinkChannel(Kind kind, QObject *parent) : QObject(parent), m_kind(kind) {}
+
+LinkChannel::~LinkChannel()
+{
+    stop();
+}
+
+QString LinkChannel::timeoutText(Kind kind)
+{
+    return kind == Kind::Serial ? uiText("Hint_DeviceResponseTimeout")
+                                : uiText("Info_Timeout_Network");
+}
+
+bool LinkChannel::start(TransportFactory factory, QString *errorText)
+{
+    const QMutexLocker life(&m_lifecycleMutex);
+    if (m_started.load())
+        return false;
+    if (m_thread) {
+        if (QThread::currentThread() == m_thread)
+            return false;
+        reapLocked();
+    }
+
+    auto *thread = new QThread;
+    thread->setObjectName(QString::fromLatin1(threadName(m_kind)));
+    auto *worker = new LinkWorker(this, m_queue);
+    worker->moveToThread(thread);
+    thread->start();
+
+    bool opened = false;
+    QString text;
+    QMetaObject::invokeMethod(
+        worker, [&] { opened = worker->open(factory, &text); }, Qt::BlockingQueuedConnection);
+    if (!opened) {
+        QMetaObject::invokeMethod(
+            worker, [worker] { worker->shutdown(); }, Qt::BlockingQueuedConnection);
+        thread->quit();
+        thread->wait();
+        delete worker;
+        delete thread;
+        if (errorText)
+            *errorText = text;
+        return false;
+    }
+
+    m_queue.clear();
+    const QMutexLocker locker(&m_workerMutex);
+    m_thread = thread;
+    m_worker = worker;
+    // A transport that went down between its open and this point leaves the link stopped.
+    m_started = !worker->hasLost();
+    if (!m_started)
+        QMetaObject::invokeMethod(this, &LinkChannel::reapIfStopped, Qt::QueuedConnection);
+    return true;
+}
+
+void LinkChannel::stop()
+{
+    const QMutexLocker life(&m_lifecycleMutex);
+    if (m_thread && QThread::currentThread() == m_thread) {
+        qWarning("LinkChannel::stop called on its own link thread; ignored");
+        return;
+    }
+    reapLocked();
+}
+
+void LinkChannel::reapIfStopped()
+{
+    // A start since the loss has already reaped the old thread and must not be undone.
+    const QMutexLocker life(&m_lifecycleMutex);
+    if (!m_started.load() && m_thread)
+        reapLocked();
+}
+
+void LinkChannel::reapLocked()
+{
+    LinkWorker *worker = nullptr;
+    QThread *thread = nullptr;
+    {
+        const QMutexLocker locker(&m_workerMutex);
+        m_started = false;
+        worker = m_worker;
+        thread = m_thread;
+        m_worker = nullptr;
+        m_thread = nullptr;
+    }
+    m_queue.clear();
+    if (!thread)
+        return;
+    QMetaObject::invokeMethod(
+        worker, [worker] { worker->shutdown(); }, Qt::BlockingQueuedConnection);
+    thread->quit();
+    thread->wait();
+    delete worker;
+    delete thread;
+}
+
+bool LinkChannel::pushThreadSafe(const QByteArray &bytes, const ReplyExpectation *expectation,
+                                 int timeoutMs)
+{
+    QueuedMessage message;
+    message.bytes = bytes;
+    if (expectation) {
+        message.expectation = *expectation;
+    } else {
+        message.expectation.awaiting = false;
+        message.expectation.timeoutMs = timeoutMs;
+    }
+    const QMutexLocker locker(&m_workerMutex);
+    if (!m_started.load() || !m_worker)
+        return false;
+    m_queue.push(std::move(message));
+    LinkWorker *worker = m_worker;
+    QMetaObject::invokeMethod(
+        worker, [worker] { worker->wake(); }, Qt::QueuedConnection);
+    return true;
+}
+
+void LinkChannel::workerLost(const QString &text)
+{
+    {
+        const QMutexLocker locker(&m_workerMutex);
+        m_started = false;
+    }
+    emit transportLost(text);
+    // The thread cannot end itself; the channel's own thread reaps it.
+    QMetaObject::invokeMethod(this, &LinkChannel::reapIfStopped, Qt::QueuedConnection);
+}

@@ -1,0 +1,75 @@
+// One device link (serial, network or search): its send queue and the thread that owns the
+// transport, cuts the received stream into frames and runs the writer.
+#pragma once
+
+#include "link/command_queue.h"
+#include "link/reply_expectation.h"
+#include "link/traffic_log.h"
+#include "link/transport.h"
+
+#include <QByteArray>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QThread;
+class LinkWorker;
+
+class LinkChannel : public QObject
+{
+    Q_OBJECT
+public:
+    using Kind = LinkKind;
+
+    explicit LinkChannel(Kind kind, QObject *parent = nullptr);
+    ~LinkChannel() override; // stops
+
+    using TransportFactory = std::function<std::unique_ptr<Transport>()>;
+    // Creates the link thread, makes the transport there and opens it (Transport::open runs on
+    // the link thread). Returns false, with the user's message in *errorText, when the open
+    // fails; the link is then not started. Refuses (false) when already started.
+    bool start(TransportFactory factory, QString *errorText);
+    // Clears the queue, ends a running wait at once (the message is abandoned), closes the
+    // transport and ends the thread. Safe to call twice and from any thread except the link
+    // thread itself (from there it does nothing).
+    void stop();
+    bool isStarted() const { return m_started.load(); }
+    Kind kind() const { return m_kind; }
+
+    // The queue push of the send routine: copies bytes and expectation (none: awaiting nothing
+    // and this timeout) and wakes the writer. Thread-safe. Returns false when the link is not
+    // started.
+    bool pushThreadSafe(const QByteArray &bytes, const ReplyExpectation *expectation,
+                        int timeoutMs);
+    void clearQueueThreadSafe() { m_queue.clear(); }
+    int queuedCount() const { return m_queue.size(); }
+
+    // The text of the timeout warning of this kind of link.
+    static QString timeoutText(Kind kind);
+
+signals:
+    // Every received frame (search link: every datagram whole), after the answer match; emitted
+    // on the link thread.
+    void frameReceived(const QByteArray &frame);
+    // One traffic log line per written and per received message; emitted on the link thread.
+    void trafficLogged(const QString &line);
+    // The transport went down on its own; the link has stopped itself. Emitted on the link thread.
+    void transportLost(const QString &text);
+
+private:
+    friend class LinkWorker;
+    void workerLost(const QString &text);
+    void reapIfStopped();
+    void reapLocked();
+
+    const Kind m_kind;
+    CommandQueue m_queue;
+    QMutex m_lifecycleMutex; // serialises start and stop
+    QMutex m_workerMutex;    // guards m_worker against a concurrent stop while a push wakes it
+    std::atomic<bool> m_started{false};
+    QThread *m_thread = nullptr;
+    LinkWorker *m_worker = nullptr;
+};
