@@ -1,12 +1,30 @@
-// Entry point of the desktop program.
+// Entry point of the desktop program: settings and texts, the device link, the answer dispatch,
+// the main window, the first connection attempt and the event loop.
+#include "link/connect_flow.h"
+#include "link/device_link.h"
+#include "link/device_state.h"
+#include "link/network_transport.h"
+#include "link/response_dispatch.h"
+#include "link/serial_ports.h"
+#include "routing/port_name_store.h"
+#include "routing/routing_model.h"
+#include "shell/account_digests.h"
+#include "shell/click_guard.h"
+#include "shell/control_table_widget.h"
+#include "shell/device_page.h"
+#include "shell/language_files.h"
+#include "shell/main_window.h"
+#include "shell/settings.h"
 #include "shell/text_tables.h"
+#include "shell/user_notifier.h"
+#include "signal/board_states.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QMainWindow>
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -40,23 +58,171 @@ void closeOnTerminationSignals(QApplication &app)
     sigaction(SIGINT, &action, nullptr);
 }
 
+SerialLineSettings serialSettingsFrom(const Settings &stored)
+{
+    SerialLineSettings serial;
+    serial.dataBitsIndex = stored.g_iIndex_DataBit;
+    serial.parityIndex = stored.g_iIndex_Parity;
+    serial.stopBitsIndex = stored.g_iIndex_StopBit;
+    serial.lastPortName = stored.text(stored.g_wcsCOMPort_Last);
+    return serial;
+}
+
+// Fills the main page's port list; a port named on the command line is preselected.
+void listSerialPorts(DevicePage &page, DeviceLink &link, const QString &commandLinePort)
+{
+    const QString last = link.serialSettings().lastPortName;
+    const SerialPortListing listing =
+        buildSerialPortListing(findSerialPorts(commandLinePort, last), last);
+    int selected = listing.selectedIndex;
+    const QString current = link.serialSettings().portName;
+    if (!current.isEmpty() && listing.names.contains(current))
+        selected = int(listing.names.indexOf(current));
+    page.setPortList(listing.names, selected);
+    link.setChosenPortName(selected >= 0 ? listing.names.at(selected) : QString());
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+
+    // Persisted state first: default digests, config.ini twice, then the language file.
+    accountStore().installDefaults();
+    Settings &stored = settings();
+    stored.loadAtStartup();
+    LanguageFiles languages(stored, TextTables::instance());
+    languages.chooseAtStartup();
     QApplication::setApplicationName(uiText("String_AppName"));
 
     QCommandLineParser parser;
     parser.addHelpOption();
     parser.addOption({"port", "Serial port to connect to, e.g. /dev/ttyUSB0.", "NAME"});
+    parser.addOption({"net",
+                      "Connect over the network instead: udp:HOST:DEVICEPORT:PCPORT, "
+                      "tcp-client:HOST:PORT or tcp-server:[HOST:]PCPORT.",
+                      "SPEC"});
     parser.process(app);
+
+    std::optional<NetworkConnectionSettings> netOption;
+    if (parser.isSet("net")) {
+        QString error;
+        netOption = parseNetOption(parser.value("net"), &error);
+        if (!netOption) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 2;
+        }
+    }
+    const QString commandLinePort = parser.value("port");
 
     closeOnTerminationSignals(app);
 
-    QMainWindow window;
-    window.setWindowTitle(uiText("String_AppName"));
-    window.resize(1024, 700);
+    DeviceState device;
+    device.setMatrixSize(stored.g_iMatrix_M, stored.g_iMatrix_N);
+
+    DeviceLink link;
+    SerialLineSettings serial = serialSettingsFrom(stored);
+    serial.portName = commandLinePort;
+    link.setSerialSettings(serial);
+    link.setCommandLinePort(commandLinePort);
+    if (netOption)
+        link.setNetworkSettingsProvider([netOption] { return netOption; });
+
+    BoardStates boards(device, link);
+    boards.resize(device.g_iMatrix_M, device.g_iMatrix_N);
+    RoutingModel model;
+    model.setSignalSource([&boards](PortSide side, int port) {
+        if (side == PortSide::Input)
+            return port < boards.inputCount() && boards.input(port).signalPresent;
+        return port < boards.outputCount() && boards.output(port).signalPresent;
+    });
+    PortNameStore names(model, stored);
+
+    ConnectFlow *flowPointer = nullptr;
+    QtTimerDriver timers([&flowPointer](int id) {
+        if (flowPointer)
+            flowPointer->onTimer(id);
+    });
+    ConnectFlow flow(device, link, timers, &link);
+    flowPointer = &flow;
+
+    MainWindow window(device, model, names);
+    MainWindow::Notifier notifier(window);
+    setUserNotifier(&notifier);
+    window.setRequestSender(&link);
+    window.setConnectFlow(&flow);
+    window.setSettings(&stored);
+    window.setLanguageFiles(&languages);
+
+    ResponseDispatch dispatch(device, boards, link, &flow);
+    DispatchTargets targets;
+    targets.routing = &model;
+    targets.shell = &window;
+    targets.link = &link;
+    dispatch.setTargets(targets);
+
+    // Frames and link states arrive on the link's threads; the dispatch runs on this one.
+    QObject::connect(&link, &DeviceLink::frameReceived, &window,
+                     [&dispatch](const QByteArray &frame) { dispatch.dispatchFrame(frame); });
+    QObject::connect(&link, &DeviceLink::linkStateChanged, &window,
+                     [&window](int, bool connected) {
+                         window.post(UM_LINK_STATE, {}, {}, connected ? 1 : 0);
+                     });
+    QObject::connect(&link, &DeviceLink::readRequestNeeded, &window,
+                     [&flow](int requestId) { flow.readRequest(requestId); });
+    QObject::connect(&link, &DeviceLink::lastPortNameChanged, &window,
+                     [&stored](const QString &name) { setBufferText(stored.g_wcsCOMPort_Last, name); });
+
+    window.setMainPageReady([&](DevicePage *page) {
+        listSerialPorts(*page, link, commandLinePort);
+        page->setTransportMode(int(link.transportMode()));
+        page->setLinkState(link.isConnected(link.transportMode()));
+        QObject::connect(page, &DevicePage::portListAboutToShow, page,
+                         [page, &link, commandLinePort] {
+                             listSerialPorts(*page, link, commandLinePort);
+                         });
+        QObject::connect(page, &DevicePage::portChosen, page,
+                         [&link](const QString &name) { link.setChosenPortName(name); });
+        QObject::connect(page, &DevicePage::transportChosen, page, [&link, &model](int mode) {
+            if (TransportMode(mode) == link.transportMode())
+                return;
+            model.cancel();
+            link.setTransportMode(TransportMode(mode));
+        });
+        QObject::connect(page, &DevicePage::connectRequested, page,
+                         [page, &link, &model, &flow, commandLinePort] {
+                             if (link.transportMode() == TransportMode::Uart) {
+                                 if (page->chosenPort().isEmpty()) {
+                                     const QString text = uiText("Hint_PleaseSelectPort");
+                                     userNotifier().notify(Severity::Warning,
+                                                           uiText("String_AppName"), text);
+                                     return;
+                                 }
+                                 link.setChosenPortName(page->chosenPort());
+                             }
+                             const bool connected = link.connectOrToggle();
+                             if (connected && link.transportMode() == TransportMode::Uart)
+                                 listSerialPorts(*page, link, commandLinePort);
+                             model.clearSignals();
+                             if (connected)
+                                 flow.readAll();
+                         });
+    });
+
+    window.create();
+    if (netOption) {
+        link.setTransportMode(TransportMode::Net);
+        window.mainPage()->setTransportMode(1);
+    }
+    window.hide();
     window.show();
-    return app.exec();
+    // The first connection attempt, exactly as a click on Connect.
+    window.mainPage()->command(DevicePage::CommandConnect, 0);
+
+    const int result = app.exec();
+    names.flush();
+    setUserNotifier(nullptr);
+    link.disconnectAll();
+    return result;
 }

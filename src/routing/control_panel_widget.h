@@ -1,0 +1,69 @@
+// The side panel of the port button view: the view itself, the selected port's name and
+// status, and the buttons "Switch", "Cancel", "Modify" and "Restore".
+#pragma once
+
+#include <QFrame>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class PortButtonView;
+class RoutingModel;
+
+class ControlPanel : public QFrame
+{
+    Q_OBJECT
+public:
+    static constexpr int MaxHeight = 400;
+
+    explicit ControlPanel(RoutingModel &model, QWidget *parent = nullptr);
+
+    PortButtonView *view() const { return m_view; }
+    QScrollArea *scrollArea() const { return m_scroll; }
+    QLineEdit *nameField() const { return m_nameField; }
+    QPlainTextEdit *statusField() const { return m_statusField; }
+    QPushButton *switchButton() const { return m_switch; }
+    QPushButton *cancelButton() const { return m_cancel; }
+    QPushButton *modifyButton() const { return m_modify; }
+    QPushButton *restoreButton() const { return m_restore; }
+
+    // Sizes the panel to its content within the room the page has: at least 40 pixels wider
+    // than the button view, at most 400 pixels high; the view scrolls when it is taller.
+    void fitInto(QSize room);
+    // Scrolls by one line per (120 / wheel-scroll lines) of accumulated wheel delta.
+    void scrollByWheel(int delta);
+    void retranslate();
+
+signals:
+    // "Switch" built a multi-route payload; the page sends it.
+    void switchPayloadReady(const QByteArray &payload);
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    void portClicked(int index);
+    void onSwitch();
+    void onCancel();
+    void onModify();
+    void onRestore();
+    void loadSelection();
+    void refreshStatus();
+    void clearFields();
+
+    RoutingModel &m_model;
+    PortButtonView *m_view = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QLabel *m_nameLabel = nullptr;
+    QLabel *m_statusLabel = nullptr;
+    QLineEdit *m_nameField = nullptr;
+    QPlainTextEdit *m_statusField = nullptr;
+    QPushButton *m_switch = nullptr;
+    QPushButton *m_cancel = nullptr;
+    QPushButton *m_modify = nullptr;
+    QPushButton *m_restore = nullptr;
+    QWidget *m_fields = nullptr;
+    int m_wheelRemainder = 0;
+};

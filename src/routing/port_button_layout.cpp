@@ -1,0 +1,65 @@
+// Where the port button view puts its buttons.
+#include "routing/port_button_layout.h"
+
+#include <QtGlobal>
+
+#include <array>
+#include <utility>
+
+int portButtonColumns(int outputs, int inputs)
+{
+    static constexpr std::array<std::pair<int, int>, 6> limits{
+        {{16, 16}, {72, 18}, {80, 20}, {144, 26}, {160, 32}, {170, 34}}};
+    const int largest = qMax(outputs, inputs);
+    int columns = 36;
+    for (const auto &[limit, count] : limits) {
+        if (largest <= limit) {
+            columns = count;
+            break;
+        }
+    }
+    if (outputs < columns && inputs < columns)
+        columns = largest;
+    return qMax(columns, 1);
+}
+
+PortButtonLayout layoutPortButtons(std::vector<PortRecord> &ports, int outputs, int inputs,
+                                   int averageCharWidth)
+{
+    PortButtonLayout layout;
+    layout.columns = portButtonColumns(outputs, inputs);
+    const int left = averageCharWidth + 17;
+    const auto place = [&](PortRecord &port, int top) {
+        port.width = PortButtonWidth;
+        port.height = PortButtonHeight;
+        port.x = left + (PortButtonWidth + 2) * (port.number % layout.columns);
+        port.y = top + (PortButtonHeight + 3) * (port.number / layout.columns);
+    };
+    int inputBottom = 0;
+    int right = 0;
+    for (PortRecord &port : ports) {
+        if (!port.isInput)
+            continue;
+        place(port, 10);
+        inputBottom = qMax(inputBottom, port.y + port.height);
+        right = qMax(right, port.x + port.width);
+    }
+    const int outputTop = 10 + inputBottom + 10;
+    int outputBottom = outputTop;
+    for (PortRecord &port : ports) {
+        if (port.isInput)
+            continue;
+        place(port, outputTop);
+        outputBottom = qMax(outputBottom, port.y + port.height);
+        right = qMax(right, port.x + port.width);
+    }
+    layout.buttonsLeft = left;
+    layout.outputTop = outputTop;
+    layout.separatorY = outputTop - 10;
+    layout.separatorRight = right + 10;
+    const int wordWidth = qMax(1, averageCharWidth + 2 - 5);
+    layout.inWordColumn = QRect(5, 10, wordWidth, qMax(0, inputBottom - 10));
+    layout.outWordColumn = QRect(5, outputTop, wordWidth, outputBottom - outputTop);
+    layout.contentSize = QSize(layout.separatorRight, outputBottom + 10);
+    return layout;
+}

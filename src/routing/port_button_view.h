@@ -1,0 +1,42 @@
+// The port button view for large matrices: every port is one button, inputs above outputs.
+// The whole view is one painted widget so that it stays fast up to 255 x 255 ports.
+#pragma once
+
+#include "routing/port_button_layout.h"
+
+#include <QWidget>
+
+class RoutingModel;
+
+class PortButtonView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PortButtonView(RoutingModel &model, QWidget *parent = nullptr);
+
+    // Places the buttons for the current matrix size.
+    void relayout();
+    const PortButtonLayout &layout() const { return m_layout; }
+    // The port under a point, or -1.
+    int portAt(QPoint position) const;
+    QRect buttonRect(int index) const;
+    QSize sizeHint() const override;
+
+signals:
+    // A click on a port that the click guard admitted is applied by the page.
+    void portClicked(int index);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    void paintButton(QPainter &painter, int index);
+    void setHovered(int index);
+
+    RoutingModel &m_model;
+    PortButtonLayout m_layout;
+    int m_hovered = -1;
+};

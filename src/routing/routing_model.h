@@ -1,0 +1,88 @@
+// The routing page's port model: one PortRecord per port, the selection steps of the port
+// button view, the multi-route request built from a selection, routes and port names.
+#pragma once
+
+#include "link/dispatch_targets.h"
+#include "routing/port_record.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+// Also the routing owner of the answer dispatch: route reports and board-state changes arrive
+// here, on the UI thread, and the views repaint from the signals.
+class RoutingModel : public QObject, public RoutingTarget
+{
+    Q_OBJECT
+public:
+    static constexpr uint8_t MultiRouteCommand = 0x94;
+
+    explicit RoutingModel(QObject *parent = nullptr);
+
+    // Reallocates M + N records with default names and types; drops selection and routes.
+    void build(int outputs, int inputs);
+    // Takes stored names, outputs then inputs, for the ports that have one.
+    void applyNames(const QStringList &outputNames, const QStringList &inputNames);
+
+    int outputCount() const { return m_outputs; }
+    int inputCount() const { return m_inputs; }
+    int portCount() const { return int(m_ports.size()); }
+    const std::vector<PortRecord> &ports() const { return m_ports; }
+    std::vector<PortRecord> &portsForLayout() { return m_ports; }
+    const PortRecord &port(int index) const { return m_ports[size_t(index)]; }
+    int outputIndex(int output) const { return output; }
+    int inputIndex(int input) const { return m_outputs + input; }
+    bool isValidIndex(int index) const { return index >= 0 && index < portCount(); }
+
+    // Route and board-state reports from the device.
+    void reportRoute(int output, int input) override;
+    void portTypeChanged(PortSide side, int port, int type) override;
+    // Reads the new state through the signal source (the board states); without one the
+    // stored flag stays and the views only repaint.
+    void portSignalChanged(PortSide side, int port) override;
+    void setSignalSource(std::function<bool(PortSide, int)> source) { m_signalSource = std::move(source); }
+    void setPortType(bool isInput, int number, int code);
+    void setPortSignal(bool isInput, int number, bool present);
+    // Forgets every signal flag and every route, as after a disconnection.
+    void clearSignals();
+
+    SelectionState selectionState() const { return m_state; }
+    int selectedPort() const { return m_selected; }
+    void click(int index);
+    void hoverEnter(int index);
+    void hoverLeave(int index);
+    void cancel();
+    // The 0x94 payload for the current selection, or empty when there is nothing to send;
+    // clears the chosen targets it used and ends the selection.
+    QByteArray takeSwitchPayload();
+    QString statusText(int index) const;
+
+    QString defaultLabel(int index) const;
+    bool hasCustomName(int index) const;
+    // What lists show: the name, or "-" for a port without a custom name.
+    QString nameForList(int index) const;
+    void setName(int index, const QString &name);
+
+signals:
+    // Any flag, route, signal or name changed; the views repaint.
+    void portsChanged();
+    void selectionChanged();
+    void routeReported(int output, int input);
+    void nameChanged(int index);
+    void rebuilt();
+
+private:
+    void selectAsSource(int index);
+    void markPartners(int index, bool PortRecord::*flag);
+    QString labelWithName(int index) const;
+
+    std::vector<PortRecord> m_ports;
+    int m_outputs = 0;
+    int m_inputs = 0;
+    SelectionState m_state = SelectionState::None;
+    int m_selected = -1;
+    std::function<bool(PortSide, int)> m_signalSource;
+};

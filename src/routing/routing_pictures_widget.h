@@ -1,0 +1,21 @@
+// The pictures of the routing views, painted once in code: the eight port icon pairs, the
+// crosspoint icons, the header background and the signal lamps.
+#pragma once
+
+#include <QPixmap>
+
+namespace RoutingPictures {
+
+inline constexpr int CellWidth = 49;
+inline constexpr int CellHeight = 21;
+inline constexpr int LampSize = 16;
+
+// Which of the eight icon pairs a board type code shows.
+int iconGroup(int typeCode);
+// 32 x 60, transparent where the button background shows through.
+const QPixmap &portIcon(int typeCode, bool lit);
+const QPixmap &crosspoint(bool lit);
+const QPixmap &headerBackground();
+const QPixmap &lamp(bool lit);
+
+} // namespace RoutingPictures

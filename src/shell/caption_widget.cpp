@@ -1,0 +1,165 @@
+// The main window's own caption band.
+#include "shell/caption_widget.h"
+
+#include "shell/ui_look_widget.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWindow>
+
+namespace {
+
+// The caption picture: a small crosspoint matrix, the program's emblem.
+QPixmap paintCaptionPicture()
+{
+    QPixmap pixmap(30, 30);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(255, 255, 255, 230), 1.2));
+    painter.setBrush(QColor(0, 84, 150));
+    painter.drawRoundedRect(QRectF(2.5, 2.5, 25, 25), 5, 5);
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            const bool lit = row == column || (row == 2 && column == 0);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(lit ? QColor(128, 255, 0) : QColor(255, 255, 255, 120));
+            painter.drawEllipse(QPointF(8.5 + column * 6.5, 8.5 + row * 6.5), 2.2, 2.2);
+        }
+    }
+    return pixmap;
+}
+
+QPixmap paintCaptionButton(int button, bool hovered)
+{
+    QPixmap pixmap(CaptionWidget::ButtonWidth, CaptionWidget::ButtonHeight);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (hovered) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(button == CaptionWidget::CloseButton ? QColor(232, 17, 35)
+                                                              : QColor(255, 255, 255, 60));
+        painter.drawRoundedRect(QRectF(0, 0, CaptionWidget::ButtonWidth,
+                                       CaptionWidget::ButtonHeight), 3, 3);
+    }
+    const QPointF centre(CaptionWidget::ButtonWidth / 2.0, CaptionWidget::ButtonHeight / 2.0);
+    painter.setPen(QPen(Qt::white, 1.4, Qt::SolidLine, Qt::SquareCap));
+    painter.setBrush(Qt::NoBrush);
+    switch (button) {
+    case CaptionWidget::CloseButton:
+        painter.drawLine(centre + QPointF(-5, -5), centre + QPointF(5, 5));
+        painter.drawLine(centre + QPointF(-5, 5), centre + QPointF(5, -5));
+        break;
+    case CaptionWidget::MaximizeButton:
+        painter.drawRect(QRectF(centre.x() - 5, centre.y() - 5, 10, 10));
+        break;
+    default:
+        painter.drawLine(centre + QPointF(-5, 0.5), centre + QPointF(5, 0.5));
+        break;
+    }
+    return pixmap;
+}
+
+} // namespace
+
+CaptionWidget::CaptionWidget(QWidget *parent) : QWidget(parent), m_picture(paintCaptionPicture())
+{
+    setFixedHeight(BandHeight);
+    setMouseTracking(true);
+    setFont(UiLook::captionFont());
+    for (int button = 1; button <= 3; ++button) {
+        m_buttonPictures[size_t(button - 1)][0] = paintCaptionButton(button, false);
+        m_buttonPictures[size_t(button - 1)][1] = paintCaptionButton(button, true);
+    }
+}
+
+void CaptionWidget::setTitle(const QString &title)
+{
+    if (title == m_title)
+        return;
+    m_title = title;
+    update();
+}
+
+QRect CaptionWidget::buttonRect(Button button) const
+{
+    if (button == NoButton)
+        return {};
+    return {width() - 42 - ButtonWidth * (int(button) - 1), ButtonTop, ButtonWidth, ButtonHeight};
+}
+
+CaptionWidget::Button CaptionWidget::buttonAt(QPoint position) const
+{
+    for (Button button : {CloseButton, MaximizeButton, MinimizeButton}) {
+        if (buttonRect(button).contains(position))
+            return button;
+    }
+    return NoButton;
+}
+
+void CaptionWidget::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), UiLook::CaptionBand);
+    const int pictureTop = (height() - m_picture.height()) / 2;
+    painter.drawPixmap(4, pictureTop, m_picture);
+    painter.setFont(font());
+    painter.setPen(Qt::black);
+    const int textLeft = 4 + m_picture.width() + 8;
+    const QRect textRect(textLeft, 0, qMax(0, buttonRect(MinimizeButton).left() - textLeft - 8),
+                         height());
+    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
+                     painter.fontMetrics().elidedText(m_title, Qt::ElideRight, textRect.width()));
+    for (Button button : {CloseButton, MaximizeButton, MinimizeButton}) {
+        painter.drawPixmap(buttonRect(button).topLeft(),
+                           m_buttonPictures[size_t(button - 1)][m_hovered == button ? 1 : 0]);
+    }
+}
+
+void CaptionWidget::setHovered(Button button)
+{
+    // Only a change of the hovered button repaints the caption.
+    if (button == m_hovered)
+        return;
+    m_hovered = button;
+    update();
+}
+
+void CaptionWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    setHovered(buttonAt(event->position().toPoint()));
+}
+
+void CaptionWidget::leaveEvent(QEvent *)
+{
+    setHovered(NoButton);
+}
+
+void CaptionWidget::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    switch (buttonAt(event->position().toPoint())) {
+    case CloseButton:
+        emit closeClicked();
+        return;
+    case MaximizeButton:
+        emit maximizeClicked();
+        return;
+    case MinimizeButton:
+        emit minimizeClicked();
+        return;
+    case NoButton:
+        break;
+    }
+    if (QWindow *handle = window()->windowHandle())
+        handle->startSystemMove();
+}
+
+void CaptionWidget::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && buttonAt(event->position().toPoint()) == NoButton)
+        emit maximizeClicked();
+}

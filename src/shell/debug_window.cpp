@@ -1,0 +1,38 @@
+// The engineer's debug window.
+#include "shell/debug_window.h"
+
+#include "shell/text_tables.h"
+#include "shell/ui_look_widget.h"
+
+#include <QCloseEvent>
+
+DebugWindow::DebugWindow(QWidget *owner) : QWidget(owner, Qt::Window)
+{
+    setObjectName(QStringLiteral("DebugWindow"));
+    setMinimumSize(MinimumWidth, MinimumHeight);
+    resize(MinimumWidth, MinimumHeight);
+    setFont(UiLook::uiFont());
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, UiLook::PageBackground);
+    setPalette(background);
+    retranslate();
+}
+
+void DebugWindow::retranslate()
+{
+    setWindowTitle(uiText("String_Debug"));
+}
+
+void DebugWindow::glueTo(const QRect &ownerFrame)
+{
+    move(ownerFrame.right() + 1, ownerFrame.top());
+}
+
+void DebugWindow::closeEvent(QCloseEvent *event)
+{
+    // Closing only hides the window; it is created once per layout rebuild.
+    event->ignore();
+    hide();
+    emit closedByUser();
+}

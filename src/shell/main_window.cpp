@@ -1,0 +1,603 @@
+// The program's one top-level window.
+#include "shell/main_window.h"
+
+#include "link/connect_flow.h"
+#include "link/device_state.h"
+#include "routing/port_name_store.h"
+#include "routing/routing_model.h"
+#include "routing/routing_page.h"
+#include "shell/account_digests.h"
+#include "shell/caption_widget.h"
+#include "shell/click_guard.h"
+#include "shell/control_table_widget.h"
+#include "shell/debug_window.h"
+#include "shell/device_page.h"
+#include "shell/language_files.h"
+#include "shell/login_dialog.h"
+#include "shell/page_commands.h"
+#include "shell/placeholder_page.h"
+#include "shell/settings.h"
+#include "shell/tab_row_widget.h"
+#include "shell/text_tables.h"
+#include "shell/ui_look_widget.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace {
+
+constexpr int ResizeGrip = 6;
+
+} // namespace
+
+void MainWindow::Notifier::notify(Severity severity, const QString &caption, const QString &text)
+{
+    if (!m_window)
+        return;
+    const PrivateMessage message = severity == Severity::Error     ? UM_ERROR_BOX
+                                   : severity == Severity::Warning ? UM_WARNING_BOX
+                                                                   : UM_INFO_BOX;
+    m_window->post(message, text, caption);
+}
+
+bool MainWindow::Notifier::ask(const QString &caption, const QString &text)
+{
+    return QMessageBox::question(m_window, caption, text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+MainWindow::MainWindow(DeviceState &device, RoutingModel &model, PortNameStore &names,
+                       QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_device(device), m_model(model),
+      m_names(names)
+{
+    setObjectName(QStringLiteral("MainWindow"));
+    setFont(UiLook::uiFont());
+    setMinimumSize(MinimumWidth, MinimumHeight);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, UiLook::PageBackground);
+    setPalette(background);
+    setAutoFillBackground(true);
+
+    m_caption = new CaptionWidget(this);
+    m_tabs = new TabRowWidget(this);
+    m_languageBox = new ControlComboBox(this);
+    m_languageBox->setObjectName(QString::number(LanguageBoxId));
+    m_languageBox->setFixedWidth(LanguageBoxWidth);
+    m_languageBox->setFont(UiLook::uiFont());
+    m_stack = new QStackedWidget(this);
+
+    auto *tabRow = new QHBoxLayout;
+    tabRow->setContentsMargins(0, 0, 0, 0);
+    tabRow->setSpacing(0);
+    tabRow->addWidget(m_tabs, 1, Qt::AlignBottom);
+    tabRow->addWidget(m_languageBox, 0, Qt::AlignVCenter);
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(FrameWidth, 0, FrameWidth, FrameWidth);
+    body->setSpacing(0);
+    body->addLayout(tabRow);
+    body->addWidget(m_stack, 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_caption);
+    layout->addLayout(body, 1);
+
+    connect(m_caption, &CaptionWidget::closeClicked, this, &QWidget::close);
+    connect(m_caption, &CaptionWidget::maximizeClicked, this,
+            [this] { isMaximized() ? showNormal() : showMaximized(); });
+    connect(m_caption, &CaptionWidget::minimizeClicked, this, &QWidget::showMinimized);
+    connect(m_languageBox, &ControlComboBox::aboutToShowPopup, this, &MainWindow::relistLanguages);
+    connect(m_languageBox, &QComboBox::activated, this, &MainWindow::chooseLanguage);
+    connect(&TextTables::instance(), &TextTables::languageChanged, this, &MainWindow::retranslate);
+
+    const auto shortcut = [this](QKeySequence keys, int command) {
+        auto *accelerator = new QShortcut(keys, this);
+        accelerator->setContext(Qt::WindowShortcut);
+        connect(accelerator, &QShortcut::activated, this,
+                [this, command] { acceleratorCommand(command); });
+    };
+    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12), CommandNetworkAdvanced);
+    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F11), CommandSignalFormats);
+    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F2), CommandEngineerView);
+
+    for (PageId pageId : m_pageTable.tabs())
+        m_tabs->addTab(uiText(PageTable::captionKey(pageId, m_device.enhancedDevice)));
+    m_tabs->setSelectionChanging([this] { return tabChanging(); });
+    connect(m_tabs, &QTabBar::currentChanged, this, &MainWindow::tabChanged);
+    m_caption->setTitle(uiText("String_AppName"));
+    setWindowTitle(uiText("String_AppName"));
+}
+
+MainWindow::~MainWindow()
+{
+    if (&userNotifier() == &m_notifier)
+        setUserNotifier(nullptr);
+    delete m_debugWindow;
+}
+
+void MainWindow::setLanguageFiles(LanguageFiles *languages)
+{
+    m_languages = languages;
+    relistLanguages();
+}
+
+void MainWindow::setPageFactory(PageId page, PageFactory factory)
+{
+    m_factories[size_t(page)] = std::move(factory);
+}
+
+void MainWindow::create()
+{
+    rebuildLayout();
+    if (m_connectFlow)
+        m_connectFlow->start();
+    m_created = true;
+    const QSize size = mainPageWindowSize();
+    resizeProgrammatically(size);
+    if (QScreen *screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.left() + qMax(0, (area.width() - size.width()) / 2),
+             area.top() + qMax(0, (area.height() - size.height()) / 2));
+    }
+}
+
+DevicePage *MainWindow::mainPage() const
+{
+    return static_cast<DevicePage *>(m_pages[size_t(PageId::Main)]);
+}
+
+bool MainWindow::isCurrentPage(const QWidget *page) const
+{
+    return page && page == m_pages[size_t(m_currentPage)];
+}
+
+PageCommands *MainWindow::commandsOf(PageId page) const
+{
+    return dynamic_cast<PageCommands *>(m_pages[size_t(page)]);
+}
+
+QWidget *MainWindow::createPage(PageId page)
+{
+    if (page == PageId::Main)
+        return new DevicePage(m_model, m_device, m_stack);
+    if (const PageFactory &factory = m_factories[size_t(page)])
+        return factory(m_stack);
+    return new PlaceholderPage(PageTable::captionKey(page, m_device.enhancedDevice), m_stack);
+}
+
+void MainWindow::rebuildLayout()
+{
+    m_rebuildPending = true;
+    if (m_debugWindow) {
+        m_debugWindow->hide();
+        m_debugWindow->deleteLater();
+    }
+    for (QWidget *&page : m_pages) {
+        if (!page)
+            continue;
+        m_stack->removeWidget(page);
+        page->hide();
+        page->deleteLater();
+        page = nullptr;
+    }
+    setFont(UiLook::uiFont());
+    m_tabs->setFont(UiLook::uiFont());
+    m_languageBox->setFont(UiLook::uiFont());
+
+    m_names.buildModel(m_device.g_iMatrix_M, m_device.g_iMatrix_N);
+
+    m_debugWindow = new DebugWindow(this);
+    connect(m_debugWindow, &DebugWindow::closedByUser, this,
+            [this] { setEngineerViewState(false); });
+    for (int i = 0; i < PageCount; ++i) {
+        QWidget *page = createPage(PageId(i));
+        m_pages[size_t(i)] = page;
+        m_stack->addWidget(page);
+        if (PageCommands *commands = commandsOf(PageId(i)))
+            commands->setEngineerView(m_engineerView);
+    }
+    if (RoutingPage *routing = mainPage()->routingPage())
+        routing->setRequestSender(m_sender);
+    m_stack->setCurrentWidget(m_pages[size_t(m_currentPage)]);
+    if (m_engineerView)
+        placeDebugWindow();
+    if (m_mainPageReady)
+        m_mainPageReady(mainPage());
+    m_rebuildPending = false;
+    emit rebuilt();
+}
+
+QSize MainWindow::mainPageWindowSize() const
+{
+    const int chrome = CaptionWidget::BandHeight + m_tabs->sizeHint().height() + FrameWidth;
+    const int needed = chrome + (mainPage() ? mainPage()->neededHeight() : 0);
+    return {DevicePage::PageWidth, qMax(DevicePage::MinimumPageHeight, needed)};
+}
+
+void MainWindow::resizeProgrammatically(QSize size)
+{
+    m_programResize = true;
+    resize(size.expandedTo(QSize(MinimumWidth, MinimumHeight)));
+    m_programResize = false;
+}
+
+void MainWindow::relayoutMainWindow()
+{
+    if (m_currentPage == PageId::Main && !m_resizedByUser && !isMaximized())
+        resizeProgrammatically(mainPageWindowSize());
+    update();
+}
+
+void MainWindow::resizeForPage(PageId page)
+{
+    if (m_resizedByUser || isMaximized())
+        return;
+    if (page == PageId::Main) {
+        resizeProgrammatically(mainPageWindowSize());
+        return;
+    }
+    PageCommands *commands = commandsOf(page);
+    const int width = commands ? commands->pageWidth() : DevicePage::PageWidth;
+    resizeProgrammatically(
+        {width + (page == PageId::SignalSettings ? SignalPageExtraWidth : 0), OtherPageHeight});
+}
+
+bool MainWindow::tabChanging()
+{
+    if (m_loopSending && m_loopSending()) {
+        userNotifier().notify(Severity::Information,
+                              uiText("NAMESPACE_ADVANCED_SWITCH::String_Info"),
+                              uiText("NAMESPACE_ADVANCED_SWITCH::Hint_Stop_Sending_First"));
+        return false;
+    }
+    m_rememberedTab = m_tabs->currentIndex();
+    return true;
+}
+
+void MainWindow::selectTab(int index)
+{
+    if (index == m_tabs->currentIndex() || !tabChanging())
+        return;
+    m_tabs->setCurrentIndex(index);
+}
+
+void MainWindow::tabChanged(int index)
+{
+    const PageId page = m_pageTable.pageForTab(index);
+    if (page == PageId::Osd && !requestAdministratorAccess(this)) {
+        m_tabs->selectSilently(m_rememberedTab);
+        const QString denied = uiText("Hint_Access_Denied");
+        userNotifier().notify(Severity::Warning, denied, denied);
+        return;
+    }
+    showPage(page);
+    if (page == PageId::FineTune && m_device.deviceAnswered() && m_linkConnected) {
+        if (PageCommands *commands = commandsOf(page))
+            commands->command(CommandFineTuneRead, 0);
+    }
+    resizeForPage(page);
+}
+
+void MainWindow::showPage(PageId page)
+{
+    m_currentPage = page;
+    if (QWidget *widget = m_pages[size_t(page)])
+        m_stack->setCurrentWidget(widget);
+    m_languageBox->setVisible(page == PageId::Main);
+    emit currentPageChanged(page);
+}
+
+void MainWindow::acceleratorCommand(int id)
+{
+    switch (id) {
+    case CommandEngineerView:
+        toggleEngineerView();
+        break;
+    case CommandNetworkAdvanced:
+        if (m_currentPage == PageId::Network && commandsOf(PageId::Network))
+            commandsOf(PageId::Network)->command(id, 0);
+        break;
+    case CommandSignalFormats:
+        if (m_currentPage == PageId::SignalSettings && commandsOf(PageId::SignalSettings))
+            commandsOf(PageId::SignalSettings)->command(id, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::toggleEngineerView()
+{
+    if (!requestAdministratorAccess(this))
+        return;
+    const bool present = !m_pageTable.uartTabPresent();
+    const QSignalBlocker blocker(m_tabs);
+    if (present) {
+        const int at = m_pageTable.setUartTabPresent(true);
+        m_tabs->insertTab(at, uiText(PageTable::captionKey(PageId::Uart, m_device.enhancedDevice)));
+    } else {
+        const int at = m_pageTable.setUartTabPresent(false);
+        if (m_currentPage == PageId::Uart) {
+            showPage(PageId::Main);
+            resizeForPage(PageId::Main);
+        }
+        m_tabs->removeTab(at);
+    }
+    m_tabs->setCurrentIndex(m_pageTable.tabForPage(m_currentPage));
+    setEngineerViewState(present);
+}
+
+void MainWindow::setEngineerViewState(bool on)
+{
+    m_engineerView = on;
+    for (int i = 0; i < PageCount; ++i) {
+        if (PageCommands *commands = commandsOf(PageId(i)))
+            commands->setEngineerView(on);
+    }
+    if (m_debugWindow) {
+        if (on) {
+            placeDebugWindow();
+            m_debugWindow->show();
+        } else {
+            m_debugWindow->hide();
+        }
+    }
+    emit engineerViewChanged(on);
+}
+
+void MainWindow::placeDebugWindow()
+{
+    if (m_debugWindow)
+        m_debugWindow->glueTo(frameGeometry());
+}
+
+void MainWindow::setOsdTabVisible(bool visible)
+{
+    if (visible == m_pageTable.osdTabShown())
+        return;
+    const QSignalBlocker blocker(m_tabs);
+    if (visible) {
+        const int at = m_pageTable.setOsdTabShown(true);
+        m_tabs->insertTab(at, uiText(PageTable::captionKey(PageId::Osd, m_device.enhancedDevice)));
+    } else {
+        const int at = m_pageTable.setOsdTabShown(false);
+        if (m_currentPage == PageId::Osd) {
+            showPage(PageId::Main);
+            resizeForPage(PageId::Main);
+        }
+        m_tabs->removeTab(at);
+    }
+    m_tabs->setCurrentIndex(m_pageTable.tabForPage(m_currentPage));
+}
+
+void MainWindow::retitleTabs()
+{
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        const PageId page = m_pageTable.pageForTab(i);
+        m_tabs->setTabText(i, uiText(PageTable::captionKey(page, m_device.enhancedDevice)));
+    }
+    if (auto *fineTune = dynamic_cast<PlaceholderPage *>(m_pages[size_t(PageId::FineTune)]))
+        fineTune->setCaptionKey(PageTable::captionKey(PageId::FineTune, m_device.enhancedDevice));
+}
+
+void MainWindow::rebuildForMatrixSize(int outputs, int inputs)
+{
+    if (m_settings) {
+        m_settings->g_iMatrix_M = outputs;
+        m_settings->g_iMatrix_N = inputs;
+        m_settings->rebuildPortNameKeys();
+    }
+    rebuildLayout();
+}
+
+void MainWindow::retranslate()
+{
+    m_caption->setTitle(uiText("String_AppName"));
+    setWindowTitle(uiText("String_AppName"));
+    retitleTabs();
+    for (int i = 0; i < PageCount; ++i) {
+        if (PageCommands *commands = commandsOf(PageId(i)))
+            commands->retranslate();
+    }
+    if (m_debugWindow)
+        m_debugWindow->retranslate();
+    m_model.portsChanged();
+}
+
+void MainWindow::relistLanguages()
+{
+    if (!m_languages)
+        return;
+    int current = -1;
+    const QStringList languages = m_languages->listLanguages(&current);
+    const QSignalBlocker blocker(m_languageBox);
+    m_languageBox->clear();
+    m_languageBox->addItems(languages);
+    m_languageBox->setCurrentIndex(current);
+}
+
+void MainWindow::chooseLanguage(int index)
+{
+    if (!m_languages || index < 0)
+        return;
+    m_languages->switchLanguage(m_languageBox->itemText(index));
+}
+
+void MainWindow::post(PrivateMessage message, const QString &text, const QString &caption,
+                      int param)
+{
+    QCoreApplication::postEvent(this, new PrivateMessageEvent(message, text, caption, param));
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    const int type = int(event->type());
+    if (type >= UM_LINK_STATE && type <= UM_REBUILD_LAYOUT) {
+        if (auto *message = dynamic_cast<PrivateMessageEvent *>(event)) {
+            handlePrivateMessage(*message);
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void MainWindow::handlePrivateMessage(const PrivateMessageEvent &message)
+{
+    switch (message.message()) {
+    case UM_LINK_STATE:
+        m_linkConnected = message.param() == 1;
+        if (DevicePage *page = mainPage())
+            page->setLinkState(m_linkConnected);
+        break;
+    case UM_CLICK_GUARD:
+        clickGuard();
+        break;
+    case UM_INFO_BOX:
+        showBox(Severity::Information, message.text(), message.caption());
+        break;
+    case UM_WARNING_BOX:
+        showBox(Severity::Warning, message.text(), message.caption());
+        break;
+    case UM_ERROR_BOX:
+        showBox(Severity::Error, message.text(), message.caption());
+        break;
+    case UM_REBUILD_LAYOUT:
+        rebuildLayout();
+        break;
+    }
+}
+
+void MainWindow::showBox(Severity severity, const QString &text, const QString &caption)
+{
+    const QMessageBox::Icon icon = severity == Severity::Error     ? QMessageBox::Critical
+                                   : severity == Severity::Warning ? QMessageBox::Warning
+                                                                   : QMessageBox::Information;
+    auto *box = new QMessageBox(icon, caption, text, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
+void MainWindow::paintEvent(QPaintEvent *)
+{
+    // Two nested one-pixel frames around the whole window.
+    QPainter painter(this);
+    painter.setPen(QColor(0, 84, 150));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    painter.setPen(UiLook::CaptionBand);
+    painter.drawRect(rect().adjusted(1, 1, -2, -2));
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    const bool arrow = key == Qt::Key_Left || key == Qt::Key_Up || key == Qt::Key_Right ||
+                       key == Qt::Key_Down;
+    if (!arrow || event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // Left, up, right, down in the order of the command ids.
+    const int offset = key == Qt::Key_Left ? 0 : key == Qt::Key_Up ? 1 : key == Qt::Key_Right ? 2 : 3;
+    if (m_currentPage == PageId::Main) {
+        if (mainPage()->routingPage()->viewMode() == ViewMode::Grid)
+            mainPage()->command(FirstGridArrowCommand + offset, 255);
+    } else if (m_currentPage == PageId::SignalSettings) {
+        if (PageCommands *commands = commandsOf(PageId::SignalSettings))
+            commands->command(FirstSignalArrowCommand + offset, 255);
+    } else if (m_currentPage == PageId::VideoWall) {
+        if (PageCommands *commands = commandsOf(PageId::VideoWall))
+            commands->command(FirstGridArrowCommand + offset, 255);
+    }
+    event->accept();
+}
+
+void MainWindow::wheelEvent(QWheelEvent *event)
+{
+    if (m_currentPage == PageId::Main || m_currentPage == PageId::SignalSettings ||
+        m_currentPage == PageId::VideoWall) {
+        if (PageCommands *commands = commandsOf(m_currentPage))
+            commands->wheel(event->angleDelta().y());
+    }
+    event->accept();
+}
+
+void MainWindow::moveEvent(QMoveEvent *event)
+{
+    if (m_debugWindow && m_debugWindow->isVisible())
+        placeDebugWindow();
+    QWidget::moveEvent(event);
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    if (m_debugWindow && m_debugWindow->isVisible())
+        placeDebugWindow();
+    QWidget::resizeEvent(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // The settings (port names included) are saved once the event loop has ended.
+    if (m_debugWindow)
+        m_debugWindow->hide();
+    event->accept();
+}
+
+Qt::Edges MainWindow::edgesAt(QPoint position) const
+{
+    Qt::Edges edges;
+    if (isMaximized())
+        return edges;
+    if (position.x() < ResizeGrip)
+        edges |= Qt::LeftEdge;
+    if (position.x() >= width() - ResizeGrip)
+        edges |= Qt::RightEdge;
+    if (position.y() >= height() - ResizeGrip)
+        edges |= Qt::BottomEdge;
+    if (position.y() < FrameWidth)
+        edges |= Qt::TopEdge;
+    return edges;
+}
+
+void MainWindow::mousePressEvent(QMouseEvent *event)
+{
+    const Qt::Edges edges = edgesAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && edges) {
+        m_resizedByUser = true;
+        if (QWindow *handle = windowHandle())
+            handle->startSystemResize(edges);
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent *event)
+{
+    const Qt::Edges edges = edgesAt(event->position().toPoint());
+    if ((edges & Qt::LeftEdge && edges & Qt::BottomEdge) ||
+        (edges & Qt::RightEdge && edges & Qt::TopEdge))
+        setCursor(Qt::SizeBDiagCursor);
+    else if ((edges & Qt::RightEdge && edges & Qt::BottomEdge) ||
+             (edges & Qt::LeftEdge && edges & Qt::TopEdge))
+        setCursor(Qt::SizeFDiagCursor);
+    else if (edges & (Qt::LeftEdge | Qt::RightEdge))
+        setCursor(Qt::SizeHorCursor);
+    else if (edges & (Qt::TopEdge | Qt::BottomEdge))
+        setCursor(Qt::SizeVerCursor);
+    else
+        unsetCursor();
+    QWidget::mouseMoveEvent(event);
+}

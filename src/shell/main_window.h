@@ -1,0 +1,178 @@
+// The program's one top-level window: custom caption and frame, the tab row with the language
+// selector, one page at a time, the private messages from pages and threads, the accelerators,
+// the engineer view with its debug window, and the rebuild of every page for a new matrix size.
+#pragma once
+
+#include "link/dispatch_targets.h"
+#include "shell/debug_window.h"
+#include "shell/page_table.h"
+#include "shell/private_messages.h"
+#include "shell/user_notifier.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class CaptionWidget;
+class ConnectFlow;
+class ControlComboBox;
+class DevicePage;
+class DeviceState;
+class LanguageFiles;
+class PageCommands;
+class PortNameStore;
+class QStackedWidget;
+class RequestSender;
+class RoutingModel;
+class Settings;
+class TabRowWidget;
+
+class MainWindow : public QWidget, public ShellTarget
+{
+    Q_OBJECT
+public:
+    static constexpr int MinimumWidth = 600;
+    static constexpr int MinimumHeight = 400;
+    static constexpr int FrameWidth = 2;
+    static constexpr int OtherPageHeight = 585;
+    static constexpr int SignalPageExtraWidth = 95;
+    static constexpr int LanguageBoxWidth = 70;
+    static constexpr int LanguageBoxId = 999;
+    static constexpr int TabControlId = 40000;
+    static constexpr int CommandNetworkAdvanced = 40001; // Ctrl+Shift+F12
+    static constexpr int CommandSignalFormats = 40003;   // Ctrl+Shift+F11
+    static constexpr int CommandEngineerView = 40004;    // Ctrl+Shift+F2
+    static constexpr int CommandFineTuneRead = 3007;
+    static constexpr int FirstGridArrowCommand = 2013;
+    static constexpr int FirstSignalArrowCommand = 7024;
+
+    using PageFactory = std::function<QWidget *(QWidget *parent)>;
+
+    // The UI's notifier: every box is posted to the main window, so no caller ever waits for
+    // the user, whatever thread it runs on.
+    class Notifier final : public UserNotifier
+    {
+    public:
+        explicit Notifier(MainWindow &window) : m_window(&window) {}
+        void notify(Severity severity, const QString &caption, const QString &text) override;
+        bool ask(const QString &caption, const QString &text) override;
+
+    private:
+        QPointer<MainWindow> m_window;
+    };
+
+    MainWindow(DeviceState &device, RoutingModel &model, PortNameStore &names,
+               QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    void setRequestSender(RequestSender *sender) { m_sender = sender; }
+    void setConnectFlow(ConnectFlow *flow) { m_connectFlow = flow; }
+    void setLanguageFiles(LanguageFiles *languages);
+    void setSettings(Settings *settings) { m_settings = settings; }
+    // The page windows of later parts; a page without a factory is an empty page with its title.
+    void setPageFactory(PageId page, PageFactory factory);
+    // Asked before a tab change: true while the switching loop sends, which refuses the change.
+    void setSwitchingLoopSending(std::function<bool()> sending) { m_loopSending = std::move(sending); }
+    // Runs after every rebuild, with the new main page, so the link can wire it again.
+    void setMainPageReady(std::function<void(DevicePage *)> ready) { m_mainPageReady = std::move(ready); }
+
+    // The creation steps: pages (through the rebuild), keep-alive timer, size and position.
+    void create();
+    // UM_REBUILD_LAYOUT: destroys and recreates every page for the current matrix size.
+    void rebuildLayout();
+    bool rebuildPending() const { return m_rebuildPending; }
+
+    PageId currentPage() const { return m_currentPage; }
+    bool isCurrentPage(const QWidget *page) const;
+    QWidget *page(PageId id) const { return m_pages[size_t(id)]; }
+    DevicePage *mainPage() const;
+    DebugWindow *debugWindow() const { return m_debugWindow; }
+    TabRowWidget *tabRow() const { return m_tabs; }
+    CaptionWidget *caption() const { return m_caption; }
+    ControlComboBox *languageBox() const { return m_languageBox; }
+    const PageTable &pageTable() const { return m_pageTable; }
+    bool engineerView() const { return m_engineerView; }
+    bool resizedByUser() const { return m_resizedByUser; }
+    bool linkConnected() const { return m_linkConnected; }
+    // The size the main page asks for: 1000 wide, at least 555 high.
+    QSize mainPageWindowSize() const;
+
+    // Accelerator commands 40001, 40003 and 40004.
+    void acceleratorCommand(int id);
+    void selectTab(int index);
+
+    // The dispatch's shell owner.
+    void setOsdTabVisible(bool visible) override;
+    void retitleTabs() override;
+    void rebuildForMatrixSize(int outputs, int inputs) override;
+    void relayoutMainWindow() override;
+
+    void retranslate();
+    // Posts a private message to the main window; safe from any thread.
+    void post(PrivateMessage message, const QString &text = {}, const QString &caption = {},
+              int param = 0);
+
+signals:
+    void engineerViewChanged(bool on);
+    void currentPageChanged(PageId page);
+    void rebuilt();
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    void handlePrivateMessage(const PrivateMessageEvent &message);
+    void showBox(Severity severity, const QString &text, const QString &caption);
+    bool tabChanging();
+    void tabChanged(int index);
+    void showPage(PageId page);
+    void resizeForPage(PageId page);
+    void toggleEngineerView();
+    void setEngineerViewState(bool on);
+    void placeDebugWindow();
+    void relistLanguages();
+    void chooseLanguage(int index);
+    Qt::Edges edgesAt(QPoint position) const;
+    PageCommands *commandsOf(PageId page) const;
+    QWidget *createPage(PageId page);
+    void resizeProgrammatically(QSize size);
+
+    DeviceState &m_device;
+    RoutingModel &m_model;
+    PortNameStore &m_names;
+    RequestSender *m_sender = nullptr;
+    ConnectFlow *m_connectFlow = nullptr;
+    LanguageFiles *m_languages = nullptr;
+    Settings *m_settings = nullptr;
+    Notifier m_notifier{*this};
+    std::function<bool()> m_loopSending;
+    std::function<void(DevicePage *)> m_mainPageReady;
+    std::array<PageFactory, PageCount> m_factories{};
+    std::array<QWidget *, PageCount> m_pages{};
+
+    CaptionWidget *m_caption = nullptr;
+    TabRowWidget *m_tabs = nullptr;
+    ControlComboBox *m_languageBox = nullptr;
+    QStackedWidget *m_stack = nullptr;
+    QPointer<DebugWindow> m_debugWindow;
+    PageTable m_pageTable;
+
+    PageId m_currentPage = PageId::Main;
+    int m_rememberedTab = 0;
+    bool m_engineerView = false;
+    bool m_resizedByUser = false;
+    bool m_programResize = false;
+    bool m_rebuildPending = false;
+    bool m_linkConnected = false;
+    bool m_created = false;
+};

@@ -1,0 +1,41 @@
+// A page of the tab row whose content a later part of the program provides.
+#include "shell/placeholder_page.h"
+
+#include "shell/text_tables.h"
+#include "shell/ui_look_widget.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+PlaceholderPage::PlaceholderPage(std::string_view captionKey, QWidget *parent)
+    : QWidget(parent), m_captionKey(captionKey)
+{
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, UiLook::PageBackground);
+    setPalette(background);
+    m_title = new QLabel(this);
+    m_title->setFont(UiLook::smallFont());
+    m_title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->addWidget(m_title);
+    layout->addStretch(1);
+    retranslate();
+}
+
+void PlaceholderPage::setCaptionKey(std::string_view captionKey)
+{
+    m_captionKey = captionKey;
+    retranslate();
+}
+
+QString PlaceholderPage::title() const
+{
+    return uiText(m_captionKey);
+}
+
+void PlaceholderPage::retranslate()
+{
+    m_title->setText(title());
+}

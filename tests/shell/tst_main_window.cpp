@@ -1,0 +1,344 @@
+// The main window offscreen: start-up size and tabs, the engineer view with its debug window,
+// the OSD tab, the switching-loop guard, rebuilds, private messages, keys and the caption.
+#include "link/device_state.h"
+#include "routing/crosspoint_grid_view.h"
+#include "routing/port_name_store.h"
+#include "routing/recording_sender.h"
+#include "routing/routing_model.h"
+#include "routing/routing_page.h"
+#include "shell/account_digests.h"
+#include "shell/caption_widget.h"
+#include "shell/click_guard.h"
+#include "shell/colour_chooser_dialog.h"
+#include "shell/control_table_widget.h"
+#include "shell/debug_window.h"
+#include "shell/device_page.h"
+#include "shell/main_window.h"
+#include "shell/notice_recorder.h"
+#include "shell/placeholder_page.h"
+#include "shell/scene_dialog.h"
+#include "shell/settings.h"
+#include "shell/tab_row_widget.h"
+#include "shell/text_tables.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <thread>
+
+namespace {
+
+struct Fixture
+{
+    QTemporaryDir folder;
+    Settings stored{AppPaths{folder.filePath("p"), folder.filePath("d"), true}};
+    DeviceState device;
+    RoutingModel model;
+    PortNameStore names{model, stored};
+    RecordingSender sender;
+    std::unique_ptr<MainWindow> window;
+
+    explicit Fixture(int outputs = 16, int inputs = 16)
+    {
+        accessControl().grant();
+        device.setMatrixSize(outputs, inputs);
+        window = std::make_unique<MainWindow>(device, model, names);
+        window->setRequestSender(&sender);
+        window->setSettings(&stored);
+        window->create();
+        window->show();
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window.get()))
+            qWarning("main window did not become active; shortcuts may not reach it");
+    }
+    TabRowWidget &tabs() { return *window->tabRow(); }
+    void clickTab(int index)
+    {
+        QTest::mouseClick(&tabs(), Qt::LeftButton, {}, tabs().tabRect(index).center());
+    }
+};
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void startsWithMainPageAndFixedSizes();
+    void engineerViewToggleRestoresWindow();
+    void closingDebugWindowKeepsUartTab();
+    void debugWindowFollowsMainWindow();
+    void osdTabIsAddedOnce();
+    void switchingLoopRefusesTabChange();
+    void otherPagesGetTheirHeightAndTitle();
+    void rebuildRecreatesPagesForNewSize();
+    void messageBoxesArePostedFromAnyThread();
+    void arrowKeysAndWheelReachTheGrid();
+    void captionButtons();
+    void sceneDialogModes();
+    void colorrefConversion();
+};
+
+void TestMainWindow::startsWithMainPageAndFixedSizes()
+{
+    Fixture f;
+    QCOMPARE(f.window->currentPage(), PageId::Main);
+    QCOMPARE(f.tabs().tabText(0), uiText("String_MatrixSwitch"));
+    QVERIFY(!f.window->pageTable().uartTabPresent());
+    QCOMPARE(f.window->minimumSize(), QSize(600, 400));
+    QCOMPARE(f.window->size().width(), 1000);
+    QVERIFY(f.window->size().height() >= 555);
+    QCOMPARE(f.window->size(), f.window->mainPageWindowSize());
+    QVERIFY(f.window->languageBox()->isVisible());
+    QCOMPARE(f.window->languageBox()->width(), MainWindow::LanguageBoxWidth);
+    QCOMPARE(f.window->caption()->title(), uiText("String_AppName"));
+    QVERIFY(f.window->isCurrentPage(f.window->mainPage()));
+    QVERIFY(!f.window->debugWindow()->isVisible());
+    // The 16 x 16 grid fits the main page without scrolling.
+    const CrosspointGridView *grid = f.window->mainPage()->routingPage()->grid();
+    QVERIFY(f.window->mainPage()->routingPage()->height() >= grid->sizeHint().height());
+    QVERIFY(f.window->mainPage()->width() >= grid->sizeHint().width());
+}
+
+void TestMainWindow::engineerViewToggleRestoresWindow()
+{
+    Fixture f;
+    const QSize before = f.window->size();
+    const int tabsBefore = f.tabs().count();
+    QSignalSpy engineer(f.window.get(), &MainWindow::engineerViewChanged);
+
+    QTest::keyClick(f.window.get(), Qt::Key_F2, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(f.window->engineerView());
+    QCOMPARE(f.tabs().count(), tabsBefore + 1);
+    QCOMPARE(f.tabs().tabText(1), uiText("String_SettingUART"));
+    QVERIFY(f.window->debugWindow()->isVisible());
+
+    f.clickTab(1);
+    QCOMPARE(f.window->currentPage(), PageId::Uart);
+    QVERIFY(!f.window->languageBox()->isVisible());
+    QCOMPARE(f.window->height(), MainWindow::OtherPageHeight);
+
+    QTest::keyClick(f.window.get(), Qt::Key_F2, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(!f.window->engineerView());
+    QCOMPARE(f.tabs().count(), tabsBefore);
+    QCOMPARE(f.window->currentPage(), PageId::Main);
+    QCOMPARE(f.tabs().currentIndex(), 0);
+    QCOMPARE(f.window->size(), before);
+    QVERIFY(f.window->languageBox()->isVisible());
+    QVERIFY(!f.window->debugWindow()->isVisible());
+    QCOMPARE(engineer.count(), 2);
+}
+
+void TestMainWindow::closingDebugWindowKeepsUartTab()
+{
+    Fixture f;
+    f.window->acceleratorCommand(MainWindow::CommandEngineerView);
+    f.window->debugWindow()->close();
+    QVERIFY(!f.window->debugWindow()->isVisible());
+    QVERIFY(!f.window->engineerView());
+    QVERIFY(f.window->pageTable().uartTabPresent());
+
+    f.window->acceleratorCommand(MainWindow::CommandEngineerView);
+    QVERIFY(!f.window->pageTable().uartTabPresent());
+    QVERIFY(!f.window->debugWindow()->isVisible());
+
+    f.window->acceleratorCommand(MainWindow::CommandEngineerView);
+    QVERIFY(f.window->pageTable().uartTabPresent());
+    QVERIFY(f.window->debugWindow()->isVisible());
+}
+
+void TestMainWindow::debugWindowFollowsMainWindow()
+{
+    Fixture f;
+    f.window->acceleratorCommand(MainWindow::CommandEngineerView);
+    f.window->move(f.window->pos() + QPoint(40, 25));
+    QCoreApplication::processEvents();
+    const QRect frame = f.window->frameGeometry();
+    QCOMPARE(f.window->debugWindow()->pos(), QPoint(frame.right() + 1, frame.top()));
+}
+
+void TestMainWindow::osdTabIsAddedOnce()
+{
+    Fixture f;
+    f.window->setOsdTabVisible(true);
+    f.window->setOsdTabVisible(true);
+    QCOMPARE(f.tabs().count(), 7);
+    QCOMPARE(f.tabs().tabText(4), uiText("String_OSD_CTRL"));
+    f.clickTab(4);
+    QCOMPARE(f.window->currentPage(), PageId::Osd);
+    // An enhanced device loses the tab; its page gives way to the main page.
+    f.window->setOsdTabVisible(false);
+    QCOMPARE(f.tabs().count(), 6);
+    QCOMPARE(f.window->currentPage(), PageId::Main);
+    QCOMPARE(f.tabs().currentIndex(), 0);
+}
+
+void TestMainWindow::switchingLoopRefusesTabChange()
+{
+    NoticeRecorder notices;
+    Fixture f;
+    bool sending = true;
+    f.window->setSwitchingLoopSending([&] { return sending; });
+    f.clickTab(2);
+    QCOMPARE(f.window->currentPage(), PageId::Main);
+    QCOMPARE(notices.texts(), QStringList{uiText("NAMESPACE_ADVANCED_SWITCH::Hint_Stop_Sending_First")});
+    QCOMPARE(notices.notices.first().caption, uiText("NAMESPACE_ADVANCED_SWITCH::String_Info"));
+    sending = false;
+    f.clickTab(2);
+    QCOMPARE(f.window->currentPage(), f.window->pageTable().pageForTab(2));
+}
+
+void TestMainWindow::otherPagesGetTheirHeightAndTitle()
+{
+    Fixture f;
+    const int signalTab = f.window->pageTable().tabForPage(PageId::SignalSettings);
+    f.clickTab(signalTab);
+    QCOMPARE(f.window->size(), QSize(1000 + MainWindow::SignalPageExtraWidth, 585));
+    auto *page = qobject_cast<PlaceholderPage *>(f.window->page(PageId::SignalSettings));
+    QVERIFY(page);
+    QCOMPARE(page->title(), uiText("String_SettingSignal"));
+    f.clickTab(f.window->pageTable().tabForPage(PageId::VideoWall));
+    QCOMPARE(f.window->size(), QSize(1000, 585));
+    f.clickTab(0);
+    QCOMPARE(f.window->size(), f.window->mainPageWindowSize());
+
+    // The fine-tune title follows the device variant at the next retitle.
+    const int fineTune = f.window->pageTable().tabForPage(PageId::FineTune);
+    f.device.enhancedDevice = true;
+    f.window->retitleTabs();
+    QCOMPARE(f.tabs().tabText(fineTune), uiText("String_PictureQuality"));
+    f.device.enhancedDevice = false;
+    f.window->retitleTabs();
+    QCOMPARE(f.tabs().tabText(fineTune), uiText("String_PictureQuality_And_Position"));
+}
+
+void TestMainWindow::rebuildRecreatesPagesForNewSize()
+{
+    Fixture f(8, 8);
+    QCOMPARE(f.window->mainPage()->routingPage()->viewMode(), ViewMode::Grid);
+    const int wallTab = f.window->pageTable().tabForPage(PageId::VideoWall);
+    f.clickTab(wallTab);
+    QPointer<DevicePage> oldPage = f.window->mainPage();
+
+    f.device.setMatrixSize(32, 16);
+    f.window->rebuildForMatrixSize(32, 16);
+    QVERIFY(!f.window->rebuildPending());
+    QVERIFY(f.window->mainPage() != oldPage.data());
+    QCOMPARE(f.model.portCount(), 48);
+    QCOMPARE(f.model.port(31).name, uiText("String_Output") + "32");
+    QCOMPARE(int(f.stored.outputNames.size()), 32);
+    QCOMPARE(f.window->mainPage()->routingPage()->viewMode(), ViewMode::Icons);
+    QCOMPARE(f.window->currentPage(), PageId::VideoWall);
+    QCOMPARE(f.tabs().currentIndex(), wallTab);
+
+    // Posted as the private message, the rebuild runs on the window's thread.
+    f.device.setMatrixSize(4, 4);
+    f.window->post(UM_REBUILD_LAYOUT);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.model.portCount(), 8);
+    QCOMPARE(f.window->mainPage()->routingPage()->viewMode(), ViewMode::Grid);
+}
+
+void TestMainWindow::messageBoxesArePostedFromAnyThread()
+{
+    Fixture f;
+    MainWindow::Notifier notifier(*f.window);
+    std::thread worker([&] { notifier.notify(Severity::Warning, "Caption", "from a worker"); });
+    worker.join(); // the worker never waited for the box
+    f.window->post(UM_ERROR_BOX, "an error", "ERROR");
+    QCoreApplication::processEvents();
+    QMap<QString, QMessageBox *> boxes;
+    for (QMessageBox *box : f.window->findChildren<QMessageBox *>())
+        boxes.insert(box->text(), box);
+    QVERIFY(boxes.contains("from a worker"));
+    QCOMPARE(boxes["from a worker"]->icon(), QMessageBox::Warning);
+    QCOMPARE(boxes["from a worker"]->windowTitle(), QStringLiteral("Caption"));
+    QCOMPARE(boxes["an error"]->icon(), QMessageBox::Critical);
+    QVERIFY(boxes["an error"]->isVisible());
+}
+
+void TestMainWindow::arrowKeysAndWheelReachTheGrid()
+{
+    Fixture f;
+    RoutingPage *routing = f.window->mainPage()->routingPage();
+    routing->setFixedSize(300, 150);
+    QScrollArea *scroll = routing->findChild<QScrollArea *>();
+    f.window->setFocus();
+    QTest::keyClick(f.window.get(), Qt::Key_Down);
+    QCOMPARE(scroll->verticalScrollBar()->value(), CrosspointGridView::PitchY);
+    QTest::keyClick(f.window.get(), Qt::Key_Right);
+    QCOMPARE(scroll->horizontalScrollBar()->value(), CrosspointGridView::PitchX);
+
+    QWheelEvent wheel(QPointF(5, 5), f.window->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120),
+                      Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(f.window.get(), &wheel);
+    QVERIFY(scroll->verticalScrollBar()->value() > CrosspointGridView::PitchY);
+}
+
+void TestMainWindow::captionButtons()
+{
+    Fixture f;
+    CaptionWidget *caption = f.window->caption();
+    QCOMPARE(caption->height(), 34);
+    const int w = caption->width();
+    QCOMPARE(caption->buttonRect(CaptionWidget::CloseButton), QRect(w - 42, 4, 34, 26));
+    QCOMPARE(caption->buttonRect(CaptionWidget::MaximizeButton), QRect(w - 76, 4, 34, 26));
+    QCOMPARE(caption->buttonRect(CaptionWidget::MinimizeButton), QRect(w - 110, 4, 34, 26));
+    QTest::mouseMove(caption, caption->buttonRect(CaptionWidget::MaximizeButton).center());
+    QCOMPARE(caption->hoveredButton(), CaptionWidget::MaximizeButton);
+    QTest::mouseMove(caption, QPoint(10, 10));
+    QCOMPARE(caption->hoveredButton(), CaptionWidget::NoButton);
+    QTest::mouseClick(caption, Qt::LeftButton, {},
+                      caption->buttonRect(CaptionWidget::CloseButton).center());
+    QVERIFY(!f.window->isVisible());
+}
+
+void TestMainWindow::sceneDialogModes()
+{
+    QList<QPair<int, QString>> saved;
+    SceneDialog::Hooks hooks;
+    hooks.slotEntries = [] { return QStringList{"1", "2", "3"}; };
+    hooks.nameForSlot = [](int slot) { return QStringLiteral("Scene %1").arg(slot + 1); };
+    hooks.save = [&](int slot, const QString &name) { saved.append({slot, name}); };
+    int loaded = -1;
+    hooks.load = [&](int slot) { loaded = slot; };
+
+    SceneDialog save(SceneDialog::Mode::Save, hooks);
+    QCOMPARE(save.width(), SceneDialog::Width);
+    QCOMPARE(save.actionButton()->text(), uiText("String_Save"));
+    QCOMPARE(save.windowTitle(), uiText("NAMESPACE_TVWALL::String_SaveScene"));
+    QVERIFY(save.nameField()->isEnabled());
+    // Without a selected slot the button only closes the dialog.
+    save.actionButton()->click();
+    QVERIFY(saved.isEmpty());
+    QCOMPARE(save.result(), 0);
+    save.slotList()->setCurrentIndex(1);
+    emit save.slotList()->activated(1);
+    QCOMPARE(save.nameField()->text(), QStringLiteral("Scene 2"));
+    save.nameField()->setText("Evening");
+    save.actionButton()->click();
+    QCOMPARE(saved, (QList<QPair<int, QString>>{{1, "Evening"}}));
+
+    SceneDialog load(SceneDialog::Mode::Load, hooks);
+    QVERIFY(!load.nameField()->isEnabled());
+    QCOMPARE(load.actionButton()->text(), uiText("String_Load"));
+    load.slotList()->setCurrentIndex(2);
+    load.actionButton()->click();
+    QCOMPARE(loaded, 2);
+}
+
+void TestMainWindow::colorrefConversion()
+{
+    QCOMPARE(colourFromColorref(0xE8DEDA), QColor(218, 222, 232));
+    QCOMPARE(colorrefFromColour(QColor(44, 189, 250)), std::uint32_t(0xFABD2C));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"
