@@ -1,0 +1,229 @@
+// Command line parsing of qelvo-devsim.
+#include "devsim/devsim_options.h"
+
+#include <QCommandLineParser>
+#include <QHostAddress>
+
+namespace Devsim {
+
+namespace {
+
+struct IntOption
+{
+    const char *name;
+    int minimum;
+    int maximum;
+    int *target;
+};
+
+bool parseNumber(const QString &text, int minimum, int maximum, int *value)
+{
+    bool ok = false;
+    const int number = text.toInt(&ok);
+    if (!ok || number < minimum || number > maximum)
+        return false;
+    *value = number;
+    return true;
+}
+
+// "PORT" or "HOST:PORT"; hostRequired for the client side, which has no sensible default.
+bool parseHostPort(const QString &text, const QString &defaultHost, bool hostRequired,
+                   HostPort *result)
+{
+    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+    QString host = colon >= 0 ? text.left(colon) : defaultHost;
+    const QString portText = colon >= 0 ? text.mid(colon + 1) : text;
+    if ((hostRequired && colon < 0) || host.isEmpty())
+        return false;
+    int port = 0;
+    if (!parseNumber(portText, hostRequired ? 1 : 0, 65535, &port))
+        return false;
+    result->host = host;
+    result->port = static_cast<quint16>(port);
+    return true;
+}
+
+bool parseTypes(const QString &text, QList<int> *types)
+{
+    QList<int> parsed;
+    for (const QString &part : text.split(QLatin1Char(','))) {
+        int code = 0;
+        if (!parseNumber(part.trimmed(), 0, 12, &code))
+            return false;
+        parsed.append(code);
+    }
+    *types = parsed;
+    return !parsed.isEmpty();
+}
+
+QList<QCommandLineOption> optionList()
+{
+    const auto value = [](const char *name, const char *description, const char *valueName) {
+        return QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(description),
+                                  QString::fromLatin1(valueName));
+    };
+    const auto flag = [](const char *name, const char *description) {
+        return QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(description));
+    };
+    return {
+        value("outputs", "Matrix outputs M (1-255, default 16).", "M"),
+        value("inputs", "Matrix inputs N (1-255, default 16).", "N"),
+        flag("enhanced", "Report an enhanced device."),
+        value("chassis", "Report this chassis size (1-255).", "C"),
+        value("modes", "Report this mode count (0-255).", "K"),
+        flag("alt-uhd", "Report the alternative UHD format set."),
+        value("scene-count", "Scenes the device keeps itself (0-255, default 0).", "S"),
+        flag("entry-has-input", "Layout entries carry the routed input."),
+        value("input-types", "Board type codes of the inputs, repeated (default 3).", "LIST"),
+        value("output-types", "Board type codes of the outputs, repeated (default 7).", "LIST"),
+        value("pty", "Serve a pseudo-terminal linked at PATH.", "PATH"),
+        value("tcp-server", "Listen for the tool on [HOST:]PORT (0 picks a port).", "ADDR"),
+        value("tcp-client", "Connect to the tool listening on HOST:PORT.", "ADDR"),
+        value("udp", "Take datagrams on [HOST:]PORT (0 picks a port).", "ADDR"),
+        value("search-port", "Network module UDP port (default 1901, 0 picks one).", "PORT"),
+        value("search-bind", "Network module bind address (default 0.0.0.0).", "ADDR"),
+        flag("no-search", "Run without the network module's UDP port."),
+        value("module-ip", "Network module IP address (default 127.0.0.1).", "ADDR"),
+        value("module-user", "Network module user name (default quvel).", "NAME"),
+        value("module-password", "Network module password (default quvel).", "TEXT"),
+        value("module-ports", "Network module port records (1-3, default 1).", "P"),
+        value("drop-every", "Ignore every K-th request.", "K"),
+        value("junk-every", "Prefix every K-th answer with junk bytes.", "K"),
+        value("bad-checksum-every", "Damage the checksum of every K-th answer frame.", "K"),
+        value("delay-ms", "Answer D milliseconds late.", "D"),
+        value("close-after", "Close the link after K requests.", "K"),
+        value("log", "Write a JSON line per message to FILE.", "FILE"),
+        flag("help", "Show this help."),
+    };
+}
+
+} // namespace
+
+QString devsimUsage()
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Simulated matrix switcher, extender pair and network module."));
+    parser.addOptions(optionList());
+    return parser.helpText();
+}
+
+bool parseDevsimOptions(const QStringList &arguments, DevsimOptions *options, QString *errorText)
+{
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOptions(optionList());
+    if (!parser.parse(QStringList{QStringLiteral("qelvo-devsim")} + arguments)) {
+        *errorText = parser.errorText();
+        return false;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        *errorText = QStringLiteral("unexpected argument %1").arg(parser.positionalArguments()[0]);
+        return false;
+    }
+    DevsimOptions &o = *options;
+    if (parser.isSet(QStringLiteral("help"))) {
+        o.helpRequested = true;
+        return true;
+    }
+
+    int searchPort = o.searchBind.port;
+    int modulePorts = o.module.portCount;
+    const IntOption numbers[] = {
+        {"outputs", 1, 255, &o.matrix.outputs},
+        {"inputs", 1, 255, &o.matrix.inputs},
+        {"chassis", 1, 255, &o.matrix.chassis},
+        {"modes", 0, 255, &o.matrix.modes},
+        {"scene-count", 0, 255, &o.matrix.sceneCount},
+        {"search-port", 0, 65535, &searchPort},
+        {"module-ports", 1, 3, &modulePorts},
+        {"drop-every", 1, 1000000, &o.faults.dropEvery},
+        {"junk-every", 1, 1000000, &o.faults.junkEvery},
+        {"bad-checksum-every", 1, 1000000, &o.faults.badChecksumEvery},
+        {"delay-ms", 0, 600000, &o.faults.delayMs},
+        {"close-after", 1, 1000000, &o.faults.closeAfter},
+    };
+    for (const IntOption &number : numbers) {
+        const QString name = QString::fromLatin1(number.name);
+        if (parser.isSet(name) &&
+            !parseNumber(parser.value(name), number.minimum, number.maximum, number.target)) {
+            *errorText = QStringLiteral("--%1 needs a number from %2 to %3, not \"%4\"")
+                             .arg(name)
+                             .arg(number.minimum)
+                             .arg(number.maximum)
+                             .arg(parser.value(name));
+            return false;
+        }
+    }
+    o.searchBind.port = static_cast<quint16>(searchPort);
+    o.module.portCount = modulePorts;
+
+    o.matrix.enhanced = parser.isSet(QStringLiteral("enhanced"));
+    o.matrix.altUhd = parser.isSet(QStringLiteral("alt-uhd"));
+    o.matrix.entryHasInput = parser.isSet(QStringLiteral("entry-has-input"));
+    for (const auto &[name, target] : {std::pair{"input-types", &o.matrix.inputTypes},
+                                       std::pair{"output-types", &o.matrix.outputTypes}}) {
+        const QString option = QString::fromLatin1(name);
+        if (parser.isSet(option) && !parseTypes(parser.value(option), target)) {
+            *errorText =
+                QStringLiteral("--%1 needs comma-separated board type codes 0 to 12").arg(option);
+            return false;
+        }
+    }
+
+    o.ptyPaths = parser.values(QStringLiteral("pty"));
+    const QString anyHost = QStringLiteral("0.0.0.0");
+    const struct
+    {
+        const char *name;
+        bool hostRequired;
+        QList<HostPort> *target;
+    } endpoints[] = {{"tcp-server", false, &o.tcpServers},
+                     {"tcp-client", true, &o.tcpClients},
+                     {"udp", false, &o.udpPorts}};
+    for (const auto &endpoint : endpoints) {
+        const QString name = QString::fromLatin1(endpoint.name);
+        for (const QString &text : parser.values(name)) {
+            HostPort hostPort;
+            if (!parseHostPort(text, anyHost, endpoint.hostRequired, &hostPort)) {
+                *errorText = QStringLiteral("--%1 needs %2, not \"%3\"")
+                                 .arg(name,
+                                      endpoint.hostRequired ? QStringLiteral("HOST:PORT")
+                                                            : QStringLiteral("[HOST:]PORT"),
+                                      text);
+                return false;
+            }
+            endpoint.target->append(hostPort);
+        }
+    }
+
+    o.search = !parser.isSet(QStringLiteral("no-search"));
+    o.searchRequired =
+        parser.isSet(QStringLiteral("search-port")) || parser.isSet(QStringLiteral("search-bind"));
+    for (const auto &[name, target] : {std::pair{"search-bind", &o.searchBind.host},
+                                       std::pair{"module-ip", &o.module.address}}) {
+        const QString option = QString::fromLatin1(name);
+        if (parser.isSet(option)) {
+            const QString text = parser.value(option);
+            QHostAddress address;
+            if (!address.setAddress(text) || address.protocol() != QAbstractSocket::IPv4Protocol) {
+                *errorText =
+                    QStringLiteral("--%1 needs an IPv4 address, not \"%2\"").arg(option, text);
+                return false;
+            }
+            *target = text;
+        }
+    }
+    if (parser.isSet(QStringLiteral("module-user")))
+        o.module.userName = parser.value(QStringLiteral("module-user"));
+    if (parser.isSet(QStringLiteral("module-password")))
+        o.module.password = parser.value(QStringLiteral("module-password"));
+    if (o.module.userName.size() > 5 || o.module.password.size() > 5) {
+        *errorText = QStringLiteral("the module's user name and password hold 5 characters each");
+        return false;
+    }
+    o.logPath = parser.value(QStringLiteral("log"));
+    return true;
+}
+
+} // namespace Devsim

@@ -1,0 +1,118 @@
+// Request handling shared by every link of the simulated device.
+#include "devsim/simulated_device.h"
+
+#include "devsim/json_traffic_log.h"
+#include "devsim/sim_link.h"
+
+namespace Devsim {
+
+SimulatedDevice::SimulatedDevice(const MatrixConfig &config, NetworkModuleModel *module,
+                                 const FaultSettings &faults, JsonTrafficLog *log, QObject *parent)
+    : QObject(parent), m_matrix(config, module), m_faults(faults), m_log(log)
+{
+}
+
+void SimulatedDevice::attach(SimLink *link)
+{
+    new DeviceSession(this, link);
+}
+
+DeviceSession::DeviceSession(SimulatedDevice *device, SimLink *link)
+    : QObject(link), m_device(device), m_link(link)
+{
+    m_clock.start();
+    m_sendTimer.setSingleShot(true);
+    connect(&m_sendTimer, &QTimer::timeout, this, &DeviceSession::sendDue);
+    connect(link, &SimLink::received, this, &DeviceSession::receive);
+    connect(link, &SimLink::restarted, this, &DeviceSession::restart);
+}
+
+void DeviceSession::restart()
+{
+    m_parser.reset();
+    m_outbox.clear();
+    m_sendTimer.stop();
+}
+
+void DeviceSession::receive(const QByteArray &bytes)
+{
+    const QList<RequestParser::Item> items = m_parser.feed(bytes);
+    for (const RequestParser::Item &item : items)
+        handle(item);
+}
+
+void DeviceSession::handle(const RequestParser::Item &item)
+{
+    JsonTrafficLog *log = m_device->log();
+    const bool isLine = item.kind == RequestParser::Kind::Line;
+    const QByteArray wire = isLine ? item.bytes + '\r' : item.bytes;
+    if (item.kind == RequestParser::Kind::BadFrame) {
+        log->write(JsonTrafficLog::Direction::Received, m_link->transport(), wire, false,
+                   QStringLiteral("bad checksum, ignored"));
+        return;
+    }
+    FaultInjector &faults = m_device->faults();
+    const bool dropped = faults.dropRequest();
+    log->write(JsonTrafficLog::Direction::Received, m_link->transport(), wire, isLine,
+               dropped ? QStringLiteral("dropped") : QString());
+    const bool closeNow = faults.closeDue();
+    if (dropped) {
+        if (closeNow)
+            queueAnswers({}, {}, true);
+        return;
+    }
+    AnswerFrames frames;
+    QByteArray lines;
+    if (isLine) {
+        lines = m_device->extender().answer(item.bytes);
+        if (item.bytes == SimulatedDevice::ConnectProbe)
+            frames = m_device->matrix().connectReports();
+    } else {
+        frames = m_device->matrix().answer(item.bytes);
+    }
+    queueAnswers(frames, lines, closeNow);
+}
+
+void DeviceSession::queueAnswers(const AnswerFrames &frames, const QByteArray &lines,
+                                 bool closeAfter)
+{
+    const qint64 due = m_clock.elapsed() + m_device->faults().settings().delayMs;
+    // The extender's line goes first: on the connect probe the tool expects the pair's answer
+    // before the matrix reports.
+    if (!lines.isEmpty())
+        m_outbox.append({due, lines, false, false});
+    for (const QByteArray &frame : frames)
+        m_outbox.append({due, frame, true, false});
+    if (closeAfter)
+        m_outbox.append({due, QByteArray(), false, true});
+    sendDue();
+}
+
+void DeviceSession::sendDue()
+{
+    const QPointer<DeviceSession> alive(this);
+    while (!m_outbox.isEmpty()) {
+        const qint64 now = m_clock.elapsed();
+        if (m_outbox.first().dueMs > now) {
+            m_sendTimer.start(static_cast<int>(m_outbox.first().dueMs - now));
+            return;
+        }
+        const Outgoing out = m_outbox.takeFirst();
+        if (!out.bytes.isEmpty()) {
+            QString note;
+            const QByteArray bytes = m_device->faults().damageAnswer(out.bytes, out.isFrame, &note);
+            m_device->log()->write(JsonTrafficLog::Direction::Sent, m_link->transport(), bytes,
+                                   !out.isFrame, note);
+            m_link->send(bytes);
+        }
+        if (out.closeAfter) {
+            m_device->log()->write(JsonTrafficLog::Direction::Sent, m_link->transport(), {}, false,
+                                   QStringLiteral("closing the link"));
+            m_link->closeLink();
+            if (!alive)
+                return;
+        }
+    }
+}
+
+} // namespace Devsim

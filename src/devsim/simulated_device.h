@@ -1,0 +1,77 @@
+// The one simulated device behind every link: the matrix, the extender pair on the same line and
+// the faults and log they share. Each attached link gets a session that parses its requests and
+// sends the answers back on the same link.
+#pragma once
+
+#include "devsim/extender_pair_sim.h"
+#include "devsim/fault_injector.h"
+#include "devsim/matrix_model.h"
+#include "devsim/request_parser.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+namespace Devsim {
+
+class SimLink;
+class JsonTrafficLog;
+
+class SimulatedDevice : public QObject
+{
+    Q_OBJECT
+public:
+    // The connect probe line after which the matrix reports its information and routes.
+    static constexpr char ConnectProbe[] = "GET TX SYSTEM-INFO";
+
+    SimulatedDevice(const MatrixConfig &config, NetworkModuleModel *module,
+                    const FaultSettings &faults, JsonTrafficLog *log, QObject *parent = nullptr);
+
+    // Serves the link until it is destroyed.
+    void attach(SimLink *link);
+
+    MatrixModel &matrix() { return m_matrix; }
+    ExtenderPairSim &extender() { return m_extender; }
+    FaultInjector &faults() { return m_faults; }
+    JsonTrafficLog *log() const { return m_log; }
+
+private:
+    MatrixModel m_matrix;
+    ExtenderPairSim m_extender;
+    FaultInjector m_faults;
+    JsonTrafficLog *m_log;
+};
+
+// One link's conversation with the device.
+class DeviceSession : public QObject
+{
+    Q_OBJECT
+public:
+    DeviceSession(SimulatedDevice *device, SimLink *link);
+
+private:
+    struct Outgoing
+    {
+        qint64 dueMs;
+        QByteArray bytes;
+        bool isFrame;
+        bool closeAfter; // the link closes once this answer is out
+    };
+
+    void receive(const QByteArray &bytes);
+    void handle(const RequestParser::Item &item);
+    void queueAnswers(const AnswerFrames &frames, const QByteArray &lines, bool closeAfter);
+    void sendDue();
+    void restart();
+
+    SimulatedDevice *m_device;
+    SimLink *m_link;
+    RequestParser m_parser;
+    QList<Outgoing> m_outbox;
+    QTimer m_sendTimer;
+    QElapsedTimer m_clock;
+};
+
+} // namespace Devsim
