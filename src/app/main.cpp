@@ -1,16 +1,15 @@
 // Entry point of the desktop program: settings and texts, the device link, the answer dispatch,
 // the main window, the first connection attempt and the event loop.
+#include "extender/extender_panel_widget.h"
+#include "extender/extender_state.h"
 #include "link/connect_flow.h"
 #include "link/device_link.h"
 #include "link/device_state.h"
 #include "link/network_transport.h"
 #include "link/response_dispatch.h"
-#include "link/serial_ports.h"
 #include "routing/port_name_store.h"
 #include "routing/routing_model.h"
 #include "shell/account_digests.h"
-#include "shell/click_guard.h"
-#include "shell/control_table_widget.h"
 #include "shell/device_page.h"
 #include "shell/language_files.h"
 #include "shell/main_window.h"
@@ -66,20 +65,6 @@ SerialLineSettings serialSettingsFrom(const Settings &stored)
     serial.stopBitsIndex = stored.g_iIndex_StopBit;
     serial.lastPortName = stored.text(stored.g_wcsCOMPort_Last);
     return serial;
-}
-
-// Fills the main page's port list; a port named on the command line is preselected.
-void listSerialPorts(DevicePage &page, DeviceLink &link, const QString &commandLinePort)
-{
-    const QString last = link.serialSettings().lastPortName;
-    const SerialPortListing listing =
-        buildSerialPortListing(findSerialPorts(commandLinePort, last), last);
-    int selected = listing.selectedIndex;
-    const QString current = link.serialSettings().portName;
-    if (!current.isEmpty() && listing.names.contains(current))
-        selected = int(listing.names.indexOf(current));
-    page.setPortList(listing.names, selected);
-    link.setChosenPortName(selected >= 0 ? listing.names.at(selected) : QString());
 }
 
 } // namespace
@@ -155,11 +140,13 @@ int main(int argc, char *argv[])
     window.setSettings(&stored);
     window.setLanguageFiles(&languages);
 
+    ExtenderState extender;
     ResponseDispatch dispatch(device, boards, link, &flow);
     DispatchTargets targets;
     targets.routing = &model;
     targets.shell = &window;
     targets.link = &link;
+    targets.extender = &extender;
     dispatch.setTargets(targets);
 
     // Frames and link states arrive on the link's threads; the dispatch runs on this one.
@@ -174,47 +161,18 @@ int main(int argc, char *argv[])
     QObject::connect(&link, &DeviceLink::lastPortNameChanged, &window,
                      [&stored](const QString &name) { setBufferText(stored.g_wcsCOMPort_Last, name); });
 
+    // The extender model outlives page rebuilds; each new main page gets fresh controls for it.
     window.setMainPageReady([&](DevicePage *page) {
-        listSerialPorts(*page, link, commandLinePort);
-        page->setTransportMode(int(link.transportMode()));
-        page->setLinkState(link.isConnected(link.transportMode()));
-        QObject::connect(page, &DevicePage::portListAboutToShow, page,
-                         [page, &link, commandLinePort] {
-                             listSerialPorts(*page, link, commandLinePort);
-                         });
-        QObject::connect(page, &DevicePage::portChosen, page,
-                         [&link](const QString &name) { link.setChosenPortName(name); });
-        QObject::connect(page, &DevicePage::transportChosen, page, [&link, &model](int mode) {
-            if (TransportMode(mode) == link.transportMode())
-                return;
-            model.cancel();
-            link.setTransportMode(TransportMode(mode));
-        });
-        QObject::connect(page, &DevicePage::connectRequested, page,
-                         [page, &link, &model, &flow, commandLinePort] {
-                             if (link.transportMode() == TransportMode::Uart) {
-                                 if (page->chosenPort().isEmpty()) {
-                                     const QString text = uiText("Hint_PleaseSelectPort");
-                                     userNotifier().notify(Severity::Warning,
-                                                           uiText("String_AppName"), text);
-                                     return;
-                                 }
-                                 link.setChosenPortName(page->chosenPort());
-                             }
-                             const bool connected = link.connectOrToggle();
-                             if (connected && link.transportMode() == TransportMode::Uart)
-                                 listSerialPorts(*page, link, commandLinePort);
-                             model.clearSignals();
-                             if (connected)
-                                 flow.readAll();
-                         });
+        auto *panel = new ExtenderPanel(extender, link, &flow, &link);
+        QObject::connect(panel, &ExtenderPanel::routingDisplayClearRequested, &model,
+                         &RoutingModel::clearSignals);
+        QObject::connect(panel, &ExtenderPanel::transportSwitching, &model, &RoutingModel::cancel);
+        page->setExtenderPanel(panel);
     });
 
-    window.create();
-    if (netOption) {
+    if (netOption)
         link.setTransportMode(TransportMode::Net);
-        window.mainPage()->setTransportMode(1);
-    }
+    window.create();
     window.hide();
     window.show();
     // The first connection attempt, exactly as a click on Connect.

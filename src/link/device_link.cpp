@@ -92,6 +92,25 @@ void DeviceLink::setCommandLinePort(const QString &name)
     m_commandLinePort = name;
 }
 
+SerialPortListing DeviceLink::listSerialPorts() const
+{
+    SerialLineSettings settings;
+    QString commandLinePort;
+    {
+        const QMutexLocker lock(&m_settingsMutex);
+        settings = m_serialSettings;
+        commandLinePort = m_commandLinePort;
+    }
+    SerialPortListing listing = buildSerialPortListing(
+        findSerialPorts(commandLinePort, settings.lastPortName), settings.lastPortName);
+    const qsizetype chosen = listing.names.indexOf(settings.portName);
+    if (!settings.portName.isEmpty() && chosen >= 0) {
+        listing.selectedIndex = int(chosen);
+        listing.chosenName = settings.portName;
+    }
+    return listing;
+}
+
 void DeviceLink::setNetworkSettingsProvider(NetworkSettingsProvider provider)
 {
     const QMutexLocker lock(&m_settingsMutex);
@@ -158,18 +177,9 @@ void DeviceLink::clearSearchQueueThreadSafe()
 
 bool DeviceLink::openSerialLocked()
 {
-    SerialLineSettings settings;
-    QString commandLinePort;
-    {
-        const QMutexLocker lock(&m_settingsMutex);
-        settings = m_serialSettings;
-        commandLinePort = m_commandLinePort;
-    }
-    if (settings.portName.isEmpty()) {
-        const SerialPortListing listing = buildSerialPortListing(
-            findSerialPorts(commandLinePort, settings.lastPortName), settings.lastPortName);
-        settings.portName = listing.chosenName;
-    }
+    SerialLineSettings settings = serialSettings();
+    if (settings.portName.isEmpty())
+        settings.portName = listSerialPorts().chosenName;
     QString error;
     bool opened = false;
     if (settings.portName.isEmpty()) {

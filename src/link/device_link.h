@@ -36,6 +36,9 @@ public:
     SerialLineSettings serialSettings() const;
     void setChosenPortName(const QString &name);
     void setCommandLinePort(const QString &name);
+    // The ports to offer: the system's, the one named on the command line and the last one
+    // used, with the chosen port selected when it is among them.
+    SerialPortListing listSerialPorts() const;
     void setNetworkSettingsProvider(NetworkSettingsProvider provider);
     // Where the search link binds and broadcasts; by default this machine's addresses, taken
     // when the search link starts.

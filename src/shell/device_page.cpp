@@ -1,17 +1,11 @@
 // The main page: connection controls, routing views and the extender area.
 #include "shell/device_page.h"
 
+#include "extender/extender_panel_widget.h"
 #include "routing/routing_page.h"
-#include "shell/click_guard.h"
-#include "shell/control_table_widget.h"
-#include "shell/text_tables.h"
 #include "shell/ui_look_widget.h"
 
-#include <QButtonGroup>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QVBoxLayout>
 
 DevicePage::DevicePage(RoutingModel &model, const DeviceState &device, QWidget *parent)
@@ -27,26 +21,6 @@ DevicePage::DevicePage(RoutingModel &model, const DeviceState &device, QWidget *
     m_connectionBar = new QWidget(this);
     auto *bar = new QHBoxLayout(m_connectionBar);
     bar->setContentsMargins(10, 6, 10, 6);
-    bar->setSpacing(8);
-    m_uart = new QRadioButton(m_connectionBar);
-    m_net = new QRadioButton(m_connectionBar);
-    m_uart->setChecked(true);
-    auto *group = new QButtonGroup(this);
-    group->addButton(m_uart, TransportUartId);
-    group->addButton(m_net, TransportNetId);
-    m_ports = new ControlComboBox(m_connectionBar);
-    m_ports->setMinimumWidth(160);
-    m_ports->setObjectName(QStringLiteral("ComPort"));
-    m_connect = new QPushButton(m_connectionBar);
-    m_connect->setObjectName(QStringLiteral("Connect"));
-    m_connect->setMinimumWidth(110);
-    m_connect->setAutoDefault(false);
-    bar->addWidget(m_uart);
-    bar->addWidget(m_net);
-    bar->addSpacing(10);
-    bar->addWidget(m_ports);
-    bar->addWidget(m_connect);
-    bar->addStretch(1);
 
     m_routing = new RoutingPage(model, device, this);
     m_extenderArea = new QWidget(this);
@@ -61,16 +35,6 @@ DevicePage::DevicePage(RoutingModel &model, const DeviceState &device, QWidget *
     layout->addWidget(m_routing, 1);
     layout->addWidget(m_extenderArea);
 
-    connect(m_connect, &QPushButton::clicked, this, [this] {
-        if (clickGuard())
-            emit connectRequested();
-    });
-    connect(group, &QButtonGroup::idClicked, this, [this](int id) {
-        emit transportChosen(id == TransportNetId ? 1 : 0);
-    });
-    connect(m_ports, &QComboBox::activated, this,
-            [this](int index) { emit portChosen(m_ports->itemText(index)); });
-    connect(m_ports, &ControlComboBox::aboutToShowPopup, this, &DevicePage::portListAboutToShow);
     connect(m_routing, &RoutingPage::viewModeChanged, this, [this](ViewMode mode) {
         m_routingViewIsGrid = mode == ViewMode::Grid;
         emit routingViewChanged(mode);
@@ -81,49 +45,26 @@ DevicePage::DevicePage(RoutingModel &model, const DeviceState &device, QWidget *
 
 void DevicePage::retranslate()
 {
-    m_uart->setText(uiText("NAMESPACE_MATRIX::String_OP_UART"));
-    m_net->setText(uiText("NAMESPACE_MATRIX::String_OP_NET"));
-    m_connect->setText(uiText(m_connected ? "NAMESPACE_MATRIX::String_Connected"
-                                          : "NAMESPACE_MATRIX::String_Disconnected"));
     m_routing->retranslate();
 }
 
-void DevicePage::setLinkState(bool connected)
+void DevicePage::setExtenderPanel(ExtenderPanel *panel)
 {
-    m_connected = connected;
-    m_connect->setText(uiText(connected ? "NAMESPACE_MATRIX::String_Connected"
-                                        : "NAMESPACE_MATRIX::String_Disconnected"));
+    m_extender = panel;
+    m_connectionBar->layout()->addWidget(panel->connectionControls());
+    m_extenderArea->layout()->addWidget(panel);
 }
 
-void DevicePage::setPortList(const QStringList &names, int selectedIndex)
+void DevicePage::setLinkState(bool)
 {
-    const QSignalBlocker blocker(m_ports);
-    m_ports->clear();
-    m_ports->addItems(names);
-    m_ports->setCurrentIndex(selectedIndex);
-}
-
-QString DevicePage::chosenPort() const
-{
-    return m_ports->currentIndex() >= 0 ? m_ports->currentText() : QString();
-}
-
-int DevicePage::transportMode() const
-{
-    return m_net->isChecked() ? 1 : 0;
-}
-
-void DevicePage::setTransportMode(int mode)
-{
-    (mode == 1 ? m_net : m_uart)->setChecked(true);
+    if (m_extender)
+        m_extender->refreshLinkCaption();
 }
 
 bool DevicePage::command(int id, int param)
 {
-    if (id == CommandConnect) {
-        emit connectRequested();
+    if (m_extender && m_extender->command(id, param))
         return true;
-    }
     return m_routing->command(id, param);
 }
 

@@ -8,12 +8,8 @@
 #include <QStringList>
 #include <QWidget>
 
-class ControlComboBox;
 class DeviceState;
-class QHBoxLayout;
-class QPushButton;
-class QRadioButton;
-class QVBoxLayout;
+class ExtenderPanel;
 class RoutingModel;
 class RoutingPage;
 
@@ -22,28 +18,21 @@ class DevicePage : public QWidget, public PageCommands
     Q_OBJECT
 public:
     static constexpr int CommandConnect = 2080;
-    static constexpr int TransportUartId = 2004;
-    static constexpr int TransportNetId = 2005;
     static constexpr int PageWidth = 1000;
     static constexpr int MinimumPageHeight = 555;
 
     DevicePage(RoutingModel &model, const DeviceState &device, QWidget *parent = nullptr);
 
     RoutingPage *routingPage() const { return m_routing; }
-    // The area below the routing views that the extender controls fill. It is empty until they
-    // exist; extenderButtonsVisible() says whether the four grid-mode extender buttons show.
-    QWidget *extenderArea() const { return m_extenderArea; }
+    // The extender controls: their connection controls go to the top bar, the rest below the
+    // routing views, and the page's commands reach them first. The page takes ownership.
+    void setExtenderPanel(ExtenderPanel *panel);
+    ExtenderPanel *extenderPanel() const { return m_extender; }
+    // extenderButtonsVisible() says whether the four grid-mode extender buttons show.
     bool extenderButtonsVisible() const { return m_routingViewIsGrid; }
 
-    // Connection controls.
+    // UM_LINK_STATE: the connection state of the active transport changed.
     void setLinkState(bool connected);
-    bool linkShownConnected() const { return m_connected; }
-    void setPortList(const QStringList &names, int selectedIndex);
-    QString chosenPort() const;
-    int transportMode() const; // 0 UART, 1 NET
-    void setTransportMode(int mode);
-    QPushButton *connectButton() const { return m_connect; }
-    ControlComboBox *portList() const { return m_ports; }
 
     bool command(int id, int param) override;
     void retranslate() override;
@@ -53,22 +42,13 @@ public:
     int neededHeight() const;
 
 signals:
-    // Command 2080 or a click on Connect.
-    void connectRequested();
-    void transportChosen(int mode);
-    void portChosen(const QString &name);
-    void portListAboutToShow();
     // The routing view changed between grid and icons (the extender buttons follow it).
     void routingViewChanged(ViewMode mode);
 
 private:
     RoutingPage *m_routing = nullptr;
     QWidget *m_extenderArea = nullptr;
-    QRadioButton *m_uart = nullptr;
-    QRadioButton *m_net = nullptr;
-    ControlComboBox *m_ports = nullptr;
-    QPushButton *m_connect = nullptr;
     QWidget *m_connectionBar = nullptr;
-    bool m_connected = false;
+    ExtenderPanel *m_extender = nullptr;
     bool m_routingViewIsGrid = true;
 };
