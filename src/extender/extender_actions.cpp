@@ -36,8 +36,9 @@ std::optional<uint16_t> ExtenderActions::fieldNumber(int field) const
     const auto value = ExtenderState::number(m_state.text(S::Field(field)));
     if (!value) {
         // A typo must not become a temperature limit or timer of 0 on the device.
-        userNotifier().notify(Severity::Warning, uiText("String_AppName"),
-                              uiText("Hint_ExtenderNumberInvalid"));
+        userNotifier().notify(
+            Severity::Warning, uiText("String_AppName"),
+            QStringLiteral("%1: 0 - 65535").arg(uiText("NAMESPACE_MATRIX::wcsString_Invalid")));
     }
     return value;
 }
