@@ -290,7 +290,7 @@ void TestExtenderActions::numberFieldsAreCheckedBeforeSending()
         QVERIFY(page.sender.lines.isEmpty());
         QCOMPARE(notifier.count(), 1);
         QCOMPARE(notifier.messages().first().severity, Severity::Warning);
-        QCOMPARE(notifier.lastText(), uiText("Hint_ExtenderNumberInvalid"));
+        QCOMPARE(notifier.lastText(), uiText("NAMESPACE_MATRIX::wcsString_Invalid") + ": 0 - 65535");
     } else {
         QCOMPARE(page.sender.lines, QByteArrayList{line});
         QCOMPARE(notifier.count(), 0);
