@@ -81,7 +81,7 @@ AnswerFrames OsdSim::answer(const DeviceRequest &request)
 {
     switch (request.code) {
     case 0x80:
-        return transparency(request);
+        return byteSetting(request, &Settings::transparent, 1);
     case 0x81:
         return position(request);
     case 0x82:
@@ -93,9 +93,9 @@ AnswerFrames OsdSim::answer(const DeviceRequest &request)
     case 0x85:
         return textLine(request);
     case 0x86:
-        return alpha(request);
+        return byteSetting(request, &Settings::alpha, 255);
     case 0x87:
-        return display(request);
+        return byteSetting(request, &Settings::display, 1);
     case 0x88:
         return mode(request);
     case 0x89:
@@ -107,7 +107,8 @@ AnswerFrames OsdSim::answer(const DeviceRequest &request)
     }
 }
 
-AnswerFrames OsdSim::transparency(const DeviceRequest &request)
+AnswerFrames OsdSim::byteSetting(const DeviceRequest &request, uint8_t Settings::*field,
+                                 int maxValue)
 {
     if (request.size() != 3)
         return {request.error(DeviceError::BadLength)};
@@ -115,15 +116,15 @@ AnswerFrames OsdSim::transparency(const DeviceRequest &request)
         const Port *p = single(request.port(), request.inputSide());
         if (!p)
             return {request.error(DeviceError::BadPort)};
-        return {request.reply({request.port(), request.flags(), p->settings.transparent})};
+        return {request.reply({request.port(), request.flags(), p->settings.*field})};
     }
-    if (request.at(2) > 1)
+    if (request.at(2) > maxValue)
         return {request.error(DeviceError::BadValue)};
     const auto ports = addressed(request.port(), request.inputSide());
     if (ports.empty())
         return {request.error(DeviceError::BadPort)};
     for (Port *p : ports)
-        p->settings.transparent = request.at(2);
+        p->settings.*field = request.at(2);
     return {request.echo()};
 }
 
@@ -266,44 +267,6 @@ AnswerFrames OsdSim::textLine(const DeviceRequest &request)
         return {request.error(DeviceError::BadPort)};
     for (Port *p : ports)
         p->settings.lines.insert(request.at(2), text.toByteArray());
-    return {request.echo()};
-}
-
-AnswerFrames OsdSim::alpha(const DeviceRequest &request)
-{
-    if (request.size() != 3)
-        return {request.error(DeviceError::BadLength)};
-    if (request.isRead()) {
-        const Port *p = single(request.port(), request.inputSide());
-        if (!p)
-            return {request.error(DeviceError::BadPort)};
-        return {request.reply({request.port(), request.flags(), p->settings.alpha})};
-    }
-    const auto ports = addressed(request.port(), request.inputSide());
-    if (ports.empty())
-        return {request.error(DeviceError::BadPort)};
-    for (Port *p : ports)
-        p->settings.alpha = request.at(2);
-    return {request.echo()};
-}
-
-AnswerFrames OsdSim::display(const DeviceRequest &request)
-{
-    if (request.size() != 3)
-        return {request.error(DeviceError::BadLength)};
-    if (request.isRead()) {
-        const Port *p = single(request.port(), request.inputSide());
-        if (!p)
-            return {request.error(DeviceError::BadPort)};
-        return {request.reply({request.port(), request.flags(), p->settings.display})};
-    }
-    if (request.at(2) > 1)
-        return {request.error(DeviceError::BadValue)};
-    const auto ports = addressed(request.port(), request.inputSide());
-    if (ports.empty())
-        return {request.error(DeviceError::BadPort)};
-    for (Port *p : ports)
-        p->settings.display = request.at(2);
     return {request.echo()};
 }
 

@@ -63,14 +63,13 @@ public:
     static std::array<Glyph, GlyphCount> defaultGlyphs();
 
 private:
-    AnswerFrames transparency(const DeviceRequest &request);
+    // The one-byte settings (transparency, alpha, display): read, or set up to maxValue.
+    AnswerFrames byteSetting(const DeviceRequest &request, uint8_t Settings::*field, int maxValue);
     AnswerFrames position(const DeviceRequest &request);
     AnswerFrames font(const DeviceRequest &request);
     AnswerFrames colour(const DeviceRequest &request);
     AnswerFrames textHeader(const DeviceRequest &request);
     AnswerFrames textLine(const DeviceRequest &request);
-    AnswerFrames alpha(const DeviceRequest &request);
-    AnswerFrames display(const DeviceRequest &request);
     AnswerFrames mode(const DeviceRequest &request);
     AnswerFrames size(const DeviceRequest &request);
     AnswerFrames glyph(const DeviceRequest &request);
