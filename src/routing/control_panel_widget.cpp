@@ -114,17 +114,24 @@ void ControlPanel::retranslate()
     m_view->update();
 }
 
-void ControlPanel::fitInto(QSize room)
+QSize ControlPanel::preferredSize() const
 {
-    m_view->relayout();
     const QSize content = m_view->sizeHint();
     const int fieldsHeight = m_fields->sizeHint().height();
     const int frame = 2;
     const int scrollBar = m_scroll->verticalScrollBar()->sizeHint().width();
-    int height = qMin(MaxHeight, content.height() + fieldsHeight + frame);
+    const int height = qMin(MaxHeight, content.height() + fieldsHeight + frame);
     const bool scrolls = content.height() + fieldsHeight + frame > MaxHeight;
-    int width = content.width() + 40 + (scrolls ? scrollBar : 0);
-    width = qMax(width, m_fields->sizeHint().width() + frame);
+    const int width = content.width() + 40 + (scrolls ? scrollBar : 0);
+    return {qMax(width, m_fields->sizeHint().width() + frame), height};
+}
+
+void ControlPanel::fitInto(QSize room)
+{
+    m_view->relayout();
+    const QSize preferred = preferredSize();
+    int width = preferred.width();
+    int height = preferred.height();
     if (room.width() > 0)
         width = qMin(width, room.width());
     if (room.height() > 0)

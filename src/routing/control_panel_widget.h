@@ -32,6 +32,8 @@ public:
     // Sizes the panel to its content within the room the page has: at least 40 pixels wider
     // than the button view, at most 400 pixels high; the view scrolls when it is taller.
     void fitInto(QSize room);
+    // The size the panel takes when nothing limits it: its content, at most MaxHeight high.
+    QSize preferredSize() const;
     // Scrolls by one line per (120 / wheel-scroll lines) of accumulated wheel delta.
     void scrollByWheel(int delta);
     void retranslate();

@@ -79,7 +79,8 @@ QSize RoutingPage::sizeHint() const
 {
     if (m_viewMode == ViewMode::Grid)
         return m_grid->sizeHint();
-    return {m_panel->width(), m_panel->height()};
+    // The page's own size must not limit its hint, or a page laid out small stays small.
+    return m_panel->preferredSize();
 }
 
 void RoutingPage::resizeEvent(QResizeEvent *event)
