@@ -13,6 +13,7 @@
 #include "shell/device_page.h"
 #include "shell/language_files.h"
 #include "shell/main_window.h"
+#include "shell/screenshot_widget.h"
 #include "shell/settings.h"
 #include "shell/text_tables.h"
 #include "shell/user_notifier.h"
@@ -88,6 +89,7 @@ int main(int argc, char *argv[])
                       "Connect over the network instead: udp:HOST:DEVICEPORT:PCPORT, "
                       "tcp-client:HOST:PORT or tcp-server:[HOST:]PCPORT.",
                       "SPEC"});
+    addScreenshotOptions(parser);
     parser.process(app);
 
     std::optional<NetworkConnectionSettings> netOption;
@@ -175,6 +177,7 @@ int main(int argc, char *argv[])
     window.create();
     window.hide();
     window.show();
+    scheduleScreenshot(window, parser);
     // The first connection attempt, exactly as a click on Connect.
     window.mainPage()->command(DevicePage::CommandConnect, 0);
 

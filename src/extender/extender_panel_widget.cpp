@@ -534,11 +534,12 @@ void ExtenderPanel::connectClicked(bool gated)
         m_link->setChosenPortName(port);
     }
     const bool connected = m_link->connectOrToggle();
-    if (connected && m_link->transportMode() == TransportMode::Uart)
-        refreshPortList();
     emit routingDisplayClearRequested();
+    // The probe goes out first; listing the ports again takes a while.
     if (connected && m_flow)
         m_flow->readAll();
+    if (connected && m_link->transportMode() == TransportMode::Uart)
+        refreshPortList();
     refreshLinkCaption();
 }
 

@@ -99,6 +99,7 @@ ControlPanel::ControlPanel(RoutingModel &model, QWidget *parent)
     connect(m_restore, &QPushButton::clicked, this, &ControlPanel::onRestore);
     connect(&m_model, &RoutingModel::selectionChanged, this, &ControlPanel::loadSelection);
     connect(&m_model, &RoutingModel::portsChanged, this, &ControlPanel::refreshStatus);
+    connect(&m_model, &RoutingModel::routeReported, this, &ControlPanel::refreshStatus);
     connect(&m_model, &RoutingModel::rebuilt, this, &ControlPanel::clearFields);
     retranslate();
 }

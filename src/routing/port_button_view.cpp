@@ -21,6 +21,8 @@ PortButtonView::PortButtonView(RoutingModel &model, QWidget *parent)
     background.setColor(QPalette::Window, UiLook::PageBackground);
     setPalette(background);
     connect(&m_model, &RoutingModel::portsChanged, this, qOverload<>(&QWidget::update));
+    connect(&m_model, &RoutingModel::routeReported, this,
+            [this](int output, int) { update(buttonRect(m_model.outputIndex(output))); });
     connect(&m_model, &RoutingModel::rebuilt, this, [this] {
         m_hovered = -1;
         relayout();

@@ -37,17 +37,18 @@ void RoutingModel::reportRoute(int output, int input)
         return;
     m_ports[size_t(output)].currentInput = input;
     emit routeReported(output, input);
-    // A route report re-selects the source so its partners follow the new routes.
+    // A route report re-selects the source so its partners follow the new routes; without a
+    // selection only the reported port changes, which routeReported already tells the views.
     for (int i = 0; i < portCount(); ++i) {
         if (m_ports[size_t(i)].sourceSelected) {
             m_state = SelectionState::None;
             selectAsSource(i);
             m_selected = i;
             emit selectionChanged();
+            emit portsChanged();
             break;
         }
     }
-    emit portsChanged();
 }
 
 void RoutingModel::setPortType(bool isInput, int number, int code)

@@ -41,6 +41,7 @@ RoutingPage::RoutingPage(RoutingModel &model, const DeviceState &device, QWidget
             &RoutingPage::crosspointClicked);
     connect(m_panel, &ControlPanel::switchPayloadReady, this, &RoutingPage::sendSwitchPayload);
     connect(&m_model, &RoutingModel::portsChanged, m_grid, qOverload<>(&QWidget::update));
+    connect(&m_model, &RoutingModel::routeReported, m_grid, qOverload<>(&QWidget::update));
     connect(&m_model, &RoutingModel::nameChanged, m_grid, [this] { m_grid->refill(); });
     connect(&m_model, &RoutingModel::rebuilt, this, &RoutingPage::chooseView);
     connect(&m_model, &RoutingModel::routeReported, this, &RoutingPage::routeReported);

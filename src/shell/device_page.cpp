@@ -53,6 +53,10 @@ void DevicePage::setExtenderPanel(ExtenderPanel *panel)
     m_extender = panel;
     m_connectionBar->layout()->addWidget(panel->connectionControls());
     m_extenderArea->layout()->addWidget(panel);
+    // Widgets added to a page that is already shown stay hidden, and the page's height would
+    // then leave them out.
+    panel->connectionControls()->show();
+    panel->show();
 }
 
 void DevicePage::setLinkState(bool)

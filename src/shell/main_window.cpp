@@ -221,7 +221,9 @@ void MainWindow::rebuildLayout()
 
 QSize MainWindow::mainPageWindowSize() const
 {
-    const int chrome = CaptionWidget::BandHeight + m_tabs->sizeHint().height() + FrameWidth;
+    // The tab row is as high as its taller part, the language box; the frame is at the bottom.
+    const int tabRow = qMax(m_tabs->sizeHint().height(), m_languageBox->sizeHint().height());
+    const int chrome = CaptionWidget::BandHeight + tabRow + FrameWidth;
     const int needed = chrome + (mainPage() ? mainPage()->neededHeight() : 0);
     return {DevicePage::PageWidth, qMax(DevicePage::MinimumPageHeight, needed)};
 }

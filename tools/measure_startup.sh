@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Measures the start-up of qelvo-pc-tool: from launching the process to the simulator receiving
+# its first probe ("GET TX SYSTEM-INFO") on the pseudo-terminal. Prints each run and the median.
+# Usage: tools/measure_startup.sh [BUILD_DIR [RUNS [OUTPUTS INPUTS]]]   (default build-release, 10)
+#
+# The simulator's log times are relative to its own start, so the clock is taken here instead:
+# a fresh simulator per run, the epoch time just before the program is spawned, and the log
+# polled every 0.2 ms until the probe's record appears (the simulator flushes each record).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${1:-build-release}
+runs=${2:-10}
+outputs=${3:-16}
+inputs=${4:-16}
+bin_dir=$(cd "$build_dir/bin" && pwd)
+for program in qelvo-pc-tool qelvo-devsim accounts.ini; do
+  if [ ! -e "$bin_dir/$program" ]; then
+    echo "$bin_dir/$program is missing: build $build_dir first" >&2
+    exit 1
+  fi
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+python3 - "$bin_dir" "$work" "$runs" "$outputs" "$inputs" <<'PYTHON'
+import json, os, shutil, signal, statistics, subprocess, sys, time
+
+bin_dir, work, runs, outputs, inputs = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5]
+PROBE = "GET TX SYSTEM-INFO"
+TIMEOUT_S = 10.0
+
+
+def wait_for(predicate, timeout_s):
+    deadline = time.monotonic() + timeout_s
+    while time.monotonic() < deadline:
+        if predicate():
+            return True
+        time.sleep(0.0002)
+    return False
+
+
+def stop(process):
+    if process.poll() is None:
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+def one_run(index):
+    run_dir = os.path.join(work, f"run{index}")
+    program_dir = os.path.join(run_dir, "program")
+    os.makedirs(program_dir)
+    shutil.copy2(os.path.join(bin_dir, "qelvo-pc-tool"), program_dir)
+    shutil.copy2(os.path.join(bin_dir, "accounts.ini"), program_dir)
+    pty = os.path.join(run_dir, "pty")
+    log = os.path.join(run_dir, "devsim.jsonl")
+    devsim = subprocess.Popen(
+        [os.path.join(bin_dir, "qelvo-devsim"), "--pty", pty, "--outputs", outputs,
+         "--inputs", inputs, "--no-search", "--log", log],
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    program = None
+    try:
+        if not wait_for(lambda: os.path.exists(pty) and os.path.exists(log), TIMEOUT_S):
+            raise RuntimeError("the simulator did not open its pseudo-terminal")
+        env = dict(os.environ)
+        env.update(QT_QPA_PLATFORM="offscreen", HOME=run_dir,
+                   XDG_DATA_HOME=os.path.join(run_dir, "data"),
+                   XDG_CONFIG_HOME=os.path.join(run_dir, "config"), XDG_RUNTIME_DIR=run_dir)
+        with open(log, "rb") as reader:
+            pending = b""
+            started = time.time_ns()
+            program = subprocess.Popen([os.path.join(program_dir, "qelvo-pc-tool"), "--port", pty],
+                                       cwd=run_dir, env=env, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+            deadline = time.monotonic() + TIMEOUT_S
+            while time.monotonic() < deadline:
+                chunk = reader.read()
+                if chunk:
+                    now = time.time_ns()
+                    pending += chunk
+                    *lines, pending = pending.split(b"\n")
+                    for line in lines:
+                        try:
+                            record = json.loads(line)
+                        except ValueError:
+                            continue
+                        if record.get("dir") == "rx" and record.get("text") == PROBE:
+                            return (now - started) / 1e6
+                elif program.poll() is not None:
+                    raise RuntimeError(f"the program ended with code {program.returncode}")
+                else:
+                    time.sleep(0.0002)
+        raise RuntimeError("no probe within %.0f s" % TIMEOUT_S)
+    finally:
+        if program is not None:
+            stop(program)
+        stop(devsim)
+
+
+times = []
+for index in range(runs):
+    elapsed = one_run(index)
+    times.append(elapsed)
+    print(f"run {index + 1:2d}: {elapsed:7.1f} ms")
+print(f"median of {runs}: {statistics.median(times):.1f} ms "
+      f"(min {min(times):.1f}, max {max(times):.1f})")
+PYTHON
