@@ -36,11 +36,8 @@ ControlPanel::ControlPanel(RoutingModel &model, QWidget *parent)
 {
     setObjectName("GUI-CTRL-UI");
     setFrameShape(QFrame::StyledPanel);
-    setAutoFillBackground(true);
     setFont(UiLook::uiFont());
-    QPalette background = palette();
-    background.setColor(QPalette::Window, UiLook::PageBackground);
-    setPalette(background);
+    UiLook::usePageBackground(this);
 
     m_view = new PortButtonView(model, this);
     m_view->setObjectName("GUI_SUB_WIN");
@@ -50,7 +47,7 @@ ControlPanel::ControlPanel(RoutingModel &model, QWidget *parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->verticalScrollBar()->setSingleStep(WheelLinePixels);
-    m_scroll->setPalette(background);
+    m_scroll->setPalette(palette());
 
     m_fields = new QWidget(this);
     auto *grid = new QGridLayout(m_fields);

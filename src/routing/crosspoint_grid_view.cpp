@@ -32,10 +32,7 @@ CrosspointGridView::CrosspointGridView(RoutingModel &model, QWidget *parent)
 {
     setMouseTracking(true);
     setFont(UiLook::uiFont());
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, UiLook::PageBackground);
-    setPalette(background);
+    UiLook::usePageBackground(this);
     for (int i = 0; i < GridSize; ++i) {
         for (bool isInput : {false, true}) {
             auto *edit = new QLineEdit(this);

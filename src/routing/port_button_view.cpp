@@ -16,10 +16,7 @@ PortButtonView::PortButtonView(RoutingModel &model, QWidget *parent)
 {
     setMouseTracking(true);
     setFont(UiLook::uiFont());
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, UiLook::PageBackground);
-    setPalette(background);
+    UiLook::usePageBackground(this);
     connect(&m_model, &RoutingModel::portsChanged, this, qOverload<>(&QWidget::update));
     connect(&m_model, &RoutingModel::routeReported, this,
             [this](int output, int) { update(buttonRect(m_model.outputIndex(output))); });

@@ -18,10 +18,7 @@
 RoutingPage::RoutingPage(RoutingModel &model, const DeviceState &device, QWidget *parent)
     : QWidget(parent), m_model(model), m_device(device)
 {
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, UiLook::PageBackground);
-    setPalette(background);
+    UiLook::usePageBackground(this);
 
     m_grid = new CrosspointGridView(model, this);
     m_grid->setObjectName(QStringLiteral("CrosspointGrid"));
@@ -30,7 +27,7 @@ RoutingPage::RoutingPage(RoutingModel &model, const DeviceState &device, QWidget
     m_gridScroll->setFrameShape(QFrame::NoFrame);
     m_gridScroll->setWidget(m_grid);
     m_gridScroll->setWidgetResizable(false);
-    m_gridScroll->setPalette(background);
+    m_gridScroll->setPalette(palette());
     m_gridScroll->verticalScrollBar()->setSingleStep(CrosspointGridView::PitchY);
     m_gridScroll->horizontalScrollBar()->setSingleStep(CrosspointGridView::PitchX);
 

@@ -218,7 +218,9 @@ void ControlTableWidgets::connectNotifications(QWidget *control, std::int32_t id
     }
 }
 
-bool ControlTableWidgets::move(const ControlTable &table) const
+bool ControlTableWidgets::forEachCreated(
+    const ControlTable &table,
+    const std::function<void(QWidget *, const ControlEntry &)> &visit) const
 {
     bool complete = true;
     for (std::size_t g = 0; g < table.groups.size(); ++g) {
@@ -232,33 +234,27 @@ bool ControlTableWidgets::move(const ControlTable &table) const
                 complete = false;
                 break;
             }
-            const ControlRect &rect = controls[i].rect;
-            control->setGeometry(rect.x, rect.y, rect.width, rect.height);
-            control->update();
+            visit(control, controls[i]);
         }
     }
     return complete;
 }
 
+bool ControlTableWidgets::move(const ControlTable &table) const
+{
+    return forEachCreated(table, [](QWidget *control, const ControlEntry &entry) {
+        const ControlRect &rect = entry.rect;
+        control->setGeometry(rect.x, rect.y, rect.width, rect.height);
+        control->update();
+    });
+}
+
 bool ControlTableWidgets::retext(const ControlTable &table) const
 {
-    bool complete = true;
-    for (std::size_t g = 0; g < table.groups.size(); ++g) {
-        const auto &controls = table.groups[g].controls;
-        for (std::size_t i = 0; i < controls.size(); ++i) {
-            QWidget *control = nullptr;
-            if (g < m_widgets.size() && i < m_widgets[g].size() &&
-                m_widgets[g][i].id == controls[i].rule.id)
-                control = m_widgets[g][i].widget;
-            if (!control) {
-                complete = false;
-                break;
-            }
-            if (!controls[i].textKey.isNull())
-                setControlText(control, tableText(controls[i]));
-        }
-    }
-    return complete;
+    return forEachCreated(table, [](QWidget *control, const ControlEntry &entry) {
+        if (!entry.textKey.isNull())
+            setControlText(control, tableText(entry));
+    });
 }
 
 QWidget *ControlTableWidgets::widget(std::int32_t id) const

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QButtonGroup;
@@ -76,6 +77,10 @@ private:
     QWidget *createControl(const ControlGroup &group, const ControlEntry &entry,
                            const ControlEntry &first, QWidget *parent);
     void connectNotifications(QWidget *control, std::int32_t id);
+    // Visits every control of the table with its widget, in table order; a group ends at its
+    // first control without a widget, and the result is then false.
+    bool forEachCreated(const ControlTable &table,
+                        const std::function<void(QWidget *, const ControlEntry &)> &visit) const;
 
     struct Created
     {

@@ -12,10 +12,7 @@ DebugWindow::DebugWindow(QWidget *owner) : QWidget(owner, Qt::Window)
     setMinimumSize(MinimumWidth, MinimumHeight);
     resize(MinimumWidth, MinimumHeight);
     setFont(UiLook::uiFont());
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, UiLook::PageBackground);
-    setPalette(background);
+    UiLook::usePageBackground(this);
     retranslate();
 }
 

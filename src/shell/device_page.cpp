@@ -13,10 +13,7 @@ DevicePage::DevicePage(RoutingModel &model, const DeviceState &device, QWidget *
 {
     setObjectName(QStringLiteral("MainPage"));
     setFont(UiLook::uiFont());
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, UiLook::PageBackground);
-    setPalette(background);
+    UiLook::usePageBackground(this);
 
     m_connectionBar = new QWidget(this);
     auto *bar = new QHBoxLayout(m_connectionBar);

@@ -65,10 +65,7 @@ MainWindow::MainWindow(DeviceState &device, RoutingModel &model, PortNameStore &
     setMinimumSize(MinimumWidth, MinimumHeight);
     setMouseTracking(true);
     setAttribute(Qt::WA_DeleteOnClose, false);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, UiLook::PageBackground);
-    setPalette(background);
-    setAutoFillBackground(true);
+    UiLook::usePageBackground(this);
 
     m_caption = new CaptionWidget(this);
     m_tabs = new TabRowWidget(this);

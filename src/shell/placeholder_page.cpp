@@ -10,10 +10,7 @@
 PlaceholderPage::PlaceholderPage(std::string_view captionKey, QWidget *parent)
     : QWidget(parent), m_captionKey(captionKey)
 {
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, UiLook::PageBackground);
-    setPalette(background);
+    UiLook::usePageBackground(this);
     m_title = new QLabel(this);
     m_title->setFont(UiLook::smallFont());
     m_title->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -3,6 +3,8 @@
 
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QPalette>
+#include <QWidget>
 
 namespace UiLook {
 
@@ -59,6 +61,14 @@ QFont logFont()
                           14);
     font.setStyleHint(QFont::Monospace);
     return font;
+}
+
+void usePageBackground(QWidget *widget)
+{
+    widget->setAutoFillBackground(true);
+    QPalette background = widget->palette();
+    background.setColor(QPalette::Window, PageBackground);
+    widget->setPalette(background);
 }
 
 } // namespace UiLook

@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QFont>
 
+class QWidget;
+
 namespace UiLook {
 
 inline const QColor PageBackground{218, 222, 232};
@@ -20,5 +22,8 @@ QFont uiFont();      // 12 pixels
 QFont captionFont(); // 19 pixels, italic
 QFont smallFont();   // 13 pixels
 QFont logFont();     // "Consolas" or a monospace face, 14 pixels
+
+// Fills the widget's background with the page colour.
+void usePageBackground(QWidget *widget);
 
 } // namespace UiLook
