@@ -2,6 +2,8 @@
 #include "link/module_config.h"
 
 #include <QList>
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace {
@@ -66,14 +68,12 @@ bool parseMac(ModuleConfigRecord &record, QByteArrayView text)
     const QByteArray digits = text.trimmed().toByteArray();
     if (digits.size() != 12)
         return false;
+    // toInt alone would also take signs and blanks ("-1" as FF).
+    if (!std::all_of(digits.cbegin(), digits.cend(), [](char c) { return isxdigit(uchar(c)); }))
+        return false;
     uint8_t mac[6];
-    for (int i = 0; i < 6; ++i) {
-        bool ok = false;
-        const int value = digits.mid(2 * i, 2).toInt(&ok, 16);
-        if (!ok)
-            return false;
-        mac[i] = uint8_t(value);
-    }
+    for (int i = 0; i < 6; ++i)
+        mac[i] = uint8_t(digits.mid(2 * i, 2).toInt(nullptr, 16));
     std::memcpy(record.baseBlock.data() + ModuleConfigRecord::MacOffset, mac, 6);
     return true;
 }

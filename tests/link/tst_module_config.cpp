@@ -71,6 +71,8 @@ void TestModuleConfig::badFieldsAreSkipped_data()
     QTest::newRow("no tag at all") << QByteArray("hello");
     QTest::newRow("MAC of 11 digits") << field(1, "00112233445");
     QTest::newRow("MAC not hex") << field(1, "00112233445G");
+    QTest::newRow("MAC with signs") << field(1, "-1+2-3+4-5+6");
+    QTest::newRow("MAC with a blank") << field(1, "0011 2233445");
     QTest::newRow("unknown address mode") << field(2, "AUTO,1.2.3.4,255.0.0.0,1.2.3.1");
     QTest::newRow("octet above 255") << field(2, "DHCP,1.2.3.400,255.0.0.0,1.2.3.1");
     QTest::newRow("credentials without comma") << field(3, "admin");
