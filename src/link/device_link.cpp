@@ -252,7 +252,6 @@ bool DeviceLink::connectOrToggle()
         }
         return connectNetworkLocked();
     }
-    m_serialOpenFailed = false;
     if (m_serial.isStarted()) {
         closeSerialLocked();
         // Connecting again to the open port disconnects it; another port is opened instead.
@@ -260,7 +259,12 @@ bool DeviceLink::connectOrToggle()
         if (settings.portName == settings.lastPortName)
             return false;
     }
-    return openSerialLocked();
+    // Only an open that succeeds lifts the latch: after a failed connect the automatic sends
+    // still leave the missing port alone.
+    if (!openSerialLocked())
+        return false;
+    m_serialOpenFailed = false;
+    return true;
 }
 
 void DeviceLink::disconnectAll()

@@ -53,9 +53,9 @@ public:
                               int timeoutMs);
     void clearSearchQueueThreadSafe();
 
-    // The explicit connect of the main page (command 2080): clears SerialOpenFailed, then opens
-    // the chosen port (closing it instead when it is the open one) or toggles the network
-    // connection. Returns whether the active transport is connected now. The caller issues
+    // The explicit connect of the main page (command 2080): opens the chosen port (closing it
+    // instead when it is the open one; a successful open clears SerialOpenFailed) or toggles the
+    // network connection. Returns whether the active transport is connected now. The caller issues
     // ReadAll when it is.
     bool connectOrToggle();
     // Takes every link down (program end).

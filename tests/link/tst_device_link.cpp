@@ -108,6 +108,14 @@ void TstDeviceLink::failedAutomaticOpenLatchesUntilExplicitConnect()
     QVERIFY(!link.sendThreadSafe(keepAlive(), nullptr, 2000)); // fails at once, silently
     QCOMPARE(notifier.count(), 1);
 
+    // A connect that fails as well reports itself but leaves the latch: the automatic sends
+    // still do not try the missing port again.
+    QVERIFY(!link.connectOrToggle());
+    QCOMPARE(notifier.count(), 2);
+    QVERIFY(link.serialOpenFailed());
+    QVERIFY(!link.sendThreadSafe(keepAlive(), nullptr, 2000));
+    QCOMPARE(notifier.count(), 2);
+
     // The user's connect tries again; once the device is there the sends work again.
     DevsimProcess devsim;
     QVERIFY(devsim.start({"--pty", missing, "--no-search"}));
@@ -115,7 +123,7 @@ void TstDeviceLink::failedAutomaticOpenLatchesUntilExplicitConnect()
     QVERIFY(!link.serialOpenFailed());
     QVERIFY(link.sendThreadSafe(keepAlive(), nullptr, 2000));
     QCOMPARE(reads.size(), 0); // the explicit connect's caller issues ReadAll itself
-    QCOMPARE(notifier.count(), 1);
+    QCOMPARE(notifier.count(), 2);
 }
 
 void TstDeviceLink::explicitConnectTogglesAndSwitchesPorts()
