@@ -182,7 +182,8 @@ int main(int argc, char *argv[])
     window.mainPage()->command(DevicePage::CommandConnect, 0);
 
     const int result = app.exec();
-    names.flush();
+    // Closing saves the settings; the port names come in through the before-save hook.
+    stored.save();
     setUserNotifier(nullptr);
     link.disconnectAll();
     return result;
