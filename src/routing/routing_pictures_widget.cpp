@@ -85,8 +85,7 @@ void paintConnector(QPainter &painter, int group, bool lit)
         painter.setPen(Qt::NoPen);
         painter.setBrush(body);
         for (int row = 0; row < 3; ++row) {
-            const int count = row == 1 ? 5 : 5;
-            for (int i = 0; i < count; ++i)
+            for (int i = 0; i < 5; ++i)
                 painter.drawEllipse(QPointF(9 + i * 3.5 + (row == 1 ? 1.7 : 0), 13.5 + row * 4),
                                     1, 1);
         }
