@@ -197,12 +197,25 @@ void EndToEnd::checkConnectSequence(const QList<LoggedMessage> &log, int outputs
     for (auto it = copies.cbegin(); it != copies.cend(); ++it)
         QVERIFY2(it.value() == 1, qPrintable("sent twice: " + it.key().toHex(' ')));
 
-    // Paced: one request on the wire at a time, each at least the 50 ms pause after the last.
-    for (qsizetype i = 1; i < requests.size(); ++i) {
-        const qint64 gap = requests.at(i).timeMs - requests.at(i - 1).timeMs;
-        QVERIFY2(gap >= 45, qPrintable(QString("request %1 followed the previous one after %2 ms")
-                                           .arg(i)
-                                           .arg(gap)));
+    // Paced: one request on the wire at a time. Each request follows the simulator's answer to the
+    // one before it (or that request's whole timeout), plus the pause; the simulator's own clock
+    // reads the pause a little short when it is slow to pick up a request.
+    qsizetype previous = -1;
+    for (qsizetype i = 0; i < log.size(); ++i) {
+        if (!log.at(i).received)
+            continue;
+        if (previous >= 0) {
+            bool answered = false;
+            for (qsizetype j = previous + 1; j < i; ++j)
+                answered = answered || !log.at(j).received;
+            const qint64 gap = log.at(i).timeMs - log.at(previous).timeMs;
+            QVERIFY2((answered || gap >= 500) && gap >= 40,
+                     qPrintable(QString("request at %1 ms followed the one at %2 ms %3")
+                                    .arg(log.at(i).timeMs)
+                                    .arg(log.at(previous).timeMs)
+                                    .arg(answered ? "too soon" : "before its answer")));
+        }
+        previous = i;
     }
 }
 
