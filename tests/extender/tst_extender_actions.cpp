@@ -1,10 +1,10 @@
 // The extender buttons: the exact lines each one sends, its gates and its number fields.
+#include "common/recording_notifier.h"
 #include "extender/extender_actions.h"
 #include "extender/extender_lines.h"
 #include "extender/extender_state.h"
 #include "link/connect_flow.h"
 #include "link/device_state.h"
-#include "link/recording_notifier.h"
 #include "link/request_sender.h"
 #include "shell/click_guard.h"
 #include "shell/text_tables.h"
@@ -290,7 +290,8 @@ void TestExtenderActions::numberFieldsAreCheckedBeforeSending()
         QVERIFY(page.sender.lines.isEmpty());
         QCOMPARE(notifier.count(), 1);
         QCOMPARE(notifier.messages().first().severity, Severity::Warning);
-        QCOMPARE(notifier.lastText(), uiText("NAMESPACE_MATRIX::wcsString_Invalid") + ": 0 - 65535");
+        QCOMPARE(notifier.lastText(),
+                 uiText("NAMESPACE_MATRIX::wcsString_Invalid") + ": 0 - 65535");
     } else {
         QCOMPARE(page.sender.lines, QByteArrayList{line});
         QCOMPARE(notifier.count(), 0);

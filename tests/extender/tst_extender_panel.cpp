@@ -1,10 +1,10 @@
 // The extender controls on screen: clicks send lines, answers fill fields, the RX unit hides the
 // TX-only controls, and the English texts fit.
+#include "common/recording_notifier.h"
 #include "extender/extender_lines.h"
 #include "extender/extender_panel_widget.h"
 #include "extender/extender_state.h"
 #include "link/device_link.h"
-#include "link/recording_notifier.h"
 #include "routing/recording_sender.h"
 #include "shell/click_guard.h"
 #include "shell/text_tables.h"

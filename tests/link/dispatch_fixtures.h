@@ -1,11 +1,11 @@
 // Test doubles for the dispatch and the command builders: a sender that records what would be
-// queued and a timer driver in virtual time (boxes: recording_notifier.h).
+// queued and a timer driver in virtual time (boxes: common/recording_notifier.h).
 #pragma once
 
+#include "common/recording_notifier.h"
 #include "link/connect_flow.h"
 #include "link/reply_expectation.h"
 #include "link/request_sender.h"
-#include "recording_notifier.h"
 
 #include <QByteArray>
 #include <QList>

@@ -2,9 +2,9 @@
 // the SerialOpenFailed latch, the explicit connect, unplugging, the network roles, switching
 // the transport and the search link.
 #include "common/devsim_process.h"
+#include "common/recording_notifier.h"
 #include "link/control_frame.h"
 #include "link/device_link.h"
-#include "recording_notifier.h"
 #include "shell/text_tables.h"
 
 #include <QFileInfo>

@@ -1,5 +1,6 @@
 // The link thread end to end over an in-memory transport: pacing, answers ending the wait,
 // stop during a wait, error answers, timeout reports, transport loss and concurrent pushes.
+#include "common/recording_notifier.h"
 #include "link/control_frame.h"
 #include "link/link_channel.h"
 #include "link/memory_transport.h"
@@ -18,33 +19,6 @@ QByteArray hex(const char *text)
 {
     return QByteArray::fromHex(text);
 }
-
-class RecordingNotifier : public UserNotifier
-{
-public:
-    void notify(Severity severity, const QString &caption, const QString &text) override
-    {
-        const QMutexLocker locker(&m_mutex);
-        m_notes.append({severity, caption, text});
-    }
-    bool ask(const QString &, const QString &) override { return false; }
-
-    struct Note
-    {
-        Severity severity;
-        QString caption;
-        QString text;
-    };
-    QList<Note> notes() const
-    {
-        const QMutexLocker locker(&m_mutex);
-        return m_notes;
-    }
-
-private:
-    mutable QMutex m_mutex;
-    QList<Note> m_notes;
-};
 
 ReplyExpectation awaiting(int length, int timeoutMs, int tries = 1, bool reportTimeout = false)
 {
@@ -237,19 +211,19 @@ void TestLinkChannel::timeoutReport()
     QFETCH(int, kind);
     QFETCH(QString, text);
     RecordingNotifier notifier;
-    setUserNotifier(&notifier);
+
     {
         Fixture fixture(static_cast<LinkChannel::Kind>(kind));
         QVERIFY(fixture.start());
         const ReplyExpectation expectation = awaiting(Answer.size(), 20, 2, true);
         QVERIFY(fixture.channel.pushThreadSafe(Answer, &expectation, 0));
         QVERIFY(fixture.channel.pushThreadSafe(Answer, &expectation, 0));
-        QTRY_COMPARE(notifier.notes().size(), 1);
+        QTRY_COMPARE(notifier.messages().size(), 1);
         QCOMPARE(fixture.writes(), 2);
         QCOMPARE(fixture.channel.queuedCount(), 0);
     }
     setUserNotifier(nullptr);
-    const auto note = notifier.notes().first();
+    const auto note = notifier.messages().first();
     QCOMPARE(note.severity, Severity::Warning);
     QCOMPARE(note.caption, uiText("String_AppName"));
     QCOMPARE(note.text, text);

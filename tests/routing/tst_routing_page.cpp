@@ -1,16 +1,16 @@
 // The routing views offscreen: grid visibility, lamps, crosspoint clicks and name edits, the
 // port button view with its ControlPanel, and the names kept in the settings file.
+#include "common/recording_notifier.h"
 #include "link/control_frame.h"
 #include "link/device_state.h"
 #include "routing/control_panel_widget.h"
 #include "routing/crosspoint_grid_view.h"
 #include "routing/port_button_view.h"
 #include "routing/port_name_store.h"
+#include "routing/recording_sender.h"
 #include "routing/routing_model.h"
 #include "routing/routing_page.h"
-#include "routing/recording_sender.h"
 #include "shell/click_guard.h"
-#include "shell/notice_recorder.h"
 #include "shell/settings.h"
 #include "shell/text_tables.h"
 
@@ -247,17 +247,17 @@ void TestRoutingPage::buttonViewHoverAndStatus()
 
 void TestRoutingPage::modifyAndRestore()
 {
-    NoticeRecorder notices;
+    RecordingNotifier notices;
     Fixture f(32, 16);
     f.clickButton(f.panel().modifyButton());
-    QVERIFY(notices.notices.isEmpty());
+    QVERIFY(notices.messages().isEmpty());
 
     f.clickPort(7);
     f.panel().nameField()->setText("Stage left");
     f.clickButton(f.panel().modifyButton());
     QCOMPARE(f.model.port(7).name, QStringLiteral("Stage left"));
     QCOMPARE(notices.texts(), QStringList{uiText("NAMESPACE_GUI_CTRL::String_Modify_Success")});
-    QCOMPARE(notices.notices.first().caption, notices.notices.first().text);
+    QCOMPARE(notices.messages().first().caption, notices.messages().first().text);
 
     f.panel().nameField()->setText("typed, not confirmed");
     f.clickButton(f.panel().restoreButton());

@@ -2,8 +2,8 @@
 // accounts.ini (QELVO_ACCOUNTS_INI names it) and an empty per-user data folder.
 #pragma once
 
+#include "common/recording_notifier.h"
 #include "shell/account_digests.h"
-#include "shell/notice_recorder.h"
 #include "shell/settings.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 // of the relative layout rules.
 #pragma once
 
+#include "common/recording_notifier.h"
 #include "shell/control_table.h"
-#include "shell/notice_recorder.h"
 
 inline ControlEntry control(std::int32_t id, std::int32_t anchorId, std::int32_t placement,
                             const char *textKey = nullptr, std::uint32_t style = 0)

@@ -116,12 +116,12 @@ void TestAccountDigests::unusableDefaultsFileBuildsNoDefaults()
 void TestAccountDigests::firstStartUsesDefaultsSilently()
 {
     Installation installation;
-    NoticeRecorder notifier;
+    RecordingNotifier notifier;
     Settings settings(installation.paths);
     AccountStore store(settings);
     QVERIFY(store.installDefaults());
     settings.loadAtStartup();
-    QVERIFY(notifier.notices.isEmpty());
+    QVERIFY(notifier.messages().isEmpty());
 
     QCOMPARE(store.verify(Account::Administrator, u"730264"), AccountResult::Accepted);
     QCOMPARE(store.verify(Account::Administrator, u"582947"), AccountResult::WrongPassword);
@@ -145,18 +145,18 @@ void TestAccountDigests::storedDigestOfWrongLengthIsReportedAtEachLoad()
         writeFile(installation.dataFile(QStringLiteral("config.ini")), config);
         writeFile(installation.programFile(QStringLiteral("config.ini")), config);
 
-        NoticeRecorder notifier;
+        RecordingNotifier notifier;
         Settings settings(installation.paths);
         AccountStore store(settings);
         store.installDefaults();
         settings.loadAtStartup();
         if (stored.size() == 40) {
-            QVERIFY(notifier.notices.isEmpty());
+            QVERIFY(notifier.messages().isEmpty());
             QCOMPARE(store.verify(Account::Administrator, u"730264"), AccountResult::WrongPassword);
             continue;
         }
-        QCOMPARE(notifier.notices.size(), 2); // the program folder's copy is consulted each time
-        for (const NoticeRecorder::Notice &message : notifier.notices) {
+        QCOMPARE(notifier.messages().size(), 2); // the program folder's copy is consulted each time
+        for (const RecordingNotifier::Message &message : notifier.messages()) {
             QCOMPARE(message.severity, Severity::Warning);
             QCOMPARE(message.text, uiText("Hint_Passwd_config_file_error"));
             QCOMPARE(message.caption, message.text);
@@ -172,7 +172,7 @@ void TestAccountDigests::storedDigestOfWrongLengthIsReportedAtEachLoad()
 void TestAccountDigests::missingDefaultsFileMakesLoginFailClearly()
 {
     Installation installation(false);
-    NoticeRecorder notifier;
+    RecordingNotifier notifier;
     Settings settings(installation.paths);
     AccountStore store(settings);
     QVERIFY(!store.installDefaults());
@@ -188,7 +188,7 @@ void TestAccountDigests::missingDefaultsFileMakesLoginFailClearly()
 void TestAccountDigests::changeChecksAndPersistsTheNewDigest()
 {
     Installation installation;
-    NoticeRecorder notifier;
+    RecordingNotifier notifier;
     auto settings = std::make_unique<Settings>(installation.paths);
     auto store = std::make_unique<AccountStore>(*settings);
     store->installDefaults();
@@ -224,7 +224,7 @@ void TestAccountDigests::changeChecksAndPersistsTheNewDigest()
     settings->loadAtStartup();
     QCOMPARE(store->verify(Account::Administrator, u"s3cret!"), AccountResult::Accepted);
     QCOMPARE(store->verify(Account::Administrator, u"730264"), AccountResult::WrongPassword);
-    QVERIFY(notifier.notices.isEmpty());
+    QVERIFY(notifier.messages().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestAccountDigests)

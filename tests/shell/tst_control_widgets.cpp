@@ -194,14 +194,14 @@ void TestControlWidgets::unknownClassEndsOnlyItsGroup()
         table.setSize(id, 40, 20);
     QVERIFY(table.solve().solved);
 
-    NoticeRecorder notifier;
+    RecordingNotifier notifier;
     QWidget page;
     ControlTableWidgets widgets;
     QVERIFY(!widgets.create(table, &page, page.font()));
-    QCOMPARE(notifier.notices.size(), 1);
-    QCOMPARE(notifier.notices[0].severity, Severity::Error);
-    QCOMPARE(notifier.notices[0].caption, QStringLiteral("ERROR"));
-    QCOMPARE(notifier.notices[0].text,
+    QCOMPARE(notifier.messages().size(), 1);
+    QCOMPARE(notifier.messages().at(0).severity, Severity::Error);
+    QCOMPARE(notifier.messages().at(0).caption, QStringLiteral("ERROR"));
+    QCOMPARE(notifier.messages().at(0).text,
              QStringLiteral("Create window error:%1 @ERROR CODE:1407\r\nNoSuchClass")
                  .arg(uiText("String_Login")));
     QVERIFY(!widgets.widget(1));
@@ -325,7 +325,7 @@ void TestControlWidgets::freshAccounts()
 void TestControlWidgets::loginRejectsWrongThenAcceptsRightPassword()
 {
     freshAccounts();
-    NoticeRecorder notifier;
+    RecordingNotifier notifier;
     LoginDialog dialog(*m_accounts, Account::Administrator);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -345,13 +345,13 @@ void TestControlWidgets::loginRejectsWrongThenAcceptsRightPassword()
     QTest::keyClick(dialog.passwordField(), Qt::Key_Return); // Login is the default button
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(!dialog.isVisible());
-    QCOMPARE(notifier.notices.size(), 1);
+    QCOMPARE(notifier.messages().size(), 1);
 }
 
 void TestControlWidgets::loginWithAnotherAccountIsDenied()
 {
     freshAccounts();
-    NoticeRecorder notifier;
+    RecordingNotifier notifier;
     LoginDialog dialog(*m_accounts, Account::Administrator);
     dialog.show();
     dialog.accountList()->setCurrentIndex(0);
@@ -364,7 +364,7 @@ void TestControlWidgets::loginWithAnotherAccountIsDenied()
 void TestControlWidgets::modifyChangesThePassword()
 {
     freshAccounts();
-    NoticeRecorder notifier;
+    RecordingNotifier notifier;
     LoginDialog dialog(*m_accounts, Account::Administrator);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -407,7 +407,7 @@ void TestControlWidgets::modifyChangesThePassword()
 void TestControlWidgets::administratorAccessIsAskedOncePerRun()
 {
     freshAccounts();
-    NoticeRecorder notifier;
+    RecordingNotifier notifier;
     AccessControl access;
     int dialogsSeen = 0;
     // Answers the modal dialog as a user would: wrong password first, then the right one.

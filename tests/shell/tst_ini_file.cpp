@@ -1,5 +1,5 @@
 // The INI reader and writer: matching rules, read hints, cut lines, damaged input and the writer.
-#include "notice_recorder.h"
+#include "common/recording_notifier.h"
 #include "shell/ini_file.h"
 #include "shell/text_tables.h"
 
@@ -137,13 +137,13 @@ private slots:
                    "binary",
                    11);
         file.close();
-        NoticeRecorder recorder;
+        RecordingNotifier recorder;
         IniSection *const sections[] = {&f.section};
         QCOMPARE(readIniFile(path, sections), IniReadResult::ReadFailed);
         QCOMPARE(recorder.texts(), QStringList{uiText("Info_ConfigFile_ReadFail")});
-        QCOMPARE(recorder.notices.first().caption, uiText("String_AppName"));
+        QCOMPARE(recorder.messages().first().caption, uiText("String_AppName"));
         QCOMPARE(readIniFile(dir.filePath("missing.ini"), sections), IniReadResult::NotOpened);
-        QCOMPARE(recorder.notices.size(), 1);
+        QCOMPARE(recorder.messages().size(), 1);
     }
 
     void writesBomCrLfAndSeparatedSections()
@@ -174,10 +174,10 @@ private slots:
         QTemporaryDir dir;
         Fixture f;
         const IniSection *const sections[] = {&f.section};
-        NoticeRecorder recorder;
+        RecordingNotifier recorder;
         QVERIFY(!writeIniFile(dir.filePath("no/such/folder/config.ini"), sections));
         QCOMPARE(recorder.texts(), QStringList{uiText("Info_ConfigFile_SaveFail")});
-        QCOMPARE(recorder.notices.first().severity, Severity::Error);
+        QCOMPARE(recorder.messages().first().severity, Severity::Error);
 
         const QString path = dir.filePath("config.ini");
         QVERIFY(writeIniFile(path, sections));

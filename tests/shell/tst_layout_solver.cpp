@@ -210,14 +210,14 @@ void TestLayoutSolver::unsatisfiableRulesStopAtThePassLimit()
             entry.rect.height = 10;
         }
     }
-    NoticeRecorder notifier;
+    RecordingNotifier notifier;
     const LayoutSolveResult result = table.solve();
     QVERIFY(!result.solved);
     QCOMPARE(result.passes, passes);
-    QCOMPARE(notifier.notices.size(), 1);
-    QCOMPARE(notifier.notices[0].severity, Severity::Error);
-    QCOMPARE(notifier.notices[0].caption, QStringLiteral("ERROR"));
-    QCOMPARE(notifier.notices[0].text, QStringLiteral("Calculate window postion error"));
+    QCOMPARE(notifier.messages().size(), 1);
+    QCOMPARE(notifier.messages().at(0).severity, Severity::Error);
+    QCOMPARE(notifier.messages().at(0).caption, QStringLiteral("ERROR"));
+    QCOMPARE(notifier.messages().at(0).text, QStringLiteral("Calculate window postion error"));
 
     // Unplaced controls keep what the page wrote.
     const ControlEntry *unplaced = table.control(2);
@@ -228,12 +228,12 @@ void TestLayoutSolver::unsatisfiableRulesStopAtThePassLimit()
 void TestLayoutSolver::uartSettingPageSolvesToSensibleRectangles()
 {
     ControlTable table = uartSettingTable();
-    NoticeRecorder notifier;
+    RecordingNotifier notifier;
     const LayoutSolveResult result = table.solve();
     QVERIFY(result.solved);
     // "Stream Control" and its check boxes wait for the port list of the next group.
     QCOMPARE(result.passes, 2);
-    QVERIFY(notifier.notices.isEmpty());
+    QVERIFY(notifier.messages().isEmpty());
 
     QList<QPair<int, QRect>> rects;
     for (const ControlGroup &group : table.groups) {

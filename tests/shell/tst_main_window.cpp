@@ -1,5 +1,6 @@
 // The main window offscreen: start-up size and tabs, the engineer view with its debug window,
 // the OSD tab, the switching-loop guard, rebuilds, private messages, keys and the caption.
+#include "common/recording_notifier.h"
 #include "link/device_state.h"
 #include "routing/crosspoint_grid_view.h"
 #include "routing/port_name_store.h"
@@ -14,7 +15,6 @@
 #include "shell/debug_window.h"
 #include "shell/device_page.h"
 #include "shell/main_window.h"
-#include "shell/notice_recorder.h"
 #include "shell/placeholder_page.h"
 #include "shell/scene_dialog.h"
 #include "shell/settings.h"
@@ -30,7 +30,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <thread>
 
 namespace {
@@ -182,14 +181,15 @@ void TestMainWindow::osdTabIsAddedOnce()
 
 void TestMainWindow::switchingLoopRefusesTabChange()
 {
-    NoticeRecorder notices;
+    RecordingNotifier notices;
     Fixture f;
     bool sending = true;
     f.window->setSwitchingLoopSending([&] { return sending; });
     f.clickTab(2);
     QCOMPARE(f.window->currentPage(), PageId::Main);
-    QCOMPARE(notices.texts(), QStringList{uiText("NAMESPACE_ADVANCED_SWITCH::Hint_Stop_Sending_First")});
-    QCOMPARE(notices.notices.first().caption, uiText("NAMESPACE_ADVANCED_SWITCH::String_Info"));
+    QCOMPARE(notices.texts(),
+             QStringList{uiText("NAMESPACE_ADVANCED_SWITCH::Hint_Stop_Sending_First")});
+    QCOMPARE(notices.messages().first().caption, uiText("NAMESPACE_ADVANCED_SWITCH::String_Info"));
     sending = false;
     f.clickTab(2);
     QCOMPARE(f.window->currentPage(), f.window->pageTable().pageForTab(2));

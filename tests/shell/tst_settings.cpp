@@ -1,6 +1,6 @@
 // config.ini: first start, the two loads, the key table for the stored matrix size, the digest
 // check, saving to both folders and the once-per-run failure report.
-#include "notice_recorder.h"
+#include "common/recording_notifier.h"
 #include "shell/settings.h"
 #include "shell/text_tables.h"
 
@@ -81,14 +81,14 @@ private slots:
     void firstStartIsSilentAndSavesTheFullSection()
     {
         Folders folders;
-        NoticeRecorder recorder;
+        RecordingNotifier recorder;
         Settings settings(folders.paths);
         QVERIFY(!settings.loadAtStartup());
         QVERIFY(!settings.loaded);
-        QVERIFY(recorder.notices.isEmpty());
+        QVERIFY(recorder.messages().isEmpty());
 
         QVERIFY(settings.save());
-        QVERIFY(recorder.notices.isEmpty());
+        QVERIFY(recorder.messages().isEmpty());
         const QByteArray content = read(folders.data());
         QVERIFY(content.startsWith("\xEF\xBB\xBF[USER-DATA]\r\n"));
         QCOMPARE(read(folders.program()), content);
@@ -126,10 +126,10 @@ private slots:
         write(folders.data(), "[USER-DATA]\n" + validDigests() +
                                   "g_iMatrix_M=8\ng_iMatrix_N=4\nInput2=desk\nScene3=Morning\n" +
                                   names);
-        NoticeRecorder recorder;
+        RecordingNotifier recorder;
         Settings settings(folders.paths);
         QVERIFY(settings.loadAtStartup());
-        QVERIFY(recorder.notices.isEmpty());
+        QVERIFY(recorder.messages().isEmpty());
         QCOMPARE(settings.g_iMatrix_M, 8);
         QCOMPARE(settings.outputNames.size(), std::size_t(8));
         QCOMPARE(bufferText(settings.outputNames[7]), QStringLiteral("cam 8"));
@@ -155,20 +155,20 @@ private slots:
     {
         Folders folders;
         write(folders.data(), "[USER-DATA]\nCryptInfo_Admin=" + QByteArray(39, 'C') + "\n");
-        NoticeRecorder recorder;
+        RecordingNotifier recorder;
         Settings settings(folders.paths);
         settings.loadAtStartup();
         const QString damaged = uiText("Hint_Passwd_config_file_error");
         QCOMPARE(recorder.texts(), (QStringList{damaged, damaged}));
-        QCOMPARE(recorder.notices.first().caption, damaged);
+        QCOMPARE(recorder.messages().first().caption, damaged);
         QVERIFY(!settings.loaded); // the program folder's copy was missing
 
         // A good program-folder copy is consulted when the data copy is damaged.
         write(folders.program(), "[USER-DATA]\n" + validDigests() + "OSD_ID=77\n");
-        NoticeRecorder second;
+        RecordingNotifier second;
         Settings other(folders.paths);
         QVERIFY(other.loadAtStartup());
-        QVERIFY(second.notices.isEmpty());
+        QVERIFY(second.messages().isEmpty());
         QCOMPARE(other.OSD_ID, 77);
     }
 
@@ -194,7 +194,7 @@ private slots:
     {
         Folders folders;
         folders.paths.programFolder = folders.root.filePath("missing-program-folder");
-        NoticeRecorder recorder;
+        RecordingNotifier recorder;
         Settings settings(folders.paths);
         settings.loadAtStartup();
         QVERIFY(!settings.save());

@@ -1,6 +1,6 @@
 // The text tables and language files: built-in texts, key forms, the start-up choice, listing and
 // switching, and reads from other threads during a switch.
-#include "notice_recorder.h"
+#include "common/recording_notifier.h"
 #include "shell/language_files.h"
 #include "shell/text_tables.h"
 
@@ -131,10 +131,10 @@ private slots:
     void firstStartWritesTheEnglishFile()
     {
         Setup s;
-        NoticeRecorder recorder;
+        RecordingNotifier recorder;
         QCOMPARE(s.languages.chooseAtStartup(), QStringLiteral("English"));
         QCOMPARE(bufferText(s.settings.CurrentLanguage), QStringLiteral("English"));
-        QVERIFY(recorder.notices.isEmpty());
+        QVERIFY(recorder.messages().isEmpty());
 
         QFile file(s.program("Language-English.ini"));
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -189,7 +189,7 @@ private slots:
         Setup s;
         write(s.program("Language-Bad.ini"),
               "[SettingPage]\nString_Success=fine\nString_Failed=\xC0\xAF\nString_Other=x\n");
-        NoticeRecorder recorder;
+        RecordingNotifier recorder;
         QCOMPARE(s.languages.switchLanguage("Bad"), LanguageSwitchFailed);
         QCOMPARE(recorder.texts(), QStringList{s.tables.text(u"Info_ConfigFile_ReadFail")});
         QCOMPARE(s.tables.text(u"String_Success"), QStringLiteral("fine"));

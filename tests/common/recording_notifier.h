@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QStringList>
 
 class RecordingNotifier final : public UserNotifier
 {
@@ -37,6 +38,13 @@ public:
     {
         const auto all = messages();
         return all.isEmpty() ? QString() : all.last().text;
+    }
+    QStringList texts() const
+    {
+        QStringList list;
+        for (const Message &message : messages())
+            list.append(message.text);
+        return list;
     }
     void clear()
     {
