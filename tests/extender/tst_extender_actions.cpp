@@ -1,5 +1,6 @@
 // The extender buttons: the exact lines each one sends, its gates and its number fields.
 #include "common/recording_notifier.h"
+#include "common/recording_sender.h"
 #include "extender/extender_actions.h"
 #include "extender/extender_lines.h"
 #include "extender/extender_state.h"
@@ -15,22 +16,6 @@ using A = ExtenderActions;
 using S = ExtenderState;
 
 namespace {
-
-struct RecordingSender final : RequestSender
-{
-    QByteArrayList lines;
-    QList<int> kinds;
-    bool fail = false;
-    bool sendThreadSafe(const QByteArray &bytes, const ReplyExpectation *, int,
-                        int readKind) override
-    {
-        if (fail)
-            return false;
-        lines.append(bytes);
-        kinds.append(readKind);
-        return true;
-    }
-};
 
 struct RecordingTimers final : TimerDriver
 {
@@ -160,9 +145,9 @@ void TestExtenderActions::linesSent()
     Page page;
     page.state.setUnitIsRx(targetRx);
     page.click(id);
-    QCOMPARE(page.sender.lines, lines);
+    QCOMPARE(page.sender.frames(), lines);
     if (readKind >= 0)
-        QCOMPARE(page.sender.kinds.first(), readKind);
+        QCOMPARE(page.sender.readKinds().first(), readKind);
 }
 
 void TestExtenderActions::getButtonsEmptyTheirFieldsFirst()
@@ -199,7 +184,7 @@ void TestExtenderActions::radioChoiceThenSetSendsTheRememberedChoice()
     page.click(A::HdcpSet);
     page.click(A::ScalingSet);
     page.click(A::NoSignalSet);
-    QCOMPARE(page.sender.lines,
+    QCOMPARE(page.sender.frames(),
              (QByteArrayList{"SET TX HDCP-OPTION FORCE-2.2\r", "SET TX 4K-HANDLE 4K60-420\r",
                              "SET TX NO-SIGNAL-HANDLE NO-TIMING\r"}));
 
@@ -217,11 +202,11 @@ void TestExtenderActions::testPatternSetNeedsBothSelections()
     page.state.select(S::Pattern, -1);
     page.state.select(S::PatternTiming, 3);
     page.click(A::TestPatternSet);
-    QVERIFY(page.sender.lines.isEmpty());
+    QVERIFY(page.sender.frames().isEmpty());
 
     page.state.select(S::Pattern, 7);
     page.click(A::TestPatternSet);
-    QCOMPARE(page.sender.lines, QByteArrayList{"SET TX TEST-PATTERN CHECKER-BOARD 1080P60\r"});
+    QCOMPARE(page.sender.frames(), QByteArrayList{"SET TX TEST-PATTERN CHECKER-BOARD 1080P60\r"});
 
     // With mode names the list positions still go out, reduced into the tables.
     page.state.setModeNames({"Mode1", "Mode2", "Mode3", "Mode4", "Mode5", "Mode6", "Mode7", "Mode8",
@@ -229,7 +214,7 @@ void TestExtenderActions::testPatternSetNeedsBothSelections()
     page.state.select(S::Pattern, 13);
     page.state.select(S::PatternTiming, 6);
     page.click(A::TestPatternSet);
-    QCOMPARE(page.sender.lines.last(), QByteArray("SET TX TEST-PATTERN BLUE 4K50\r"));
+    QCOMPARE(page.sender.frames().last(), QByteArray("SET TX TEST-PATTERN BLUE 4K50\r"));
 }
 
 void TestExtenderActions::listSetButtonsSendTheChosenEntry()
@@ -237,14 +222,14 @@ void TestExtenderActions::listSetButtonsSendTheChosenEntry()
     Page page;
     page.click(A::HdcpConfig);
     page.click(A::AutoOnOff);
-    QVERIFY(page.sender.lines.isEmpty());
+    QVERIFY(page.sender.frames().isEmpty());
     page.state.select(S::PredefinedEdid, 21);
     page.state.select(S::InputHdcpConfig, 2);
     page.state.select(S::AutoOnOff, 1);
     page.click(A::EdidSet);
     page.click(A::HdcpConfig);
     page.click(A::AutoOnOff);
-    QCOMPARE(page.sender.lines,
+    QCOMPARE(page.sender.frames(),
              (QByteArrayList{"SET TX PREDEFINE-EDID PASS\r", "SET TX INPUT-HDCP-CONFIG OFF\r",
                              "SET TX AUTO-ONOFF-CONFIG ON\r"}));
 }
@@ -287,13 +272,13 @@ void TestExtenderActions::numberFieldsAreCheckedBeforeSending()
         page.state.setText(fields[i], texts[i]);
     page.click(id);
     if (line.isEmpty()) {
-        QVERIFY(page.sender.lines.isEmpty());
+        QVERIFY(page.sender.frames().isEmpty());
         QCOMPARE(notifier.count(), 1);
         QCOMPARE(notifier.messages().first().severity, Severity::Warning);
         QCOMPARE(notifier.lastText(),
                  uiText("NAMESPACE_MATRIX::wcsString_Invalid") + ": 0 - 65535");
     } else {
-        QCOMPARE(page.sender.lines, QByteArrayList{line});
+        QCOMPARE(page.sender.frames(), QByteArrayList{line});
         QCOMPARE(notifier.count(), 0);
     }
 }
@@ -306,11 +291,11 @@ void TestExtenderActions::displayPowerPendingIgnoresEveryButton()
     QVERIFY(!page.click(A::GetTxTemp));
     QVERIFY(!page.click(A::UnitRx));
     QVERIFY(!page.state.unitIsRx());
-    QCOMPARE(page.sender.lines.size(), 1);
+    QCOMPARE(page.sender.frames().size(), 1);
 
     page.state.extenderAnswer(0xA4, QByteArray("\x01\x01", 2));
     QVERIFY(page.click(A::GetTxTemp));
-    QCOMPARE(page.sender.lines.last(), QByteArray("GET TX CPU-TEMP\r"));
+    QCOMPARE(page.sender.frames().last(), QByteArray("GET TX CPU-TEMP\r"));
 
     // The 10 s timer releases the buttons when no answer comes.
     page.click(A::ReadDisplayPower);
@@ -328,10 +313,10 @@ void TestExtenderActions::secondClickWithinTheGuardIsIgnored()
     Page page;
     QVERIFY(page.actions.click(A::GetTxTemp));
     QVERIFY(!page.actions.click(A::GetRxTemp));
-    QCOMPARE(page.sender.lines, QByteArrayList{"GET TX CPU-TEMP\r"});
+    QCOMPARE(page.sender.frames(), QByteArrayList{"GET TX CPU-TEMP\r"});
     clickGuardInstance().release();
     QVERIFY(page.actions.click(A::GetRxTemp));
-    QCOMPARE(page.sender.lines.size(), 2);
+    QCOMPARE(page.sender.frames().size(), 2);
 }
 
 void TestExtenderActions::timersArmedByRefreshVoltageAndDisplayPower()
@@ -342,13 +327,13 @@ void TestExtenderActions::timersArmedByRefreshVoltageAndDisplayPower()
     QCOMPARE(page.timers.started, QList<int>{ConnectFlow::RxProbeTimer});
     QVERIFY(!page.device.deviceAnswered());
     page.flow.onTimer(ConnectFlow::RxProbeTimer);
-    QCOMPARE(page.sender.lines.last(), QByteArray("GET RX SYSTEM-INFO\r"));
+    QCOMPARE(page.sender.frames().last(), QByteArray("GET RX SYSTEM-INFO\r"));
 
     page.timers.started.clear();
     page.click(A::VoltageGet);
     QCOMPARE(page.timers.started, QList<int>{ConnectFlow::VoltageTimer});
     page.flow.onTimer(ConnectFlow::VoltageTimer);
-    QCOMPARE(page.sender.lines.last(), QByteArray("GET RX SUPPOC-VOLTAGE\r"));
+    QCOMPARE(page.sender.frames().last(), QByteArray("GET RX SUPPOC-VOLTAGE\r"));
 
     page.timers.started.clear();
     page.click(A::ReadDisplayPower);
@@ -359,17 +344,17 @@ void TestExtenderActions::timersArmedByRefreshVoltageAndDisplayPower()
 void TestExtenderActions::failedSendLeavesProtectionAndPendingFlagAlone()
 {
     Page page;
-    page.sender.fail = true;
+    page.sender.acceptedSends = 0;
     QVERIFY(!page.click(A::TemperatureProtection));
     QVERIFY(!page.state.protectionOn());
     QVERIFY(!page.click(A::ReadDisplayPower));
     QVERIFY(!ExtenderLines::displayPowerPending);
-    page.sender.fail = false;
+    page.sender.acceptedSends = -1;
     QVERIFY(page.click(A::TemperatureProtection));
     QVERIFY(page.state.protectionOn());
     QCOMPARE(page.state.protectionCaption(), QStringLiteral("Enable"));
     page.click(A::TemperatureProtection);
-    QCOMPARE(page.sender.lines.last(), QByteArray("SET RX SAFE-TEMP-ONOFF OFF\r"));
+    QCOMPARE(page.sender.frames().last(), QByteArray("SET RX SAFE-TEMP-ONOFF OFF\r"));
 }
 
 QTEST_GUILESS_MAIN(TestExtenderActions)

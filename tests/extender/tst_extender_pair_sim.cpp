@@ -1,4 +1,5 @@
 // The simulated extender pair, checked through the real line builders and the transcoder.
+#include "common/recording_sender.h"
 #include "devsim/extender_pair_sim.h"
 #include "extender/answer_transcoder.h"
 #include "extender/extender_lines.h"
@@ -11,17 +12,6 @@
 using namespace ExtenderLines;
 
 namespace {
-
-class RecordingSender : public RequestSender
-{
-public:
-    bool sendThreadSafe(const QByteArray &bytes, const ReplyExpectation *, int, int) override
-    {
-        sent.append(bytes);
-        return true;
-    }
-    QList<QByteArray> sent;
-};
 
 // The pseudo-frame an answer line turns into, or an empty array.
 QByteArray transcode(const QByteArray &answer)
@@ -191,11 +181,11 @@ void TestExtenderPairSim::everyLineIsAnswered()
     QFETCH(QByteArray, payload);
     RecordingSender sender;
     QVERIFY(call(sender));
-    QCOMPARE(sender.sent.size(), 1);
+    QCOMPARE(sender.frames().size(), 1);
     ExtenderPairSim sim;
-    const QByteArray answer = ask(sim, sender.sent.front());
+    const QByteArray answer = ask(sim, sender.frames().front());
     QVERIFY2(answer.endsWith('\r') && answer.count('\r') == 1, answer.constData());
-    QVERIFY(answer.startsWith(sender.sent.front().chopped(1)));
+    QVERIFY(answer.startsWith(sender.frames().front().chopped(1)));
     const QByteArray frame = transcode(answer);
     if (code < 0) {
         QVERIFY2(frame.isEmpty(), answer.constData());
@@ -223,7 +213,7 @@ void TestExtenderPairSim::settingsRoundTrip()
     setInputHdcpConfig(sender, 2);
     sender.sendThreadSafe("SET TX SAFE-TEMP-ONOFF OFF\r", nullptr, 2000, 0);
     displayOff(sender);
-    for (const QByteArray &line : sender.sent)
+    for (const QByteArray &line : sender.frames())
         QVERIFY2(!ask(sim, line).isEmpty(), line.constData());
 
     const QByteArray info = payloadOf(transcode(sim.answer("GET TX SYSTEM-INFO")));
@@ -261,7 +251,7 @@ void TestExtenderPairSim::manualEdidRoundTrip()
     for (int i = 0; i < EdidPartSize; ++i)
         part[size_t(i)] = uint8_t(0xF0 + i);
     setManualEdidPart(sender, 16, part);
-    const QByteArray ack = transcode(ask(sim, sender.sent.front()));
+    const QByteArray ack = transcode(ask(sim, sender.frames().front()));
     QCOMPARE(payloadOf(ack).left(3), QByteArray("\x00\x00\xF0", 3));
 
     const QByteArray read = transcode(sim.answer("GET TX MANUAL-EDID-DATA PART16"));

@@ -1,11 +1,11 @@
 // The extender controls on screen: clicks send lines, answers fill fields, the RX unit hides the
 // TX-only controls, and the English texts fit.
 #include "common/recording_notifier.h"
+#include "common/recording_sender.h"
 #include "extender/extender_lines.h"
 #include "extender/extender_panel_widget.h"
 #include "extender/extender_state.h"
 #include "link/device_link.h"
-#include "routing/recording_sender.h"
 #include "shell/click_guard.h"
 #include "shell/text_tables.h"
 
@@ -80,7 +80,7 @@ void TestExtenderPanel::readButtonsSendTheirLines()
     Panel p;
     p.state.setText(S::TxTemp, "40");
     p.click(A::RefreshAll);
-    QCOMPARE(p.sender.frames, QByteArrayList{"GET TX SYSTEM-INFO\r"});
+    QCOMPARE(p.sender.frames(), QByteArrayList{"GET TX SYSTEM-INFO\r"});
     QCOMPARE(p.field(S::TxTemp)->text(), QString());
 
     p.click(A::UnitRx);
@@ -88,13 +88,13 @@ void TestExtenderPanel::readButtonsSendTheirLines()
     QVERIFY(!qobject_cast<QAbstractButton *>(p.panel.control(A::UnitTx))->isChecked());
     p.click(A::GetCableLength);
     p.click(A::ReadInputInfo);
-    QCOMPARE(p.sender.frames.mid(1),
+    QCOMPARE(p.sender.frames().mid(1),
              (QByteArrayList{"GET RX CABLE-LENGTH\r", "GET TX INPUT-HDMISIGNALS\r"}));
 
     // A click inside the guard's 250 ms is dropped, and so is the radio check it would show.
     p.click(A::GetLinkStatus);
     QTest::mouseClick(p.panel.control(A::UnitTx), Qt::LeftButton);
-    QCOMPARE(p.sender.frames.size(), 4);
+    QCOMPARE(p.sender.frames().size(), 4);
     QVERIFY(!qobject_cast<QAbstractButton *>(p.panel.control(A::UnitTx))->isChecked());
     QVERIFY(p.state.unitIsRx());
 }
@@ -152,13 +152,13 @@ void TestExtenderPanel::listChoiceAndTypedLimitsReachTheActions()
     timing->setCurrentIndex(4);
     emit timing->activated(4);
     p.click(A::TestPatternSet);
-    QCOMPARE(p.sender.frames.last(), QByteArray("SET TX TEST-PATTERN RED 720P60\r"));
+    QCOMPARE(p.sender.frames().last(), QByteArray("SET TX TEST-PATTERN RED 720P60\r"));
 
     QTest::keyClicks(p.field(S::RxShutDown), "88");
     QTest::keyClicks(p.field(S::RxWarning), "77");
     QTest::keyClicks(p.field(S::RxRePower), "66");
     p.click(A::SetRxLimits);
-    QCOMPARE(p.sender.frames.last(), QByteArray("SET RX SAFE-TEMP-VALUE 88 77 66\r"));
+    QCOMPARE(p.sender.frames().last(), QByteArray("SET RX SAFE-TEMP-VALUE 88 77 66\r"));
     QVERIFY(p.field(S::TxTemp)->isReadOnly());
     QVERIFY(!p.field(S::RxShutDown)->isReadOnly());
 }

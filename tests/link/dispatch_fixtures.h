@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/recording_notifier.h"
+#include "common/recording_sender.h"
 #include "link/connect_flow.h"
 #include "link/reply_expectation.h"
 #include "link/request_sender.h"
@@ -11,41 +12,6 @@
 #include <QList>
 #include <QString>
 #include <optional>
-
-struct SentMessage
-{
-    QByteArray bytes;
-    std::optional<ReplyExpectation> expectation;
-    int timeoutMs = 0;
-    int readKind = 0;
-};
-
-class RecordingSender final : public RequestSender
-{
-public:
-    bool sendThreadSafe(const QByteArray &bytes, const ReplyExpectation *expectation, int timeoutMs,
-                        int readKind) override
-    {
-        if (acceptedSends >= 0 && int(sent.size()) >= acceptedSends)
-            return false;
-        SentMessage message{bytes, std::nullopt, timeoutMs, readKind};
-        if (expectation)
-            message.expectation = *expectation;
-        sent.append(message);
-        return true;
-    }
-
-    QList<QByteArray> frames() const
-    {
-        QList<QByteArray> result;
-        for (const SentMessage &message : sent)
-            result.append(message.bytes);
-        return result;
-    }
-
-    QList<SentMessage> sent;
-    int acceptedSends = -1; // -1: every send succeeds; n: only the first n succeed
-};
 
 class VirtualTimers final : public TimerDriver
 {

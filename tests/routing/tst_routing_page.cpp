@@ -1,13 +1,13 @@
 // The routing views offscreen: grid visibility, lamps, crosspoint clicks and name edits, the
 // port button view with its ControlPanel, and the names kept in the settings file.
 #include "common/recording_notifier.h"
+#include "common/recording_sender.h"
 #include "link/control_frame.h"
 #include "link/device_state.h"
 #include "routing/control_panel_widget.h"
 #include "routing/crosspoint_grid_view.h"
 #include "routing/port_button_view.h"
 #include "routing/port_name_store.h"
-#include "routing/recording_sender.h"
 #include "routing/routing_model.h"
 #include "routing/routing_page.h"
 #include "shell/click_guard.h"
@@ -152,14 +152,14 @@ void TestRoutingPage::crosspointClickSendsSingleSwitchThroughGuard()
     f.device.largeMatrix = false;
     CrosspointGridView *grid = f.page->grid();
     QTest::mouseClick(grid, Qt::LeftButton, {}, grid->crosspointRect(3, 6).center());
-    QCOMPARE(f.sender.frames.size(), 1);
-    QCOMPARE(ControlFrame::command(f.sender.frames[0]), uint8_t(0x01));
-    QCOMPARE(payloadOf(f.sender.frames[0]), QByteArray::fromHex("0608"));
+    QCOMPARE(f.sender.frames().size(), 1);
+    QCOMPARE(ControlFrame::command(f.sender.frames()[0]), uint8_t(0x01));
+    QCOMPARE(payloadOf(f.sender.frames()[0]), QByteArray::fromHex("0608"));
     // The click lights nothing by itself.
     QVERIFY(!grid->isCrosspointLit(3, 6));
     // Within the guard's 250 ms a second click is dropped.
     QTest::mouseClick(grid, Qt::LeftButton, {}, grid->crosspointRect(4, 6).center());
-    QCOMPARE(f.sender.frames.size(), 1);
+    QCOMPARE(f.sender.frames().size(), 1);
     QVERIFY(clickGuardInstance().timer().isActive());
     QCOMPARE(clickGuardInstance().timer().interval(), 250);
 
@@ -169,7 +169,7 @@ void TestRoutingPage::crosspointClickSendsSingleSwitchThroughGuard()
     clickGuardInstance().release();
     QTest::mouseClick(grid, Qt::LeftButton, {}, grid->crosspointRect(7, 0).center());
     QCOMPARE(handed, (QList<QPair<int, int>>{{7, 0}}));
-    QCOMPARE(f.sender.frames.size(), 1);
+    QCOMPARE(f.sender.frames().size(), 1);
 }
 
 void TestRoutingPage::gridNameEditsRenamePorts()
@@ -203,14 +203,14 @@ void TestRoutingPage::buttonViewSelectsAndSwitches()
     QCOMPARE(f.model.selectionState(), SelectionState::InputFirst);
     QVERIFY(f.model.port(16).targetChosen);
     f.clickButton(f.panel().switchButton());
-    QCOMPARE(f.sender.frames.size(), 1);
-    QCOMPARE(ControlFrame::command(f.sender.frames[0]), uint8_t(0x94));
-    QCOMPARE(payloadOf(f.sender.frames[0]), QByteArray::fromHex("0202808080"));
+    QCOMPARE(f.sender.frames().size(), 1);
+    QCOMPARE(ControlFrame::command(f.sender.frames()[0]), uint8_t(0x94));
+    QCOMPARE(payloadOf(f.sender.frames()[0]), QByteArray::fromHex("0202808080"));
     QCOMPARE(f.model.selectionState(), SelectionState::None);
 
     // "Switch" with nothing selected sends nothing; "Cancel" clears everything.
     f.clickButton(f.panel().switchButton());
-    QCOMPARE(f.sender.frames.size(), 1);
+    QCOMPARE(f.sender.frames().size(), 1);
     f.clickPort(4);
     f.clickButton(f.panel().cancelButton());
     QCOMPARE(f.model.selectedPort(), -1);

@@ -1,10 +1,10 @@
 // The main window offscreen: start-up size and tabs, the engineer view with its debug window,
 // the OSD tab, the switching-loop guard, rebuilds, private messages, keys and the caption.
 #include "common/recording_notifier.h"
+#include "common/recording_sender.h"
 #include "link/device_state.h"
 #include "routing/crosspoint_grid_view.h"
 #include "routing/port_name_store.h"
-#include "routing/recording_sender.h"
 #include "routing/routing_model.h"
 #include "routing/routing_page.h"
 #include "shell/account_digests.h"
