@@ -1,28 +1,26 @@
 // Speed of the routing views on the offscreen platform up to the largest matrix (255 x 255):
 // rebuilding the pages for a new matrix size, and repainting after a route report.
-#include "extender/extender_panel_widget.h"
+#include "base/settings.h"
+#include "base/user_notifier.h"
+#include "device/connect_flow.h"
+#include "device/device_state.h"
 #include "extender/extender_state.h"
-#include "link/connect_flow.h"
+#include "extender/ui/extender_panel.h"
 #include "link/device_link.h"
-#include "link/device_state.h"
-#include "routing/control_panel_widget.h"
-#include "routing/port_button_view.h"
 #include "routing/port_name_store.h"
 #include "routing/routing_model.h"
-#include "routing/routing_page.h"
+#include "routing/ui/port_button_side_panel.h"
+#include "routing/ui/port_button_view.h"
+#include "routing/ui/routing_page.h"
 #include "shell/device_page.h"
 #include "shell/main_window.h"
-#include "shell/settings.h"
-#include "shell/user_notifier.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
-
 #include <benchmark/benchmark.h>
-
 #include <memory>
 
 namespace {

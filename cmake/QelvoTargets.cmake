@@ -1,69 +1,74 @@
-# Helpers that turn the folder map into targets, so that adding a file never needs a CMake edit.
+# Helpers that turn the folder map into targets. Every folder under src/ is one static library
+# named after it and declares once, in its own CMakeLists.txt, the floors it builds on; a test
+# links the one floor it needs and gets everything below it.
 
-# Files whose names end like this are widgets and belong to qelvo_ui; the rest of a folder is core.
-set(QELVO_UI_FILE_REGEX "(_page|_view|_dialog|_window|_widget)\\.(h|cpp)$")
+set_property(GLOBAL PROPERTY QELVO_CORE_FLOORS "")
+set_property(GLOBAL PROPERTY QELVO_UI_FLOORS "")
 
-set_property(GLOBAL PROPERTY QELVO_CORE_PARTS "")
-set_property(GLOBAL PROPERTY QELVO_UI_SOURCES "")
-
-function(qelvo_add_subsystem name)
-  file(GLOB all_files CONFIGURE_DEPENDS
-       ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp ${CMAKE_SOURCE_DIR}/src/${name}/*.h)
-  set(core_files "")
-  set(ui_files "")
-  foreach(file IN LISTS all_files)
-    if(file MATCHES "${QELVO_UI_FILE_REGEX}")
-      list(APPEND ui_files ${file})
-    else()
-      list(APPEND core_files ${file})
-    endif()
-  endforeach()
+# qelvo_add_floor(NAME [UI] [DEPENDS floor ...])
+# Builds the .cpp files of the calling folder (not its subfolders) into the static library
+# qelvo_<NAME>. UI floors (shell, widgets, */ui) use Qt Widgets and join qelvo_ui; the others
+# join qelvo_core and never see a widget header.
+function(qelvo_add_floor name)
+  cmake_parse_arguments(ARG "UI" "" "DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   set(target qelvo_${name})
-  list(FILTER core_files INCLUDE REGEX "\\.cpp$")
-  if(core_files)
-    add_library(${target} OBJECT ${core_files})
-    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-    target_link_libraries(${target} PUBLIC Qt6::Core Qt6::Network Qt6::SerialPort)
-    set_property(GLOBAL APPEND PROPERTY QELVO_CORE_PARTS ${target})
-  endif()
-  set_property(GLOBAL APPEND PROPERTY QELVO_UI_SOURCES ${ui_files})
-endfunction()
-
-function(qelvo_add_core_library)
-  get_property(parts GLOBAL PROPERTY QELVO_CORE_PARTS)
-  set(objects "")
-  foreach(part IN LISTS parts)
-    list(APPEND objects $<TARGET_OBJECTS:${part}>)
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${target} PUBLIC Qt6::Core Qt6::Network Qt6::SerialPort)
+  foreach(dep IN LISTS ARG_DEPENDS)
+    target_link_libraries(${target} PUBLIC qelvo_${dep})
   endforeach()
-  add_library(qelvo_core STATIC ${objects} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
-  target_include_directories(qelvo_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
-  target_link_libraries(qelvo_core PUBLIC Qt6::Core Qt6::Network Qt6::SerialPort)
+  if(ARG_UI)
+    target_link_libraries(${target} PUBLIC Qt6::Widgets)
+    set_property(GLOBAL APPEND PROPERTY QELVO_UI_FLOORS ${target})
+  else()
+    set_property(GLOBAL APPEND PROPERTY QELVO_CORE_FLOORS ${target})
+  endif()
 endfunction()
 
-function(qelvo_add_ui_library)
-  get_property(ui_sources GLOBAL PROPERTY QELVO_UI_SOURCES)
-  add_library(qelvo_ui STATIC ${ui_sources} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
-  target_include_directories(qelvo_ui PUBLIC ${CMAKE_SOURCE_DIR}/src)
-  target_link_libraries(qelvo_ui PUBLIC qelvo_core Qt6::Widgets)
+# A subsystem core: src/<name>/, a floor above device.
+function(qelvo_add_subsystem name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  qelvo_add_floor(${name} DEPENDS device ${ARG_DEPENDS})
 endfunction()
 
-# qelvo_add_test(tst_name SOURCES a.cpp ... [PARTS link extender ...] [UI] [LABELS unit ...])
-# PARTS names the subsystems the test needs, so a test builds without the rest of the tree;
-# without PARTS it links the whole qelvo_core. UI links qelvo_ui (and so everything).
+# A subsystem's pages: src/<name>/ui/, built on its own core, the widgets toolkit and what it names.
+function(qelvo_add_subsystem_ui name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  set(own "")
+  if(TARGET qelvo_${name} OR EXISTS ${CMAKE_SOURCE_DIR}/src/${name}/CMakeLists.txt)
+    set(own ${name})
+  endif()
+  qelvo_add_floor(${name}_ui UI DEPENDS ${own} widgets device ${ARG_DEPENDS})
+endfunction()
+
+# qelvo_core and qelvo_ui: every core floor, and every floor, for the programs that need the whole.
+function(qelvo_add_aggregate_libraries)
+  get_property(core GLOBAL PROPERTY QELVO_CORE_FLOORS)
+  get_property(ui GLOBAL PROPERTY QELVO_UI_FLOORS)
+  add_library(qelvo_core INTERFACE)
+  target_link_libraries(qelvo_core INTERFACE ${core})
+  add_library(qelvo_ui INTERFACE)
+  target_link_libraries(qelvo_ui INTERFACE qelvo_core ${ui})
+endfunction()
+
+# qelvo_add_test(tst_name SOURCES a.cpp ... [FLOORS routing_ui ...] [LABELS unit ...])
+# FLOORS names the floors the test needs (their lower floors come along); without FLOORS it
+# links the whole program (qelvo_ui).
 function(qelvo_add_test name)
-  cmake_parse_arguments(ARG "UI" "TIMEOUT" "SOURCES;PARTS;LABELS;ARGS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;FLOORS;LABELS;ARGS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
-  if(ARG_UI)
-    target_link_libraries(${name} PRIVATE qelvo_ui Qt6::Test)
-  elseif(ARG_PARTS)
-    foreach(part IN LISTS ARG_PARTS)
-      target_link_libraries(${name} PRIVATE qelvo_${part})
+  if(ARG_FLOORS)
+    foreach(floor IN LISTS ARG_FLOORS)
+      target_link_libraries(${name} PRIVATE qelvo_${floor})
     endforeach()
-    target_link_libraries(${name} PRIVATE Qt6::Test)
   else()
-    target_link_libraries(${name} PRIVATE qelvo_core Qt6::Test)
+    target_link_libraries(${name} PRIVATE qelvo_ui)
   endif()
+  target_link_libraries(${name} PRIVATE Qt6::Test)
   add_test(NAME ${name} COMMAND ${name} ${ARG_ARGS})
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)

@@ -1,12 +1,12 @@
 // Feeds answers from the input into the response dispatch with no-op owners and a sender that
 // discards everything. The input is a series of records {code, length, payload}; the last one may
 // be cut short, and its payload is then what is left.
-#include "link/connect_flow.h"
-#include "link/device_state.h"
+#include "base/user_notifier.h"
+#include "device/board_states.h"
+#include "device/connect_flow.h"
+#include "device/device_state.h"
+#include "device/response_dispatch.h"
 #include "link/request_sender.h"
-#include "link/response_dispatch.h"
-#include "shell/user_notifier.h"
-#include "signal/board_states.h"
 
 #include <QByteArrayView>
 #include <cstddef>

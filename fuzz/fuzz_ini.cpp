@@ -1,7 +1,7 @@
 // Fuzz target for the INI reader: any bytes read into config.ini's section and a section with a
 // duplicate key must not crash, and what the writer makes of the result must read back the same.
-#include "shell/ini_file.h"
-#include "shell/settings.h"
+#include "base/ini_file.h"
+#include "base/settings.h"
 
 #include <cstdint>
 #include <cstdlib>

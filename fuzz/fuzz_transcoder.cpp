@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes as an extender answer line through keyword matching and transcoding.
-#include "extender/answer_transcoder.h"
+#include "link/answer_transcoder.h"
 #include "link/control_frame.h"
 
 #include <cstdint>

@@ -1,62 +1,30 @@
 // Entry point of the desktop program: settings and texts, the device link, the answer dispatch,
 // the main window, the first connection attempt and the event loop.
-#include "extender/extender_panel_widget.h"
+#include "app/screenshot_request.h"
+#include "base/account_digests.h"
+#include "base/language_files.h"
+#include "base/settings.h"
+#include "base/termination_signals.h"
+#include "base/text_tables.h"
+#include "base/user_notifier.h"
+#include "device/board_states.h"
+#include "device/connect_flow.h"
+#include "device/device_state.h"
+#include "device/response_dispatch.h"
 #include "extender/extender_state.h"
-#include "link/connect_flow.h"
+#include "extender/ui/extender_panel.h"
 #include "link/device_link.h"
-#include "link/device_state.h"
 #include "link/network_transport.h"
-#include "link/response_dispatch.h"
 #include "routing/port_name_store.h"
 #include "routing/routing_model.h"
-#include "shell/account_digests.h"
 #include "shell/device_page.h"
-#include "shell/language_files.h"
 #include "shell/main_window.h"
-#include "shell/screenshot_widget.h"
-#include "shell/settings.h"
-#include "shell/text_tables.h"
-#include "shell/user_notifier.h"
-#include "signal/board_states.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QSocketNotifier>
-
-#include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void forwardSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] auto written = ::write(signalPipe[1], &byte, 1);
-}
-
-// SIGTERM and SIGINT close the program exactly like closing its window.
-void closeOnTerminationSignals(QApplication &app)
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
-        return;
-    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
-        char byte;
-        [[maybe_unused]] auto got = ::read(signalPipe[0], &byte, 1);
-        QApplication::closeAllWindows();
-        QApplication::quit();
-    });
-    struct sigaction action = {};
-    action.sa_handler = forwardSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-}
 
 SerialLineSettings serialSettingsFrom(const Settings &stored)
 {
@@ -103,7 +71,13 @@ int main(int argc, char *argv[])
     }
     const QString commandLinePort = parser.value("port");
 
-    closeOnTerminationSignals(app);
+    // SIGTERM and SIGINT close the program exactly like closing its window.
+    handleTerminationSignals(
+        [] {
+            QApplication::closeAllWindows();
+            QApplication::quit();
+        },
+        nullptr);
 
     DeviceState device;
     device.setMatrixSize(stored.g_iMatrix_M, stored.g_iMatrix_N);
@@ -154,14 +128,14 @@ int main(int argc, char *argv[])
     // Frames and link states arrive on the link's threads; the dispatch runs on this one.
     QObject::connect(&link, &DeviceLink::frameReceived, &window,
                      [&dispatch](const QByteArray &frame) { dispatch.dispatchFrame(frame); });
-    QObject::connect(&link, &DeviceLink::linkStateChanged, &window,
-                     [&window](int, bool connected) {
-                         window.post(UM_LINK_STATE, {}, {}, connected ? 1 : 0);
-                     });
+    QObject::connect(&link, &DeviceLink::linkStateChanged, &window, [&window](int, bool connected) {
+        window.post(UM_LINK_STATE, {}, {}, connected ? 1 : 0);
+    });
     QObject::connect(&link, &DeviceLink::readRequestNeeded, &window,
                      [&flow](int requestId) { flow.readRequest(requestId); });
-    QObject::connect(&link, &DeviceLink::lastPortNameChanged, &window,
-                     [&stored](const QString &name) { setBufferText(stored.g_wcsCOMPort_Last, name); });
+    QObject::connect(
+        &link, &DeviceLink::lastPortNameChanged, &window,
+        [&stored](const QString &name) { setBufferText(stored.g_wcsCOMPort_Last, name); });
 
     // The extender model outlives page rebuilds; each new main page gets fresh controls for it.
     window.setMainPageReady([&](DevicePage *page) {

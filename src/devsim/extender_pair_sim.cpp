@@ -1,8 +1,8 @@
 // The simulated extender pair's state and its answers to every command line.
 #include "devsim/extender_pair_sim.h"
 
-#include "extender/answer_transcoder.h"
-#include "extender/extender_lines.h"
+#include "link/answer_transcoder.h"
+#include "link/extender_lines.h"
 
 #include <QList>
 #include <optional>

@@ -1,12 +1,12 @@
 // qelvo-devsim: the simulated matrix switcher, extender pair and network module, served on
 // pseudo-terminals, TCP and UDP until SIGTERM or SIGINT.
+#include "base/termination_signals.h"
 #include "devsim/devsim_options.h"
 #include "devsim/json_traffic_log.h"
 #include "devsim/module_search_endpoint.h"
 #include "devsim/network_endpoints.h"
 #include "devsim/network_module_model.h"
 #include "devsim/pty_link.h"
-#include "devsim/quit_signals.h"
 #include "devsim/simulated_device.h"
 
 #include <QCoreApplication>
@@ -68,7 +68,7 @@ int main(int argc, char *argv[])
     JsonTrafficLog log;
     if (!log.open(options.logPath, &errorText))
         return fail(errorText);
-    if (!quitOnTerminationSignals(&errorText))
+    if (!handleTerminationSignals([] { QCoreApplication::quit(); }, &errorText))
         return fail(errorText);
 
     // Endpoints are bound before the module is described, so ports picked by the system are known.

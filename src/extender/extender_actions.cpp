@@ -1,12 +1,12 @@
 // The extender controls' actions: gates, field handling and the lines each one sends.
 #include "extender/extender_actions.h"
 
-#include "extender/extender_lines.h"
+#include "base/click_guard.h"
+#include "base/text_tables.h"
+#include "base/user_notifier.h"
+#include "device/connect_flow.h"
 #include "extender/extender_state.h"
-#include "link/connect_flow.h"
-#include "shell/click_guard.h"
-#include "shell/text_tables.h"
-#include "shell/user_notifier.h"
+#include "link/extender_lines.h"
 
 namespace Lines = ExtenderLines;
 using Unit = ExtenderLines::Unit;
@@ -24,7 +24,7 @@ bool ExtenderActions::ownsId(int id)
 
 bool ExtenderActions::click(int id)
 {
-    if (Lines::displayPowerPending)
+    if (m_state.displayPowerPending())
         return false;
     if (!clickGuard())
         return false;
@@ -127,7 +127,13 @@ bool ExtenderActions::run(int id)
         m_state.clear({S::DisplayPower});
         if (m_flow)
             m_flow->startDisplayPowerTimer();
-        return Lines::getDisplayPower(m_sender);
+        m_state.setDisplayPowerPending(true);
+        // A line that never left cannot be answered; keeping the wait would lock the buttons.
+        if (!Lines::getDisplayPower(m_sender)) {
+            m_state.setDisplayPowerPending(false);
+            return false;
+        }
+        return true;
     case HdcpFollowInput:
     case Hdcp14:
     case Hdcp22:

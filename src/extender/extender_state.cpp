@@ -1,8 +1,8 @@
 // Fills the extender page's model from the answer pseudo-frames.
 #include "extender/extender_state.h"
 
-#include "extender/answer_transcoder.h"
-#include "shell/text_tables.h"
+#include "base/text_tables.h"
+#include "link/answer_transcoder.h"
 
 #include <string_view>
 
@@ -293,7 +293,7 @@ void ExtenderState::extenderAnswer(uint8_t code, QByteArrayView payload)
     case Code::DisplayPower:
         if (!needs(1))
             return;
-        ExtenderLines::displayPowerPending = false;
+        m_displayPowerPending = false;
         put(DisplayPower, onOff(at(payload, 0) == 1));
         break;
     case Code::ReadDisplay:

@@ -2,8 +2,8 @@
 // radio choices, the target and reporting unit, filled from the extenders' answer pseudo-frames.
 #pragma once
 
-#include "extender/extender_lines.h"
-#include "link/dispatch_targets.h"
+#include "device/dispatch_targets.h"
+#include "link/extender_lines.h"
 
 #include <QObject>
 #include <QString>
@@ -96,6 +96,10 @@ public:
     // The fields "Refresh all" empties.
     void clearForRefreshAll();
     TextColour colour(Field field) const;
+    // Between "GET TX DISPLAY-POWER" and its answer (or 10 s) the page ignores its buttons.
+    bool displayPowerPending() const { return m_displayPowerPending; }
+    void setDisplayPowerPending(bool pending) { m_displayPowerPending = pending; }
+    void displayPowerTimedOut() override { m_displayPowerPending = false; }
     // The audio rate, channel and HBR fields and their labels follow the audio-present state.
     bool audioFieldsEnabled() const { return m_audioEnabled; }
 
@@ -166,6 +170,7 @@ private:
     QStringList m_modeNames;
     std::array<int, RadioGroupCount> m_choice{0, 0, 0};
     std::array<int, RadioGroupCount> m_checked{-1, -1, -1};
+    bool m_displayPowerPending = false;
     bool m_unitIsRx = false;
     bool m_reportingUnitIsTx = true;
     bool m_protectionOn = false;

@@ -1,10 +1,10 @@
 // The send routine, the explicit connect and the transport switch over the three links.
 #include "link/device_link.h"
 
-#include "link/connect_flow.h"
+#include "base/text_tables.h"
+#include "base/user_notifier.h"
+#include "link/read_requests.h"
 #include "link/serial_transport.h"
-#include "shell/text_tables.h"
-#include "shell/user_notifier.h"
 
 #include <QMutexLocker>
 

@@ -2,11 +2,11 @@
 // transport, the connection states and the one send routine every request leaves through.
 #pragma once
 
-#include "link/dispatch_targets.h"
 #include "link/link_channel.h"
+#include "link/link_control.h"
 #include "link/network_transport.h"
 #include "link/request_sender.h"
-#include "link/search_link.h"
+#include "link/search_transport.h"
 #include "link/serial_ports.h"
 
 #include <QMutex>

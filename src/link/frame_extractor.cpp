@@ -2,7 +2,7 @@
 // and the rest is moved to the front once per call, so a read full of frames costs one pass.
 #include "link/frame_extractor.h"
 
-#include "extender/answer_transcoder.h"
+#include "link/answer_transcoder.h"
 #include "link/control_frame.h"
 
 #include <cstdint>

@@ -2,11 +2,11 @@
 // machine, driven by the thread's event loop and one precise timer.
 #include "link/link_channel.h"
 
+#include "base/text_tables.h"
+#include "base/user_notifier.h"
 #include "link/control_frame.h"
 #include "link/frame_extractor.h"
 #include "link/writer_machine.h"
-#include "shell/text_tables.h"
-#include "shell/user_notifier.h"
 
 #include <QMetaMethod>
 #include <QMutexLocker>

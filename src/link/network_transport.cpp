@@ -1,9 +1,9 @@
 // The network transport on QUdpSocket, QTcpServer and QTcpSocket.
 #include "link/network_transport.h"
 
+#include "base/text_tables.h"
+#include "base/user_notifier.h"
 #include "link/local_address.h"
-#include "shell/text_tables.h"
-#include "shell/user_notifier.h"
 
 #include <QNetworkDatagram>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // The serial transport on QSerialPort.
 #include "link/serial_transport.h"
 
-#include "shell/text_tables.h"
+#include "base/text_tables.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Keeps the routing model's port names and the settings file in step.
 #include "routing/port_name_store.h"
 
+#include "base/settings.h"
 #include "routing/routing_model.h"
-#include "shell/settings.h"
 
 PortNameStore::PortNameStore(RoutingModel &model, Settings &settings, QObject *parent)
     : QObject(parent), m_model(model), m_settings(settings)

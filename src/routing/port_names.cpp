@@ -1,7 +1,7 @@
 // Default port labels and the length limit of user-given port names.
 #include "routing/port_names.h"
 
-#include "shell/text_tables.h"
+#include "base/text_tables.h"
 
 QString defaultPortLabel(bool isInput, int number)
 {

@@ -2,13 +2,12 @@
 // button view, the multi-route request built from a selection, routes and port names.
 #pragma once
 
-#include "link/dispatch_targets.h"
+#include "device/dispatch_targets.h"
 #include "routing/port_record.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QStringList>
-
 #include <functional>
 #include <vector>
 
@@ -43,7 +42,10 @@ public:
     // Reads the new state through the signal source (the board states); without one the
     // stored flag stays and the views only repaint.
     void portSignalChanged(PortSide side, int port) override;
-    void setSignalSource(std::function<bool(PortSide, int)> source) { m_signalSource = std::move(source); }
+    void setSignalSource(std::function<bool(PortSide, int)> source)
+    {
+        m_signalSource = std::move(source);
+    }
     void setPortType(bool isInput, int number, int code);
     void setPortSignal(bool isInput, int number, bool present);
     // Forgets every signal flag and every route, as after a disconnection.

@@ -1,7 +1,7 @@
 // The main window's own caption band.
 #include "shell/caption_widget.h"
 
-#include "shell/ui_look_widget.h"
+#include "widgets/look.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -41,8 +41,8 @@ QPixmap paintCaptionButton(int button, bool hovered)
         painter.setPen(Qt::NoPen);
         painter.setBrush(button == CaptionWidget::CloseButton ? QColor(232, 17, 35)
                                                               : QColor(255, 255, 255, 60));
-        painter.drawRoundedRect(QRectF(0, 0, CaptionWidget::ButtonWidth,
-                                       CaptionWidget::ButtonHeight), 3, 3);
+        painter.drawRoundedRect(
+            QRectF(0, 0, CaptionWidget::ButtonWidth, CaptionWidget::ButtonHeight), 3, 3);
     }
     const QPointF centre(CaptionWidget::ButtonWidth / 2.0, CaptionWidget::ButtonHeight / 2.0);
     painter.setPen(QPen(Qt::white, 1.4, Qt::SolidLine, Qt::SquareCap));

@@ -1,9 +1,9 @@
 // The main page: connection controls, routing views and the extender area.
 #include "shell/device_page.h"
 
-#include "extender/extender_panel_widget.h"
-#include "routing/routing_page.h"
-#include "shell/ui_look_widget.h"
+#include "extender/ui/extender_panel.h"
+#include "routing/ui/routing_page.h"
+#include "widgets/look.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

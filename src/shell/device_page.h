@@ -3,7 +3,7 @@
 #pragma once
 
 #include "routing/port_record.h"
-#include "shell/page_commands.h"
+#include "widgets/page_commands.h"
 
 #include <QStringList>
 #include <QWidget>

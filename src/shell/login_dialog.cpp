@@ -2,8 +2,8 @@
 // account's password; "Modify" first checks that password, then asks for the new one twice.
 #include "shell/login_dialog.h"
 
-#include "shell/text_tables.h"
-#include "shell/user_notifier.h"
+#include "base/text_tables.h"
+#include "base/user_notifier.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -2,10 +2,10 @@
 // "Modify". Also the entry the main window uses before administrator-only functions.
 #pragma once
 
-#include "shell/account_digests.h"
-#include "shell/control_table.h"
-#include "shell/control_table_widget.h"
-#include "shell/user_notifier.h"
+#include "base/account_digests.h"
+#include "base/control_table.h"
+#include "base/user_notifier.h"
+#include "widgets/control_table_widget.h"
 
 #include <QDialog>
 

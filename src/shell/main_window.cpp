@@ -1,25 +1,25 @@
 // The program's one top-level window.
 #include "shell/main_window.h"
 
-#include "link/connect_flow.h"
-#include "link/device_state.h"
+#include "base/account_digests.h"
+#include "base/click_guard.h"
+#include "base/language_files.h"
+#include "base/settings.h"
+#include "base/text_tables.h"
+#include "debug/ui/debug_window.h"
+#include "device/connect_flow.h"
+#include "device/device_state.h"
 #include "routing/port_name_store.h"
 #include "routing/routing_model.h"
-#include "routing/routing_page.h"
-#include "shell/account_digests.h"
+#include "routing/ui/routing_page.h"
 #include "shell/caption_widget.h"
-#include "shell/click_guard.h"
-#include "shell/control_table_widget.h"
-#include "shell/debug_window.h"
 #include "shell/device_page.h"
-#include "shell/language_files.h"
 #include "shell/login_dialog.h"
-#include "shell/page_commands.h"
-#include "shell/placeholder_page.h"
-#include "shell/settings.h"
 #include "shell/tab_row_widget.h"
-#include "shell/text_tables.h"
-#include "shell/ui_look_widget.h"
+#include "widgets/control_table_widget.h"
+#include "widgets/look.h"
+#include "widgets/page_commands.h"
+#include "widgets/placeholder_page.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -502,14 +502,17 @@ void MainWindow::paintEvent(QPaintEvent *)
 void MainWindow::keyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();
-    const bool arrow = key == Qt::Key_Left || key == Qt::Key_Up || key == Qt::Key_Right ||
-                       key == Qt::Key_Down;
+    const bool arrow =
+        key == Qt::Key_Left || key == Qt::Key_Up || key == Qt::Key_Right || key == Qt::Key_Down;
     if (!arrow || event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
         QWidget::keyPressEvent(event);
         return;
     }
     // Left, up, right, down in the order of the command ids.
-    const int offset = key == Qt::Key_Left ? 0 : key == Qt::Key_Up ? 1 : key == Qt::Key_Right ? 2 : 3;
+    const int offset = key == Qt::Key_Left    ? 0
+                       : key == Qt::Key_Up    ? 1
+                       : key == Qt::Key_Right ? 2
+                                              : 3;
     if (m_currentPage == PageId::Main) {
         if (mainPage()->routingPage()->viewMode() == ViewMode::Grid)
             mainPage()->command(FirstGridArrowCommand + offset, 255);

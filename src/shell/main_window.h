@@ -3,15 +3,14 @@
 // the engineer view with its debug window, and the rebuild of every page for a new matrix size.
 #pragma once
 
-#include "link/dispatch_targets.h"
-#include "shell/debug_window.h"
+#include "base/user_notifier.h"
+#include "debug/ui/debug_window.h"
+#include "device/dispatch_targets.h"
 #include "shell/page_table.h"
 #include "shell/private_messages.h"
-#include "shell/user_notifier.h"
 
 #include <QPointer>
 #include <QWidget>
-
 #include <array>
 #include <functional>
 
@@ -74,9 +73,15 @@ public:
     // The page windows of later parts; a page without a factory is an empty page with its title.
     void setPageFactory(PageId page, PageFactory factory);
     // Asked before a tab change: true while the switching loop sends, which refuses the change.
-    void setSwitchingLoopSending(std::function<bool()> sending) { m_loopSending = std::move(sending); }
+    void setSwitchingLoopSending(std::function<bool()> sending)
+    {
+        m_loopSending = std::move(sending);
+    }
     // Runs after every rebuild, with the new main page, so the link can wire it again.
-    void setMainPageReady(std::function<void(DevicePage *)> ready) { m_mainPageReady = std::move(ready); }
+    void setMainPageReady(std::function<void(DevicePage *)> ready)
+    {
+        m_mainPageReady = std::move(ready);
+    }
 
     // The creation steps: pages (through the rebuild), keep-alive timer, size and position.
     void create();

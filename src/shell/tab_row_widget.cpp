@@ -1,7 +1,7 @@
 // The owner-drawn tab row of the main window.
 #include "shell/tab_row_widget.h"
 
-#include "shell/ui_look_widget.h"
+#include "widgets/look.h"
 
 #include <QLinearGradient>
 #include <QMouseEvent>

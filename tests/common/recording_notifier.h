@@ -1,7 +1,7 @@
 // A UserNotifier that records what the code under test would have shown.
 #pragma once
 
-#include "shell/user_notifier.h"
+#include "base/user_notifier.h"
 
 #include <QList>
 #include <QMutex>

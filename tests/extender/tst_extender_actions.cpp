@@ -1,14 +1,14 @@
 // The extender buttons: the exact lines each one sends, its gates and its number fields.
+#include "base/click_guard.h"
+#include "base/text_tables.h"
 #include "common/recording_notifier.h"
 #include "common/recording_sender.h"
+#include "device/connect_flow.h"
+#include "device/device_state.h"
 #include "extender/extender_actions.h"
-#include "extender/extender_lines.h"
 #include "extender/extender_state.h"
-#include "link/connect_flow.h"
-#include "link/device_state.h"
+#include "link/extender_lines.h"
 #include "link/request_sender.h"
-#include "shell/click_guard.h"
-#include "shell/text_tables.h"
 
 #include <QTest>
 
@@ -37,7 +37,7 @@ struct Page
     Page()
     {
         clickGuardInstance().release();
-        ExtenderLines::displayPowerPending = false;
+        flow.setExtender(&state);
     }
     bool click(int id)
     {
@@ -287,7 +287,7 @@ void TestExtenderActions::displayPowerPendingIgnoresEveryButton()
 {
     Page page;
     QVERIFY(page.click(A::ReadDisplayPower));
-    QVERIFY(ExtenderLines::displayPowerPending);
+    QVERIFY(page.state.displayPowerPending());
     QVERIFY(!page.click(A::GetTxTemp));
     QVERIFY(!page.click(A::UnitRx));
     QVERIFY(!page.state.unitIsRx());
@@ -303,9 +303,8 @@ void TestExtenderActions::displayPowerPendingIgnoresEveryButton()
     page.flow.onTimer(ConnectFlow::DisplayPowerTimer);
     QVERIFY(page.click(A::Mute));
     // Commands by id do not pass the click gates.
-    ExtenderLines::displayPowerPending = true;
+    page.state.setDisplayPowerPending(true);
     QVERIFY(page.actions.run(A::Mute));
-    ExtenderLines::displayPowerPending = false;
 }
 
 void TestExtenderActions::secondClickWithinTheGuardIsIgnored()
@@ -338,7 +337,6 @@ void TestExtenderActions::timersArmedByRefreshVoltageAndDisplayPower()
     page.timers.started.clear();
     page.click(A::ReadDisplayPower);
     QCOMPARE(page.timers.started, QList<int>{ConnectFlow::DisplayPowerTimer});
-    ExtenderLines::displayPowerPending = false;
 }
 
 void TestExtenderActions::failedSendLeavesProtectionAndPendingFlagAlone()
@@ -348,7 +346,7 @@ void TestExtenderActions::failedSendLeavesProtectionAndPendingFlagAlone()
     QVERIFY(!page.click(A::TemperatureProtection));
     QVERIFY(!page.state.protectionOn());
     QVERIFY(!page.click(A::ReadDisplayPower));
-    QVERIFY(!ExtenderLines::displayPowerPending);
+    QVERIFY(!page.state.displayPowerPending());
     page.sender.acceptedSends = -1;
     QVERIFY(page.click(A::TemperatureProtection));
     QVERIFY(page.state.protectionOn());

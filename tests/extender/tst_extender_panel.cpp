@@ -1,13 +1,13 @@
 // The extender controls on screen: clicks send lines, answers fill fields, the RX unit hides the
 // TX-only controls, and the English texts fit.
+#include "base/click_guard.h"
+#include "base/text_tables.h"
 #include "common/recording_notifier.h"
 #include "common/recording_sender.h"
-#include "extender/extender_lines.h"
-#include "extender/extender_panel_widget.h"
 #include "extender/extender_state.h"
+#include "extender/ui/extender_panel.h"
 #include "link/device_link.h"
-#include "shell/click_guard.h"
-#include "shell/text_tables.h"
+#include "link/extender_lines.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -30,7 +30,6 @@ struct Panel
 
     Panel()
     {
-        ExtenderLines::displayPowerPending = false;
         panel.resize(1000, panel.sizeHint().height());
         panel.show();
     }
@@ -198,7 +197,7 @@ void TestExtenderPanel::languageSwitchRetextsControls()
     Panel p;
     auto *button = qobject_cast<QAbstractButton *>(p.panel.control(A::GetRxTemp));
     QCOMPARE(button->text(), QStringLiteral("Get Rx Temp"));
-    QVERIFY(TextTables::instance().loadFile(path, IniReport::Silent) == IniReadResult::Read);
+    QVERIFY(TextTables::instance().loadFile(path) == IniReadResult::Read);
     TextTables::instance().notifyLanguageChanged();
     QCOMPARE(button->text(), QStringLiteral("Lire Rx"));
     TextTables::instance().resetToDefaults();

@@ -311,9 +311,9 @@ void TestExtenderState::listAndRadioSelections()
 void TestExtenderState::displayPowerAnswerReleasesTheButtons()
 {
     S state;
-    ExtenderLines::displayPowerPending = true;
+    state.setDisplayPowerPending(true);
     feed(state, {frame(0xA4, {1, 1})});
-    QVERIFY(!ExtenderLines::displayPowerPending);
+    QVERIFY(!state.displayPowerPending());
     QCOMPARE(state.text(S::DisplayPower), QStringLiteral("ON"));
 }
 

@@ -1,7 +1,7 @@
 qelvo_add_test(tst_end_to_end
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_end_to_end.cpp
           ${CMAKE_CURRENT_LIST_DIR}/../common/devsim_process.cpp
-  PARTS link extender shell signal
+  FLOORS devsim
   LABELS integration
   TIMEOUT 300)
 # The program and the simulator must be built before this test runs.

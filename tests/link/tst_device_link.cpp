@@ -1,11 +1,11 @@
 // The send routine end to end against qelvo-devsim: the lazy serial open and its read request,
 // the SerialOpenFailed latch, the explicit connect, unplugging, the network roles, switching
 // the transport and the search link.
+#include "base/text_tables.h"
 #include "common/devsim_process.h"
 #include "common/recording_notifier.h"
 #include "link/control_frame.h"
 #include "link/device_link.h"
-#include "shell/text_tables.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>

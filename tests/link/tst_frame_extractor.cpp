@@ -1,6 +1,6 @@
 // The frame extractor against the stream cases it must handle, and against long random streams
 // of frames, answer lines and noise delivered in pieces of every size.
-#include "extender/answer_transcoder.h"
+#include "link/answer_transcoder.h"
 #include "link/control_frame.h"
 #include "link/frame_extractor.h"
 

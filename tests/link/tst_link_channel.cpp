@@ -1,11 +1,11 @@
 // The link thread end to end over an in-memory transport: pacing, answers ending the wait,
 // stop during a wait, error answers, timeout reports, transport loss and concurrent pushes.
+#include "base/text_tables.h"
+#include "base/user_notifier.h"
 #include "common/recording_notifier.h"
 #include "link/control_frame.h"
 #include "link/link_channel.h"
 #include "link/memory_transport.h"
-#include "shell/text_tables.h"
-#include "shell/user_notifier.h"
 
 #include <QMutex>
 #include <QSignalSpy>

@@ -1,5 +1,5 @@
 // The matrix request builders: payload bytes and the answer wait of each request.
-#include "dispatch_fixtures.h"
+#include "common/recording_sender.h"
 #include "link/control_frame.h"
 #include "link/matrix_commands.h"
 
@@ -124,8 +124,8 @@ void TestMatrixCommands::portAnswerExpectation()
     QVERIFY(!read.expectation->reportTimeout);
     QCOMPARE(read.expectation->tries, 2);
     QCOMPARE(read.expectation->patternCount, 2);
-    QCOMPARE(read.expectation->patterns[0], hexBytes("7b7bb00305"));
-    QCOMPARE(read.expectation->patterns[1], hexBytes("7b7bff0305"));
+    QCOMPARE(read.expectation->patterns[0], QByteArray::fromHex("7b7bb00305"));
+    QCOMPARE(read.expectation->patterns[1], QByteArray::fromHex("7b7bff0305"));
     QCOMPARE(read.expectation->expectedLengths[0], 10);
     QCOMPARE(read.expectation->expectedLengths[1], 10);
 
@@ -141,8 +141,8 @@ void TestMatrixCommands::portReportExpectation()
     QCOMPARE(report.frame, frame(0xB7, "03800000000000"));
     const ReplyExpectation &e = *report.expectation;
     QVERIFY(e.awaiting && e.matchContent && !e.reportTimeout);
-    QCOMPARE(e.patterns[0], hexBytes("7b7bb70703"));
-    QCOMPARE(e.patterns[1], hexBytes("7b7bff0303"));
+    QCOMPARE(e.patterns[0], QByteArray::fromHex("7b7bb70703"));
+    QCOMPARE(e.patterns[1], QByteArray::fromHex("7b7bff0303"));
     QCOMPARE(e.expectedLengths[0], 14);
     QCOMPARE(e.expectedLengths[1], 10);
     QCOMPARE(e.expectedLengths[2], -1);
@@ -152,7 +152,7 @@ void TestMatrixCommands::portReportExpectation()
 
 void TestMatrixCommands::echoExpectation()
 {
-    const MatrixRequest header = osdTextHeaderWrite(hexBytes("01020304"));
+    const MatrixRequest header = osdTextHeaderWrite(QByteArray::fromHex("01020304"));
     const ReplyExpectation &e = *header.expectation;
     QVERIFY(e.awaiting && e.matchContent);
     QCOMPARE(e.patternCount, 1);

@@ -1,8 +1,8 @@
 // The network transport on loopback against real sockets playing the network module: UDP
 // peer rules, the PC as TCP server and as TCP client, and the failure texts.
+#include "base/text_tables.h"
 #include "common/recording_notifier.h"
 #include "link/network_transport.h"
-#include "shell/text_tables.h"
 
 #include <QNetworkDatagram>
 #include <QSignalSpy>

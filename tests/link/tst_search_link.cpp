@@ -1,6 +1,6 @@
 // The search link's sockets on loopback: every datagram goes out from each socket to the
 // broadcast address, answers come back whole, and our own broadcasts are dropped.
-#include "link/search_link.h"
+#include "link/search_transport.h"
 
 #include <QNetworkDatagram>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 // The serial transport on a pseudo-terminal: open, line settings, both directions, open
 // failures and the far end going away.
+#include "base/text_tables.h"
 #include "link/serial_transport.h"
-#include "shell/text_tables.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,9 +1,9 @@
 // The routing model without windows: selection steps, the 0x94 payload, route reports, status
 // texts, port names and the button layout.
+#include "base/text_tables.h"
 #include "routing/port_button_layout.h"
 #include "routing/port_names.h"
 #include "routing/routing_model.h"
-#include "shell/text_tables.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -51,20 +51,20 @@ void TestRoutingModel::switchPayload_data()
     QTest::addColumn<int>("inputs");
     QTest::addColumn<QStringList>("clicks");
     QTest::addColumn<QByteArray>("payload");
-    QTest::newRow("input first, outputs 1 9 17") << 32 << 16 << QStringList{"I3", "O1", "O9", "O17"}
-                                                 << QByteArray::fromHex("0202808080");
-    QTest::newRow("input first, no output") << 32 << 16 << QStringList{"I3"}
-                                            << QByteArray::fromHex("020200");
-    QTest::newRow("input first, output 8 and 16") << 16 << 16 << QStringList{"I1", "O8", "O16"}
-                                                   << QByteArray::fromHex("02000101");
-    QTest::newRow("input first, toggled off") << 16 << 16 << QStringList{"I2", "O4", "O4"}
-                                              << QByteArray::fromHex("020100");
-    QTest::newRow("output first, no input") << 16 << 16 << QStringList{"O5"}
-                                            << QByteArray::fromHex("000004");
-    QTest::newRow("output first, input 7") << 16 << 16 << QStringList{"O5", "I7"}
-                                           << QByteArray::fromHex("000604");
-    QTest::newRow("output first, chosen input moved") << 16 << 16 << QStringList{"O2", "I7", "I3"}
-                                                      << QByteArray::fromHex("000201");
+    QTest::newRow("input first, outputs 1 9 17")
+        << 32 << 16 << QStringList{"I3", "O1", "O9", "O17"} << QByteArray::fromHex("0202808080");
+    QTest::newRow("input first, no output")
+        << 32 << 16 << QStringList{"I3"} << QByteArray::fromHex("020200");
+    QTest::newRow("input first, output 8 and 16")
+        << 16 << 16 << QStringList{"I1", "O8", "O16"} << QByteArray::fromHex("02000101");
+    QTest::newRow("input first, toggled off")
+        << 16 << 16 << QStringList{"I2", "O4", "O4"} << QByteArray::fromHex("020100");
+    QTest::newRow("output first, no input")
+        << 16 << 16 << QStringList{"O5"} << QByteArray::fromHex("000004");
+    QTest::newRow("output first, input 7")
+        << 16 << 16 << QStringList{"O5", "I7"} << QByteArray::fromHex("000604");
+    QTest::newRow("output first, chosen input moved")
+        << 16 << 16 << QStringList{"O2", "I7", "I3"} << QByteArray::fromHex("000201");
     QTest::newRow("nothing selected") << 16 << 16 << QStringList{} << QByteArray();
 }
 
@@ -172,7 +172,8 @@ void TestRoutingModel::hoverMarksPartners()
     const int input = model.inputIndex(3);
     model.hoverEnter(input);
     QVERIFY(model.port(input).hovered && model.port(input).hoverPartner);
-    QVERIFY(model.port(0).hoverPartner && model.port(2).hoverPartner && !model.port(1).hoverPartner);
+    QVERIFY(model.port(0).hoverPartner && model.port(2).hoverPartner &&
+            !model.port(1).hoverPartner);
     model.hoverEnter(0); // moving onto a partner keeps only its own partners
     QVERIFY(model.port(input).hoverPartner && !model.port(2).hoverPartner);
     model.hoverLeave(input);
@@ -205,10 +206,11 @@ void TestRoutingModel::statusTextOfInputAndOutput()
     model.reportRoute(3, 0);
     model.setName(3, "Beamer");
     const QString input1 = label("String_Input", 1);
-    QCOMPARE(model.statusText(model.inputIndex(0)),
-             input1 + "\r\n--->\r\n" + label("String_Output", 2) + "\r\n" +
-                 label("String_Output", 4) + "(Beamer)\r\n");
-    QCOMPARE(model.statusText(3), label("String_Output", 4) + "(Beamer)\r\n<---\r\n" + input1 + "\r\n");
+    QCOMPARE(model.statusText(model.inputIndex(0)), input1 + "\r\n--->\r\n" +
+                                                        label("String_Output", 2) + "\r\n" +
+                                                        label("String_Output", 4) + "(Beamer)\r\n");
+    QCOMPARE(model.statusText(3),
+             label("String_Output", 4) + "(Beamer)\r\n<---\r\n" + input1 + "\r\n");
     QCOMPARE(model.statusText(0), label("String_Output", 1) + "\r\n<---\r\n");
 }
 

@@ -1,18 +1,18 @@
 // The routing views offscreen: grid visibility, lamps, crosspoint clicks and name edits, the
 // port button view with its ControlPanel, and the names kept in the settings file.
+#include "base/click_guard.h"
+#include "base/settings.h"
+#include "base/text_tables.h"
 #include "common/recording_notifier.h"
 #include "common/recording_sender.h"
+#include "device/device_state.h"
 #include "link/control_frame.h"
-#include "link/device_state.h"
-#include "routing/control_panel_widget.h"
-#include "routing/crosspoint_grid_view.h"
-#include "routing/port_button_view.h"
 #include "routing/port_name_store.h"
 #include "routing/routing_model.h"
-#include "routing/routing_page.h"
-#include "shell/click_guard.h"
-#include "shell/settings.h"
-#include "shell/text_tables.h"
+#include "routing/ui/crosspoint_grid_view.h"
+#include "routing/ui/port_button_side_panel.h"
+#include "routing/ui/port_button_view.h"
+#include "routing/ui/routing_page.h"
 
 #include <QFile>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
 qelvo_add_test(tst_page_table SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_page_table.cpp
-  PARTS shell LABELS unit)
+  FLOORS shell LABELS unit)
 qelvo_add_test(tst_main_window SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_main_window.cpp
-  UI LABELS gui)
+  FLOORS shell LABELS gui)

@@ -1,6 +1,6 @@
 // The page table and the click guard without windows: tab positions of the optional tabs and
 // the page each tab index stands for, and the 250 ms debounce.
-#include "shell/click_guard.h"
+#include "base/click_guard.h"
 #include "shell/page_table.h"
 
 #include <QTest>
@@ -70,7 +70,8 @@ void TestPageTable::repeatedChangesAreIgnored()
 void TestPageTable::captionKeys()
 {
     QCOMPARE(PageTable::captionKey(PageId::Main, false), std::string_view("String_MatrixSwitch"));
-    QCOMPARE(PageTable::captionKey(PageId::FineTune, true), std::string_view("String_PictureQuality"));
+    QCOMPARE(PageTable::captionKey(PageId::FineTune, true),
+             std::string_view("String_PictureQuality"));
     QCOMPARE(PageTable::captionKey(PageId::FineTune, false),
              std::string_view("String_PictureQuality_And_Position"));
     QCOMPARE(PageTable::captionKey(PageId::Osd, false), std::string_view("String_OSD_CTRL"));

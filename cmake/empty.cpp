@@ -1,1 +1,0 @@
-// Keeps the aggregate libraries valid when a folder has no core files yet.

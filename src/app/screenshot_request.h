@@ -1,0 +1,28 @@
+// A picture of the program for its documentation: after a delay the top-level window is grabbed
+// into a PNG and the program closes as from its window. An optional button click comes first.
+#pragma once
+
+#include <QString>
+
+class QCommandLineParser;
+class QWidget;
+
+struct ScreenshotRequest
+{
+    QString path;         // the PNG to write; empty means no screenshot
+    int afterMs = 3000;   // from the call to the grab
+    QString clickText;    // text or object name of a button to click first; empty for none
+    int clickAfterMs = 0; // from the call to the click
+    QString widgetName;   // object name of the part of the window to grab; empty for all of it
+};
+
+// --screenshot FILE, --screenshot-after MS, --screenshot-click TEXT[@MS], --screenshot-widget NAME.
+void addScreenshotOptions(QCommandLineParser &parser);
+// The request the options describe; the path is made absolute against the working folder.
+ScreenshotRequest screenshotRequestFrom(const QCommandLineParser &parser);
+// Arms the click and the grab on the window; nothing happens for an empty path.
+void scheduleScreenshot(QWidget &window, const ScreenshotRequest &request);
+// Both steps in one call, for main().
+void scheduleScreenshot(QWidget &window, const QCommandLineParser &parser);
+// Clicks the first enabled button below root whose text (without '&') or object name is text.
+bool clickButtonNamed(QWidget &root, const QString &text);

@@ -1,0 +1,15 @@
+// What the user is told when a settings or language file cannot be read or written. The INI
+// reader and writer only return their result; the code that asked for the file speaks.
+#pragma once
+
+#include "base/ini_file.h"
+
+// "Read config file fail!"
+void reportConfigReadFailure();
+// "Save config file fail!"
+void reportConfigWriteFailure();
+
+// Reports a read that stopped midway; a missing file is never reported. Returns the result.
+IniReadResult reportedRead(IniReadResult result);
+// Reports a failed write. Returns written.
+bool reportedWrite(bool written);

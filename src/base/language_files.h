@@ -1,0 +1,42 @@
+// Language files "Language-<name>.ini": the start-up choice, the list for the language selector
+// and the switch at run time.
+#pragma once
+
+#include "base/settings.h"
+#include "base/text_tables.h"
+
+#include <QString>
+#include <QStringList>
+
+// Results of switchLanguage(), as the language selector expects them.
+enum LanguageSwitchResult { LanguageSwitchFailed = 0, LanguageSwitched = 1, LanguageUnchanged = 2 };
+
+class LanguageFiles
+{
+public:
+    LanguageFiles(Settings &settings, TextTables &tables);
+
+    static QString fileName(const QString &language); // "Language-" + language + ".ini"
+    // "中文" when the system's language is Chinese, otherwise "English".
+    static QString systemDefaultLanguage();
+
+    // Where a language file is read: the program folder, else the folder the program writes to.
+    QString pathForReading(const QString &language) const;
+
+    // Chooses CurrentLanguage, else the system default, else English (writing Language-English.ini
+    // with the built-in texts), stores the choice in CurrentLanguage and loads its file.
+    QString chooseAtStartup();
+    // Writes both sections with the current texts to Language-English.ini.
+    bool writeDefaultLanguage();
+
+    // The names of the Language-*ini files (the file name from its tenth character up to its last
+    // point); currentIndex receives the position of CurrentLanguage or -1.
+    QStringList listLanguages(int *currentIndex = nullptr) const;
+
+    // Switches to a listed language. On LanguageSwitched the tables emit languageChanged().
+    LanguageSwitchResult switchLanguage(const QString &language);
+
+private:
+    Settings &m_settings;
+    TextTables &m_tables;
+};

@@ -1,0 +1,239 @@
+// config.ini: the "[USER-DATA]" section bound to the program's settings, its two loads at
+// start-up and its save to the data folder and the program folder.
+#include "base/settings.h"
+
+#include "base/config_file_messages.h"
+#include "base/text_tables.h"
+#include "base/user_notifier.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QStandardPaths>
+#include <memory>
+
+namespace {
+
+const QString ConfigFileName = QStringLiteral("config.ini");
+// The device reports each side of the matrix in one byte; anything else in a file is damage.
+constexpr int MaxMatrixSide = 255;
+
+DefaultDigestFiller &digestFiller()
+{
+    static DefaultDigestFiller filler;
+    return filler;
+}
+
+bool digestsHaveLength(const Settings &s)
+{
+    return bufferText(s.CryptInfo_User).size() == AccountDigestLength &&
+           bufferText(s.CryptInfo_Admin).size() == AccountDigestLength;
+}
+
+int usableSide(std::int32_t side)
+{
+    return side >= 0 && side <= MaxMatrixSide ? side : 0;
+}
+
+} // namespace
+
+QString AppPaths::programWriteFolder() const
+{
+    if (!programFolderWritable && !dataFolder.isEmpty())
+        return dataFolder;
+    return programFolder;
+}
+
+QString AppPaths::programFileForReading(const QString &fileName) const
+{
+    const QString shipped = QDir(programFolder).filePath(fileName);
+    if (programFolderWritable || QFileInfo::exists(shipped))
+        return shipped;
+    return programFileForWriting(fileName);
+}
+
+QString AppPaths::programFileForWriting(const QString &fileName) const
+{
+    return QDir(programWriteFolder()).filePath(fileName);
+}
+
+AppPaths AppPaths::forRunningProgram()
+{
+    AppPaths paths;
+    paths.programFolder =
+        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!base.isEmpty()) {
+        const QString folder = QDir(base).filePath(QStringLiteral("ostrelkit"));
+        if (QDir().mkpath(folder))
+            paths.dataFolder = folder;
+    }
+#ifdef Q_OS_WIN
+    paths.programFolderWritable = true;
+#else
+    paths.programFolderWritable = QFileInfo(paths.programFolder).isWritable();
+#endif
+    return paths;
+}
+
+Settings::Settings(AppPaths paths) : m_paths(std::move(paths))
+{
+    m_section.header = QStringLiteral("[USER-DATA]");
+    bindFixedKeys();
+    for (int i = 0; i < SceneNameCount; ++i)
+        setBufferText(sceneNames[std::size_t(i)], QStringLiteral("Scene %1").arg(i + 1));
+    rebuildPortNameKeys();
+}
+
+void Settings::bindFixedKeys()
+{
+    m_section.integerKeys = {
+        {&g_iMatrix_M, QStringLiteral("g_iMatrix_M")},
+        {&g_iMatrix_N, QStringLiteral("g_iMatrix_N")},
+        {&g_iIndex_DataBit, QStringLiteral("g_iIndex_DataBit")},
+        {&g_iIndex_Parity, QStringLiteral("g_iIndex_Parity")},
+        {&g_iIndex_StopBit, QStringLiteral("g_iIndex_StopBit")},
+        {&OSD_OH_SETTING, QStringLiteral("OSD_OH_SETTING")},
+        {&OSD_REPEAT_NUM, QStringLiteral("OSD_REPEAT_NUM")},
+        {&OSD_SHOW_YEAR, QStringLiteral("OSD_SHOW_YEAR")},
+        {&OSD_SHOW_SECOND, QStringLiteral("OSD_SHOW_SECOND")},
+        {&OSD_SHOW_ID, QStringLiteral("OSD_SHOW_ID")},
+        {&OSD_ID, QStringLiteral("OSD_ID")},
+        {&OSD_Mode, QStringLiteral("OSD_Mode")},
+        {&OSD_Date_Foramt, QStringLiteral("OSD_Date_Foramt")},
+        {&OSD_Date_Line, QStringLiteral("OSD_Date_Line")},
+        {&OSD_Time_Foramt, QStringLiteral("OSD_Time_Foramt")},
+        {&OSD_Time_Line, QStringLiteral("OSD_Time_Line")},
+        {&OSD_Update_Frequnce, QStringLiteral("OSD_Update_Frequnce")},
+        {&OSD_Save_Frequnce, QStringLiteral("OSD_Save_Frequnce")},
+        {&gbSyncTime, QStringLiteral("gbSyncTime")},
+        {&gi_LastOSDWidth, QStringLiteral("gi_LastOSDWidth")},
+        {&OSD_Enable_Hidden, QStringLiteral("OSD_Enable_Hidden")},
+    };
+}
+
+void Settings::bindPortNameKeys()
+{
+    auto &keys = m_section.textKeys;
+    keys.clear();
+    keys.reserve(4 + outputNames.size() + inputNames.size() + SceneNameCount);
+    keys.push_back({&CryptInfo_User, QStringLiteral("CryptInfo_User")});
+    keys.push_back({&CryptInfo_Admin, QStringLiteral("CryptInfo_Admin")});
+    keys.push_back({&CurrentLanguage, QStringLiteral("CurrentLanguage")});
+    keys.push_back({&g_wcsCOMPort_Last, QStringLiteral("g_wcsCOMPort_Last")});
+    for (std::size_t i = 0; i < outputNames.size(); ++i)
+        keys.push_back({&outputNames[i], QStringLiteral("Output%1").arg(i + 1)});
+    for (std::size_t i = 0; i < inputNames.size(); ++i)
+        keys.push_back({&inputNames[i], QStringLiteral("Input%1").arg(i + 1)});
+    for (std::size_t i = 0; i < sceneNames.size(); ++i)
+        keys.push_back({&sceneNames[i], QStringLiteral("Scene%1").arg(i + 1)});
+    m_section.resetHints();
+}
+
+void Settings::rebuildPortNameKeys()
+{
+    const QString outputWord = uiText("String_Output");
+    const QString inputWord = uiText("String_Input");
+    outputNames.assign(std::size_t(usableSide(g_iMatrix_M)), TextBuffer{});
+    inputNames.assign(std::size_t(usableSide(g_iMatrix_N)), TextBuffer{});
+    for (std::size_t i = 0; i < outputNames.size(); ++i)
+        setBufferText(outputNames[i], outputWord + QString::number(i + 1));
+    for (std::size_t i = 0; i < inputNames.size(); ++i)
+        setBufferText(inputNames[i], inputWord + QString::number(i + 1));
+    bindPortNameKeys();
+}
+
+QString Settings::dataConfigPath() const
+{
+    if (m_paths.dataFolder.isEmpty())
+        return {};
+    return QDir(m_paths.dataFolder).filePath(ConfigFileName);
+}
+
+QString Settings::programConfigPath() const
+{
+    return m_paths.programFileForWriting(ConfigFileName);
+}
+
+bool Settings::load()
+{
+    IniSection *const sections[] = {&m_section};
+    bool accepted = false;
+    const QString dataPath = dataConfigPath();
+    if (!dataPath.isEmpty())
+        accepted = reportedRead(readIniFile(dataPath, sections)) == IniReadResult::Read &&
+                   digestsHaveLength(*this);
+    if (accepted) {
+        loaded = true;
+    } else {
+        const QString programPath = m_paths.programFileForReading(ConfigFileName);
+        loaded = reportedRead(readIniFile(programPath, sections)) == IniReadResult::Read;
+        if (!digestsHaveLength(*this)) {
+            const QString damaged = uiText("Hint_Passwd_config_file_error");
+            userNotifier().notify(Severity::Warning, damaged, damaged);
+        }
+    }
+    // A size the device could never report would make every page allocate nonsense.
+    if (g_iMatrix_M < 1 || g_iMatrix_M > MaxMatrixSide)
+        g_iMatrix_M = DefaultMatrixSize;
+    if (g_iMatrix_N < 1 || g_iMatrix_N > MaxMatrixSide)
+        g_iMatrix_N = DefaultMatrixSize;
+    return loaded;
+}
+
+bool Settings::loadAtStartup()
+{
+    if (digestFiller())
+        digestFiller()(*this);
+    g_iMatrix_M = DefaultMatrixSize;
+    g_iMatrix_N = DefaultMatrixSize;
+    rebuildPortNameKeys();
+    load();
+    rebuildPortNameKeys();
+    return load();
+}
+
+bool Settings::save()
+{
+    if (m_beforeSave)
+        m_beforeSave(*this);
+    const IniSection *const sections[] = {&m_section};
+    bool allWritten = true;
+    const QString dataPath = dataConfigPath();
+    if (!dataPath.isEmpty()) {
+        const bool written = writeIniFile(dataPath, sections);
+        if (!written && !m_dataSaveFailureShown)
+            reportConfigWriteFailure();
+        m_dataSaveFailureShown = m_dataSaveFailureShown || !written;
+        allWritten = written;
+    }
+    const QString programPath = programConfigPath();
+    if (QDir::cleanPath(programPath) != QDir::cleanPath(dataPath)) {
+        const bool written = writeIniFile(programPath, sections);
+        if (!written && !m_programSaveFailureShown)
+            reportConfigWriteFailure();
+        m_programSaveFailureShown = m_programSaveFailureShown || !written;
+        allWritten = allWritten && written;
+    }
+    return allWritten;
+}
+
+bool Settings::storeSceneName(int slot, QStringView name)
+{
+    if (slot < 0 || slot >= SceneNameCount)
+        return false;
+    setBufferText(sceneNames[std::size_t(slot)], name);
+    return save();
+}
+
+void setDefaultDigestFiller(DefaultDigestFiller filler)
+{
+    digestFiller() = std::move(filler);
+}
+
+Settings &settings()
+{
+    static Settings instance(AppPaths::forRunningProgram());
+    return instance;
+}

@@ -1,0 +1,136 @@
+// The program's persisted state: config.ini with its "[USER-DATA]" section, kept in the per-user
+// data folder and in the program folder, and the folders where the program's files live.
+#pragma once
+
+#include "base/ini_file.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// Where the program's files live. Injectable so tests use temporary folders.
+struct AppPaths
+{
+    QString programFolder; // folder of the executable; files shipped with the program are read here
+    QString dataFolder;    // per-user data folder (".../ostrelkit"); empty when it cannot be built
+    // False for an installed program that cannot write next to its executable: the data folder
+    // then takes the program folder's place for every file the program writes there.
+    bool programFolderWritable = true;
+
+    // The folder the program writes its "program folder" files to.
+    QString programWriteFolder() const;
+    // A file of the program folder for reading: the program folder's copy when it exists, else the
+    // copy in the write folder (which may not exist either).
+    QString programFileForReading(const QString &fileName) const;
+    QString programFileForWriting(const QString &fileName) const;
+
+    // The folders of the running program; creates the data folder when it is missing.
+    static AppPaths forRunningProgram();
+};
+
+inline constexpr int SceneNameCount = 30;
+inline constexpr int DefaultMatrixSize = 16;
+inline constexpr int AccountDigestLength = 40;
+
+class Settings
+{
+public:
+    explicit Settings(AppPaths paths = {});
+    Settings(const Settings &) = delete;
+    Settings &operator=(const Settings &) = delete;
+
+    // Integer keys, in file order, with their defaults.
+    std::int32_t g_iMatrix_M = DefaultMatrixSize;
+    std::int32_t g_iMatrix_N = DefaultMatrixSize;
+    std::int32_t g_iIndex_DataBit = 4;
+    std::int32_t g_iIndex_Parity = 0;
+    std::int32_t g_iIndex_StopBit = 0;
+    std::int32_t OSD_OH_SETTING = 0;
+    std::int32_t OSD_REPEAT_NUM = 0;
+    std::int32_t OSD_SHOW_YEAR = 0;
+    std::int32_t OSD_SHOW_SECOND = 0;
+    std::int32_t OSD_SHOW_ID = 0;
+    std::int32_t OSD_ID = 0;
+    std::int32_t OSD_Mode = 0;
+    std::int32_t OSD_Date_Foramt = 0;
+    std::int32_t OSD_Date_Line = 0;
+    std::int32_t OSD_Time_Foramt = 0;
+    std::int32_t OSD_Time_Line = 1;
+    std::int32_t OSD_Update_Frequnce = 10;
+    std::int32_t OSD_Save_Frequnce = 1;
+    std::int32_t gbSyncTime = 1;
+    std::int32_t gi_LastOSDWidth = 4;
+    std::int32_t OSD_Enable_Hidden = 0;
+
+    // The four fixed text keys.
+    TextBuffer CryptInfo_User{};
+    TextBuffer CryptInfo_Admin{};
+    TextBuffer CurrentLanguage{};
+    TextBuffer g_wcsCOMPort_Last{};
+
+    // The port-name key table: Output1..OutputM, Input1..InputN, Scene1..Scene30. Rebuilt (and so
+    // reallocated) by rebuildPortNameKeys(); do not keep pointers into it across a rebuild.
+    std::vector<TextBuffer> outputNames;
+    std::vector<TextBuffer> inputNames;
+    std::array<TextBuffer, SceneNameCount> sceneNames{};
+
+    // Set when the last read of config.ini succeeded; the scene dialog shows stored names only
+    // then.
+    bool loaded = false;
+
+    const AppPaths &paths() const { return m_paths; }
+    void setPaths(AppPaths paths) { m_paths = std::move(paths); }
+    QString dataConfigPath() const;    // empty when there is no data folder
+    QString programConfigPath() const; // the program folder's copy, for writing
+
+    // Frees and recreates the port and scene keys for the current g_iMatrix_M and g_iMatrix_N
+    // (values outside 0..255 count as 0). Port names start from their default labels ("Output"
+    // text of the tables and the number); scene names keep their current texts, or "Scene n" when
+    // new.
+    void rebuildPortNameKeys();
+
+    // One load: the data folder's config.ini, accepted when both digests are 40 characters long,
+    // else the program folder's copy, warning "Password file damaged!" when a digest is still not
+    // 40 characters long. Sets `loaded`. Returns `loaded`.
+    bool load();
+    // The start-up sequence: default digests (see setDefaultDigestFiller), the key table for 16 by
+    // 16, a load, the key table for the stored size, a second load.
+    bool loadAtStartup();
+
+    // Writes config.ini to the data folder and then to the program folder. A copy that cannot be
+    // written is reported once per run. True when every copy that was tried was written.
+    bool save();
+    // Stores a scene name (slot 0..29) and saves at once.
+    bool storeSceneName(int slot, QStringView name);
+
+    // Runs before every save so that the owners of state kept elsewhere (the routing page's port
+    // names) copy it into the settings.
+    void setBeforeSave(std::function<void(Settings &)> hook) { m_beforeSave = std::move(hook); }
+
+    // The section descriptor bound to these settings, for the INI mechanism.
+    IniSection &section() { return m_section; }
+    const IniSection &section() const { return m_section; }
+
+    QString text(const TextBuffer &buffer) const { return bufferText(buffer); }
+
+private:
+    void bindFixedKeys();
+    void bindPortNameKeys();
+
+    AppPaths m_paths;
+    IniSection m_section;
+    std::function<void(Settings &)> m_beforeSave;
+    bool m_dataSaveFailureShown = false;
+    bool m_programSaveFailureShown = false;
+};
+
+// Fills the two account digests with the digests of the default passwords. Installed by the
+// account code; loadAtStartup() calls it before the first read. Without one, the digests stay
+// empty until a settings file provides them.
+using DefaultDigestFiller = std::function<void(Settings &)>;
+void setDefaultDigestFiller(DefaultDigestFiller filler);
+
+// The program-wide settings, created on first use with AppPaths::forRunningProgram().
+Settings &settings();

@@ -1,0 +1,638 @@
+// The extender controls: group boxes laid out with Qt layouts, filled from the ExtenderState.
+#include "extender/ui/extender_panel.h"
+
+#include "base/click_guard.h"
+#include "base/text_tables.h"
+#include "base/user_notifier.h"
+#include "device/connect_flow.h"
+#include "extender/extender_state.h"
+#include "link/device_link.h"
+#include "link/extender_lines.h"
+#include "link/serial_ports.h"
+#include "widgets/control_table_widget.h"
+#include "widgets/look.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+using A = ExtenderActions;
+using S = ExtenderState;
+
+constexpr int FieldWidth = 46;
+constexpr int WideFieldWidth = 84;
+constexpr int GroupSpacing = 6;
+constexpr int CellSpacing = 4;
+
+QGridLayout *gridOf(QGroupBox *box)
+{
+    auto *grid = new QGridLayout(box);
+    grid->setContentsMargins(8, 6, 8, 8);
+    grid->setHorizontalSpacing(CellSpacing);
+    grid->setVerticalSpacing(CellSpacing);
+    return grid;
+}
+
+// A push button as wide as its text needs, without the style's 80-pixel minimum, so the many
+// short "Get" and "Set" buttons leave room for the rest of the page.
+class CompactButton final : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override
+    {
+        const QSize styled = QPushButton::sizeHint();
+        const int textWidth = fontMetrics().horizontalAdvance(text()) + 2 * ButtonPadding;
+        return {qMin(styled.width(), qMax(textWidth, MinimumButtonWidth)), styled.height()};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+private:
+    static constexpr int ButtonPadding = 9;
+    static constexpr int MinimumButtonWidth = 44;
+};
+
+void setCaption(QWidget *widget, const QString &text)
+{
+    if (auto *box = qobject_cast<QGroupBox *>(widget))
+        box->setTitle(text);
+    else
+        ControlTableWidgets::setControlText(widget, text);
+}
+
+} // namespace
+
+ExtenderPanel::ExtenderPanel(ExtenderState &state, RequestSender &sender, ConnectFlow *flow,
+                             DeviceLink *link, QWidget *parent)
+    : QWidget(parent), m_state(state), m_actions(state, sender, flow), m_flow(flow), m_link(link)
+{
+    setObjectName(QStringLiteral("ExtenderPanel"));
+    setFont(UiLook::uiFont());
+    m_fields.resize(S::FieldCount, nullptr);
+    m_listEntries.resize(S::ListCount);
+
+    auto *rows = new QVBoxLayout(this);
+    rows->setContentsMargins(GroupSpacing, GroupSpacing, GroupSpacing, GroupSpacing);
+    rows->setSpacing(GroupSpacing);
+    const auto addRow = [rows](std::initializer_list<QGroupBox *> boxes) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(GroupSpacing);
+        for (QGroupBox *box : boxes)
+            row->addWidget(box, 0, Qt::AlignTop);
+        row->addStretch(1);
+        rows->addLayout(row);
+    };
+    // A page with a bar of its own takes the connection controls out of this first row.
+    addRow({buildConnection()});
+    addRow({buildSystem(), buildTemperature(), buildInputSignals()});
+    addRow({buildVoltage(), buildEdid(), buildKeepAlive()});
+    addRow({buildCec(), buildHdcpOut(), buildTestPattern(), buildFourK()});
+    rows->addStretch(1);
+
+    for (int index = 0; index < S::ListCount; ++index) {
+        const S::List which = S::List(index);
+        connect(static_cast<QComboBox *>(m_controls.value(S::listId(which))), &QComboBox::activated,
+                this, [this, which](int entry) { m_state.select(which, entry); });
+    }
+    connect(&m_state, &ExtenderState::changed, this, &ExtenderPanel::refresh);
+    connect(&m_state, &ExtenderState::reportingUnitChanged, this, [this] {
+        // A new unit kind starts the EDID transfer display afresh.
+        m_edidProgress->setValue(0);
+    });
+    connect(&TextTables::instance(), &TextTables::languageChanged, this,
+            &ExtenderPanel::retranslate);
+    if (m_link)
+        refreshPortList();
+    retranslate();
+}
+
+QPushButton *ExtenderPanel::button(int id, const char *key, const QString &fixed, bool wired)
+{
+    auto *push = new CompactButton(this);
+    push->setAutoDefault(false);
+    push->setObjectName(QStringLiteral("id%1").arg(id));
+    m_controls.insert(id, push);
+    m_captions.push_back({push, key, fixed});
+    if (wired)
+        connect(push, &QPushButton::clicked, this, [this, id] { clicked(id); });
+    return push;
+}
+
+QRadioButton *ExtenderPanel::radio(int id, const char *key, bool wired)
+{
+    auto *button = new QRadioButton(this);
+    // The model decides which button of a group shows checked, so Qt's own exclusivity is off.
+    button->setAutoExclusive(false);
+    button->setObjectName(QStringLiteral("id%1").arg(id));
+    m_controls.insert(id, button);
+    m_captions.push_back({button, key, {}});
+    if (wired)
+        connect(button, &QRadioButton::clicked, this, [this, id] { clicked(id); });
+    return button;
+}
+
+QLineEdit *ExtenderPanel::field(int fieldIndex, bool editable)
+{
+    auto *edit = new QLineEdit(this);
+    edit->setReadOnly(!editable);
+    edit->setFixedWidth(FieldWidth);
+    edit->setAlignment(Qt::AlignCenter);
+    const int id = S::fieldId(S::Field(fieldIndex));
+    edit->setObjectName(QStringLiteral("id%1").arg(id));
+    m_controls.insert(id, edit);
+    m_fields[size_t(fieldIndex)] = edit;
+    if (editable) {
+        connect(edit, &QLineEdit::textEdited, this, [this, fieldIndex](const QString &text) {
+            m_state.setText(S::Field(fieldIndex), text);
+        });
+    }
+    return edit;
+}
+
+ControlComboBox *ExtenderPanel::list(int id)
+{
+    auto *box = new ControlComboBox(this);
+    box->setObjectName(QStringLiteral("id%1").arg(id));
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_controls.insert(id, box);
+    return box;
+}
+
+QWidget *ExtenderPanel::label(const char *key, const QString &fixed)
+{
+    auto *text = new QLabel(this);
+    m_captions.push_back({text, key, fixed});
+    return text;
+}
+
+QGroupBox *ExtenderPanel::group(const char *key, const QString &fixed)
+{
+    auto *box = new QGroupBox(this);
+    m_captions.push_back({box, key, fixed});
+    return box;
+}
+
+QGroupBox *ExtenderPanel::buildSystem()
+{
+    QGroupBox *box = group("NAMESPACE_MATRIX::String_System");
+    QGridLayout *grid = gridOf(box);
+    auto *units = new QHBoxLayout;
+    units->addWidget(radio(A::UnitTx, "NAMESPACE_MATRIX::Button_System_Tx"));
+    units->addWidget(radio(A::UnitRx, "NAMESPACE_MATRIX::Button_System_Rx"));
+    units->addStretch(1);
+    grid->addLayout(units, 0, 0, 1, 3);
+    grid->addWidget(button(A::GetCableLength, "NAMESPACE_MATRIX::Button_Get_Cable_Length"), 1, 0);
+    grid->addWidget(field(S::CableLength), 1, 1);
+    grid->addWidget(label("NAMESPACE_MATRIX::String_Cable_Length_System_m"), 1, 2);
+    grid->addWidget(button(A::GetLinkStatus, "NAMESPACE_MATRIX::Button_Get_Tx_Link_Status"), 2, 0);
+    grid->addWidget(field(S::LinkStatus), 2, 1);
+    grid->addWidget(button(A::GetSignalStatus, "NAMESPACE_MATRIX::Button_Get_Tx_Signal_Status"), 3,
+                    0);
+    grid->addWidget(field(S::SignalStatus), 3, 1);
+    grid->addWidget(button(A::PulseHpd, "NAMESPACE_MATRIX::Button_Pulse_Tx_Hpd"), 4, 0);
+    grid->addWidget(field(S::Hpd), 4, 1);
+    grid->addWidget(button(A::GetSignalError, nullptr, QStringLiteral("Get signal error")), 5, 0);
+    grid->addWidget(field(S::SignalError), 5, 1);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(button(A::RefreshAll, nullptr, QStringLiteral("Refresh all")));
+    bottom->addWidget(button(A::Reset, nullptr, QStringLiteral("Reset")));
+    grid->addLayout(bottom, 6, 0, 1, 3);
+    return box;
+}
+
+QGroupBox *ExtenderPanel::buildTemperature()
+{
+    QGroupBox *box = group("NAMESPACE_MATRIX::String_Temperature");
+    QGridLayout *grid = gridOf(box);
+    grid->addWidget(label("NAMESPACE_MATRIX::String_Tx_Voltage"), 0, 1, Qt::AlignCenter);
+    grid->addWidget(label("NAMESPACE_MATRIX::String_Rx_Voltage"), 0, 3, Qt::AlignCenter);
+    const struct
+    {
+        const char *key;
+        const char *symbol;
+        S::Field tx;
+        S::Field rx;
+        bool editable;
+    } rows[] = {
+        {"NAMESPACE_MATRIX::String_Temperature",
+         "NAMESPACE_MATRIX::String_GetTx_Temperature_Symbol", S::TxTemp, S::RxTemp, false},
+        {"NAMESPACE_MATRIX::String_Shut_Down_Temperature",
+         "NAMESPACE_MATRIX::String_Shut_Down_Temperature_Symbol", S::TxShutDown, S::RxShutDown,
+         true},
+        {"NAMESPACE_MATRIX::String_Warning_Temperature",
+         "NAMESPACE_MATRIX::String_Warning_Temperature_Symbol", S::TxWarning, S::RxWarning, true},
+        {"NAMESPACE_MATRIX::String_Re_Power_Temperature",
+         "NAMESPACE_MATRIX::String_Repower_Temperature_Symbol", S::TxRePower, S::RxRePower, true},
+    };
+    int row = 1;
+    for (const auto &entry : rows) {
+        grid->addWidget(label(entry.key), row, 0);
+        grid->addWidget(field(entry.tx, entry.editable), row, 1);
+        grid->addWidget(label(entry.symbol), row, 2);
+        grid->addWidget(field(entry.rx, entry.editable), row, 3);
+        grid->addWidget(
+            label(row == 1 ? "NAMESPACE_MATRIX::String_GetRx_Temperature_Symbol" : entry.symbol),
+            row, 4);
+        ++row;
+    }
+    const auto buttonRow = [this](std::initializer_list<QWidget *> widgets) {
+        auto *line = new QHBoxLayout;
+        line->setSpacing(CellSpacing);
+        for (QWidget *widget : widgets)
+            line->addWidget(widget);
+        line->addStretch(1);
+        return line;
+    };
+    grid->addLayout(buttonRow({button(A::GetTxTemp, "NAMESPACE_MATRIX::Button_Get_Tx_Temp"),
+                               button(A::ReadTxLimits, "NAMESPACE_MATRIX::Button_Read_Tx"),
+                               button(A::SetTxLimits, "NAMESPACE_MATRIX::Button_Set_Tx"),
+                               label(nullptr, QStringLiteral("Temp_Ctrl:")),
+                               button(A::TemperatureProtection, nullptr)}),
+                    row++, 0, 1, 5);
+    grid->addLayout(buttonRow({button(A::GetRxTemp, "NAMESPACE_MATRIX::Button_Get_Rx_Temp"),
+                               button(A::ReadRxLimits, "NAMESPACE_MATRIX::Button_Read_Rx"),
+                               button(A::SetRxLimits, "NAMESPACE_MATRIX::Button_Set_Rx")}),
+                    row, 0, 1, 5);
+    return box;
+}
+
+QGroupBox *ExtenderPanel::buildVoltage()
+{
+    QGroupBox *box = group("NAMESPACE_MATRIX::String_Voltage_Values");
+    QGridLayout *grid = gridOf(box);
+    grid->addWidget(label("NAMESPACE_MATRIX::String_Supply_Voltage"), 0, 1, Qt::AlignCenter);
+    grid->addWidget(label("NAMESPACE_MATRIX::String_iPoC_Voltage"), 0, 2, Qt::AlignCenter);
+    grid->addWidget(label("NAMESPACE_MATRIX::String_Tx_Voltage"), 1, 0);
+    grid->addWidget(field(S::TxSupply), 1, 1, Qt::AlignCenter);
+    grid->addWidget(field(S::TxIpoc), 1, 2, Qt::AlignCenter);
+    grid->addWidget(label("NAMESPACE_MATRIX::String_Rx_Voltage"), 2, 0);
+    grid->addWidget(field(S::RxSupply), 2, 1, Qt::AlignCenter);
+    grid->addWidget(field(S::RxIpoc), 2, 2, Qt::AlignCenter);
+    grid->addWidget(button(A::VoltageGet, "NAMESPACE_MATRIX::Button_Voltage_Get"), 3, 1, 1, 2);
+    // The RX voltages follow the TX ones by timer, so this button is never shown.
+    button(A::VoltageRxGet, "NAMESPACE_MATRIX::Button_Voltage_RxGet")->hide();
+    grid->setRowStretch(4, 1);
+    return box;
+}
+
+QGroupBox *ExtenderPanel::buildInputSignals()
+{
+    QGroupBox *box = group("NAMESPACE_MATRIX::String_Input_Hdmi_Signals");
+    QGridLayout *grid = gridOf(box);
+    grid->addWidget(label("NAMESPACE_MATRIX::String_Resolution_Input"), 0, 0);
+    QLineEdit *resolution = field(S::Resolution);
+    resolution->setFixedWidth(WideFieldWidth);
+    grid->addWidget(resolution, 0, 1, 1, 2);
+
+    const auto addValue = [&](int row, int column, const char *key, S::Field value,
+                              const char *unitKey, bool audio) {
+        QWidget *name = label(key);
+        grid->addWidget(name, row, column * 3);
+        grid->addWidget(field(value), row, column * 3 + 1);
+        if (audio)
+            m_audioLabels.push_back(name);
+        if (unitKey) {
+            QWidget *unit = label(unitKey);
+            grid->addWidget(unit, row, column * 3 + 2);
+            if (audio)
+                m_audioLabels.push_back(unit);
+        }
+    };
+    addValue(1, 0, "NAMESPACE_MATRIX::String_Refresh_Input", S::RefreshRate,
+             "NAMESPACE_MATRIX::String_Hz_Input", false);
+    addValue(2, 0, "NAMESPACE_MATRIX::String_Colour_Depth_Input", S::ColourDepth,
+             "NAMESPACE_MATRIX::String_Bits_Input", false);
+    addValue(3, 0, "NAMESPACE_MATRIX::String_Hdr_Present_Input", S::HdrPresent, nullptr, false);
+    grid->addWidget(label(nullptr, QStringLiteral("HDCP Status:")), 4, 0);
+    grid->addWidget(field(S::InputHdcp), 4, 1);
+    grid->addWidget(label(nullptr, QStringLiteral("LPCM:")), 0, 3);
+    grid->addWidget(field(S::AudioPresent), 0, 4);
+    addValue(1, 1, "NAMESPACE_MATRIX::String_Audio_Rate_Input", S::AudioRate,
+             "NAMESPACE_MATRIX::String_kHz_Input", true);
+    addValue(2, 1, "NAMESPACE_MATRIX::String_Channels_Input", S::Channels, nullptr, true);
+    addValue(3, 1, "NAMESPACE_MATRIX::String_Hbr_Present_Input", S::HbrPresent, nullptr, true);
+    grid->addWidget(button(A::ReadInputInfo, "NAMESPACE_MATRIX::Button_Read_Info"), 4, 3, 1, 3);
+    return box;
+}
+
+QGroupBox *ExtenderPanel::buildConnection()
+{
+    m_connection = group("NAMESPACE_MATRIX::String_OP_Type");
+    QGridLayout *grid = gridOf(m_connection);
+    // The transport choice and Connect follow the link, not the extender model.
+    auto *uart = radio(TransportUartId, "NAMESPACE_MATRIX::String_OP_UART", false);
+    auto *net = radio(TransportNetId, "NAMESPACE_MATRIX::String_OP_NET", false);
+    connect(uart, &QRadioButton::clicked, this, [this] { transportClicked(TransportUartId); });
+    connect(net, &QRadioButton::clicked, this, [this] { transportClicked(TransportNetId); });
+    grid->addWidget(uart, 0, 0);
+    grid->addWidget(net, 0, 1);
+    ControlComboBox *ports = list(ComPortListId);
+    ports->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ports->setMinimumContentsLength(16);
+    grid->addWidget(ports, 0, 2);
+    connect(ports, &ControlComboBox::aboutToShowPopup, this, &ExtenderPanel::refreshPortList);
+    connect(ports, &QComboBox::activated, this, [this, ports](int index) {
+        if (m_link)
+            m_link->setChosenPortName(ports->itemText(index));
+    });
+    QPushButton *connectButton = button(A::Connect, nullptr, {}, false);
+    connect(connectButton, &QPushButton::clicked, this, [this] { connectClicked(true); });
+    connectButton->setMinimumWidth(110);
+    grid->addWidget(connectButton, 0, 3);
+    grid->setColumnStretch(4, 1);
+    return m_connection;
+}
+
+QGroupBox *ExtenderPanel::buildEdid()
+{
+    QGroupBox *box = group("NAMESPACE_MATRIX::String_EDID_Static");
+    QGridLayout *grid = gridOf(box);
+    grid->addWidget(list(S::listId(S::PredefinedEdid)), 0, 0);
+    auto *getSet = new QHBoxLayout;
+    getSet->addWidget(button(A::EdidGet, "NAMESPACE_MATRIX::Button_Edid_Get"));
+    getSet->addWidget(button(A::EdidSet, "NAMESPACE_MATRIX::Button_Edid_Set"));
+    grid->addLayout(getSet, 0, 1);
+    grid->addWidget(button(A::LoadEdidFile, "NAMESPACE_MATRIX::Button_Load_Edid_File"), 1, 0);
+    grid->addWidget(button(A::SendEdidData, "NAMESPACE_MATRIX::Button_Send_Edid_Data"), 1, 1);
+    grid->addWidget(button(A::ReadEdidData, "NAMESPACE_MATRIX::Button_Read_Edid_Data"), 2, 0);
+    grid->addWidget(button(A::SaveEdidFile, "NAMESPACE_MATRIX::Button_Save_Edid_File"), 2, 1);
+    auto *progressRow = new QHBoxLayout;
+    progressRow->addWidget(label("NAMESPACE_MATRIX::String_EDID_Progress"));
+    m_edidProgress = new QProgressBar(this);
+    m_edidProgress->setObjectName(QStringLiteral("id%1").arg(EdidProgressId));
+    m_edidProgress->setRange(0, 100);
+    m_edidProgress->setValue(0);
+    m_edidProgress->setTextVisible(false);
+    m_edidProgress->setFixedHeight(14);
+    m_controls.insert(EdidProgressId, m_edidProgress);
+    progressRow->addWidget(m_edidProgress, 1);
+    grid->addLayout(progressRow, 3, 0, 1, 2);
+    // The EDID text field is kept hidden; the EDID transfer writes it.
+    field(S::EdidText)->hide();
+    // The file and transfer buttons wait for the EDID transfer, which comes later.
+    for (const int id : {A::LoadEdidFile, A::SendEdidData, A::ReadEdidData, A::SaveEdidFile})
+        m_controls.value(id)->setEnabled(false);
+    return box;
+}
+
+QGroupBox *ExtenderPanel::buildKeepAlive()
+{
+    QGroupBox *box = group("NAMESPACE_MATRIX::String_Video_Keep_Alive");
+    QGridLayout *grid = gridOf(box);
+    grid->addWidget(radio(A::NoSignalTestPattern, "NAMESPACE_MATRIX::Button_Video_Test_Pattern"), 0,
+                    0);
+    grid->addWidget(radio(A::NoSignalNoTiming, "NAMESPACE_MATRIX::Button_Video_No_Signal"), 0, 1);
+    auto *getSet = new QHBoxLayout;
+    getSet->addWidget(button(A::NoSignalGet, "NAMESPACE_MATRIX::Button_Video_Get"));
+    getSet->addWidget(button(A::NoSignalSet, "NAMESPACE_MATRIX::Button_Video_Set"));
+    grid->addLayout(getSet, 0, 2, 1, 2);
+    grid->addWidget(field(S::KeepAliveTimeout, true), 1, 0);
+    grid->addWidget(button(A::KeepAliveTimeOut, nullptr, QStringLiteral("Time Out")), 1, 1);
+    grid->addWidget(field(S::OffTimer, true), 1, 2);
+    grid->addWidget(button(A::OffTimer, nullptr, QStringLiteral("Off Timer")), 1, 3);
+    grid->addWidget(list(S::listId(S::AutoOnOff)), 2, 0);
+    grid->addWidget(button(A::AutoOnOff, nullptr, QStringLiteral("Auto")), 2, 1);
+    grid->addWidget(list(S::listId(S::InputHdcpConfig)), 2, 2);
+    grid->addWidget(button(A::HdcpConfig, nullptr, QStringLiteral("HDCP Config")), 2, 3);
+    return box;
+}
+
+QGroupBox *ExtenderPanel::buildCec()
+{
+    m_cec = group("NAMESPACE_MATRIX::String_Cec_Control");
+    QGridLayout *grid = gridOf(m_cec);
+    grid->addWidget(button(A::DisplayOn, "NAMESPACE_MATRIX::Button_Cec_Display_On"), 0, 0);
+    grid->addWidget(button(A::DisplayOff, "NAMESPACE_MATRIX::Button_Cec_Display_Off"), 0, 1);
+    auto *volume = new QHBoxLayout;
+    volume->setSpacing(CellSpacing);
+    volume->addWidget(button(A::VolumeDown, "NAMESPACE_MATRIX::Button_Cec_Vol_"));
+    volume->addWidget(button(A::Mute, "NAMESPACE_MATRIX::Button_Cec_Mute"));
+    volume->addWidget(button(A::VolumeUp, "NAMESPACE_MATRIX::Button_Cec_Vol__"));
+    grid->addLayout(volume, 1, 0, 1, 3);
+    grid->addWidget(button(A::ReadDisplay, nullptr, QStringLiteral("Display")), 2, 0);
+    QLineEdit *display = field(S::DisplayState);
+    display->setFixedWidth(WideFieldWidth);
+    grid->addWidget(display, 2, 1);
+    grid->addWidget(button(A::ReadDisplayPower, nullptr, QStringLiteral("Display power")), 3, 0);
+    grid->addWidget(field(S::DisplayPower), 3, 1);
+    return m_cec;
+}
+
+QGroupBox *ExtenderPanel::buildHdcpOut()
+{
+    m_hdcpOut = group("NAMESPACE_MATRIX::String_HDCP_Out");
+    QGridLayout *grid = gridOf(m_hdcpOut);
+    grid->addWidget(radio(A::HdcpFollowInput, "NAMESPACE_MATRIX::Button_Hdcp_Follow_Input"), 0, 0);
+    grid->addWidget(radio(A::Hdcp14, "NAMESPACE_MATRIX::Button_Hdcp_14"), 1, 0);
+    grid->addWidget(radio(A::Hdcp22, "NAMESPACE_MATRIX::Button_Hdcp_22"), 2, 0);
+    grid->addWidget(radio(A::HdcpCascade, "NAMESPACE_MATRIX::Button_Hdcp_Cascade"), 3, 0);
+    grid->addWidget(button(A::HdcpGet, "NAMESPACE_MATRIX::Button_Get"), 0, 1);
+    grid->addWidget(button(A::HdcpSet, "NAMESPACE_MATRIX::Button_Set"), 1, 1);
+    return m_hdcpOut;
+}
+
+QGroupBox *ExtenderPanel::buildTestPattern()
+{
+    QGroupBox *box = group("NAMESPACE_MATRIX::String_Test_Pattern");
+    QGridLayout *grid = gridOf(box);
+    grid->addWidget(label("NAMESPACE_MATRIX::String_Resolution_Test"), 0, 0);
+    grid->addWidget(list(S::listId(S::PatternTiming)), 0, 1);
+    grid->addWidget(label("NAMESPACE_MATRIX::String_Pattern_Test"), 1, 0);
+    grid->addWidget(list(S::listId(S::Pattern)), 1, 1);
+    auto *getSet = new QHBoxLayout;
+    getSet->addWidget(button(A::TestPatternGet, "NAMESPACE_MATRIX::Button_Test_Get"));
+    getSet->addWidget(button(A::TestPatternSet, "NAMESPACE_MATRIX::Button_Test_Set"));
+    grid->addLayout(getSet, 2, 0, 1, 2);
+    return box;
+}
+
+QGroupBox *ExtenderPanel::buildFourK()
+{
+    QGroupBox *box = group("NAMESPACE_MATRIX::String_4k60_444_Scaling");
+    QGridLayout *grid = gridOf(box);
+    grid->addWidget(radio(A::Scaling1080p, "NAMESPACE_MATRIX::Button_Scaling_1080P"), 0, 0);
+    grid->addWidget(radio(A::Scaling4k60, "NAMESPACE_MATRIX::Button_Scaling_4k60_420"), 1, 0);
+    grid->addWidget(radio(A::ScalingAuto, "NAMESPACE_MATRIX::Button_Scaling_Auto"), 2, 0);
+    grid->addWidget(button(A::ScalingGet, "NAMESPACE_MATRIX::Button_Scaling_Get"), 0, 1);
+    grid->addWidget(button(A::ScalingSet, "NAMESPACE_MATRIX::Button_Scaling_Set"), 1, 1);
+    return box;
+}
+
+void ExtenderPanel::retranslate()
+{
+    for (const Caption &caption : m_captions) {
+        if (caption.key)
+            setCaption(caption.widget, uiText(caption.key));
+        else if (!caption.fixed.isEmpty())
+            setCaption(caption.widget, caption.fixed);
+    }
+    refreshLinkCaption();
+    refresh();
+}
+
+void ExtenderPanel::refreshPortList()
+{
+    if (!m_link)
+        return;
+    auto *ports = static_cast<ControlComboBox *>(m_controls.value(ComPortListId));
+    const SerialPortListing listing = m_link->listSerialPorts();
+    const int selected = listing.selectedIndex;
+    const QSignalBlocker blocker(ports);
+    ports->clear();
+    ports->addItems(listing.names);
+    ports->setCurrentIndex(selected);
+    m_link->setChosenPortName(selected >= 0 ? listing.names.at(selected) : QString());
+}
+
+QWidget *ExtenderPanel::connectionControls() const
+{
+    return m_connection;
+}
+
+void ExtenderPanel::clicked(int id)
+{
+    m_actions.click(id);
+    // A refused click must not leave a radio button showing a choice the model did not take.
+    refresh();
+}
+
+bool ExtenderPanel::command(int id, int)
+{
+    if (id == A::Connect) {
+        connectClicked(false);
+        return true;
+    }
+    if (!ExtenderActions::ownsId(id))
+        return false;
+    m_actions.run(id);
+    return true;
+}
+
+void ExtenderPanel::connectClicked(bool gated)
+{
+    if (gated && (m_state.displayPowerPending() || !clickGuard()))
+        return;
+    m_state.clearSelections();
+    if (!m_link)
+        return;
+    if (m_link->transportMode() == TransportMode::Uart) {
+        auto *ports = static_cast<ControlComboBox *>(m_controls.value(ComPortListId));
+        const QString port = ports->currentIndex() >= 0 ? ports->currentText() : QString();
+        if (port.isEmpty()) {
+            userNotifier().notify(Severity::Warning, uiText("String_AppName"),
+                                  uiText("Hint_PleaseSelectPort"));
+            return;
+        }
+        m_link->setChosenPortName(port);
+    }
+    const bool connected = m_link->connectOrToggle();
+    emit routingDisplayClearRequested();
+    // The probe goes out first; listing the ports again takes a while.
+    if (connected && m_flow)
+        m_flow->readAll();
+    if (connected && m_link->transportMode() == TransportMode::Uart)
+        refreshPortList();
+    refreshLinkCaption();
+}
+
+void ExtenderPanel::transportClicked(int id)
+{
+    const TransportMode mode = id == TransportNetId ? TransportMode::Net : TransportMode::Uart;
+    const bool admitted = !m_state.displayPowerPending() && clickGuard();
+    if (admitted && m_link && mode != m_link->transportMode()) {
+        emit transportSwitching();
+        m_link->setTransportMode(mode);
+    }
+    refreshLinkCaption();
+}
+
+void ExtenderPanel::refreshLinkCaption()
+{
+    const TransportMode mode = m_link ? m_link->transportMode() : TransportMode::Uart;
+    const bool connected = m_link && m_link->isConnected(mode);
+    ControlTableWidgets::setControlText(
+        m_controls.value(A::Connect), uiText(connected ? "NAMESPACE_MATRIX::String_Connected"
+                                                       : "NAMESPACE_MATRIX::String_Disconnected"));
+    static_cast<QRadioButton *>(m_controls.value(TransportUartId))
+        ->setChecked(mode == TransportMode::Uart);
+    static_cast<QRadioButton *>(m_controls.value(TransportNetId))
+        ->setChecked(mode == TransportMode::Net);
+}
+
+void ExtenderPanel::refresh()
+{
+    if (m_refreshing)
+        return;
+    m_refreshing = true;
+    for (int index = 0; index < S::FieldCount; ++index) {
+        QLineEdit *edit = m_fields[size_t(index)];
+        const S::Field f = S::Field(index);
+        if (edit->text() != m_state.text(f))
+            edit->setText(m_state.text(f));
+        QPalette palette = edit->palette();
+        palette.setColor(QPalette::Text, QColor::fromRgb(S::rgb(m_state.colour(f))));
+        edit->setPalette(palette);
+    }
+    const bool audio = m_state.audioFieldsEnabled();
+    for (const S::Field f : {S::AudioRate, S::Channels, S::HbrPresent})
+        m_fields[size_t(f)]->setEnabled(audio);
+    for (QWidget *name : m_audioLabels)
+        name->setEnabled(audio);
+
+    const auto check = [this](int id, bool on) {
+        static_cast<QRadioButton *>(m_controls.value(id))->setChecked(on);
+    };
+    check(A::UnitTx, !m_state.unitIsRx());
+    check(A::UnitRx, m_state.unitIsRx());
+    const int hdcp = m_state.checked(S::HdcpGroup);
+    for (int option = 0; option < 4; ++option)
+        check(A::HdcpFollowInput + option, hdcp == option);
+    const int fourK = m_state.checked(S::FourKGroup);
+    check(A::Scaling1080p, fourK == 0);
+    check(A::Scaling4k60, fourK == 1);
+    check(A::ScalingAuto, fourK == 2);
+    const int noSignal = m_state.checked(S::NoSignalGroup);
+    check(A::NoSignalTestPattern, noSignal == 0);
+    check(A::NoSignalNoTiming, noSignal == 1);
+
+    ControlTableWidgets::setControlText(m_controls.value(A::TemperatureProtection),
+                                        m_state.protectionCaption());
+    refreshLists();
+    adaptToReportingUnit();
+    m_refreshing = false;
+}
+
+void ExtenderPanel::refreshLists()
+{
+    for (int index = 0; index < S::ListCount; ++index) {
+        const S::List which = S::List(index);
+        auto *box = static_cast<ControlComboBox *>(m_controls.value(S::listId(which)));
+        const QSignalBlocker blocker(box);
+        const QStringList entries = m_state.entries(which);
+        if (entries != m_listEntries[size_t(index)]) {
+            box->clear();
+            box->addItems(entries);
+            m_listEntries[size_t(index)] = entries;
+        }
+        if (box->currentIndex() != m_state.selection(which))
+            box->setCurrentIndex(m_state.selection(which));
+    }
+}
+
+void ExtenderPanel::adaptToReportingUnit()
+{
+    const bool tx = m_state.reportingUnitIsTx();
+    m_controls.value(A::TestPatternGet)->setVisible(tx);
+    // Every control of these two frames is a TX-only button (2054 to 2066), so the frames go too.
+    m_cec->setVisible(tx);
+    m_hdcpOut->setVisible(tx);
+    m_controls.value(S::listId(S::Pattern))->setEnabled(tx);
+}

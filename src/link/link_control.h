@@ -1,0 +1,14 @@
+#pragma once
+
+// The device link as the dispatch and the connect flow need it.
+class LinkControl
+{
+public:
+    virtual ~LinkControl() = default;
+    // Drop what is queued on the active transport (serial on UART with the port open, network
+    // on NET while connected).
+    virtual void clearActiveSendQueue() {}
+    // Publish the active transport's connection state again (a rebuilt main page shows it).
+    virtual void republishLinkState() {}
+    virtual bool activeTransportConnected() const { return false; }
+};

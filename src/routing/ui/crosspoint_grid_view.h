@@ -1,0 +1,68 @@
+// The crosspoint grid of the routing page for matrices up to 16 x 16: rows are outputs, columns
+// inputs, with numbered headers, signal lamps and name edits. Cells are painted by this one
+// widget; only the 32 name edits are child widgets.
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <functional>
+
+class QLineEdit;
+class RoutingModel;
+
+class CrosspointGridView : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int GridSize = 16;
+    static constexpr int PitchX = 50;
+    static constexpr int PitchY = 23;
+    static constexpr int FirstCrosspointId = 10001;
+    static constexpr int FirstOutputHeaderId = 10257;
+    static constexpr int FirstInputHeaderId = 10273;
+    static constexpr int FirstOutputEditId = 10289;
+    static constexpr int FirstInputEditId = 10305;
+
+    explicit CrosspointGridView(RoutingModel &model, QWidget *parent = nullptr);
+
+    // Until the device has answered no crosspoint and no lamp is lit.
+    void setDeviceAnswered(std::function<bool()> answered)
+    {
+        m_deviceAnswered = std::move(answered);
+    }
+
+    // Shows the rows and columns of the current matrix size and takes names and lamps anew.
+    void refill();
+
+    QRect crosspointRect(int output, int input) const;
+    QRect outputHeaderRect(int output) const;
+    QRect inputHeaderRect(int input) const;
+    bool isCrosspointLit(int output, int input) const;
+    bool isLampLit(bool isInput, int number) const;
+    QLineEdit *nameEdit(bool isInput, int number) const;
+    int visibleOutputs() const;
+    int visibleInputs() const;
+    QSize sizeHint() const override;
+
+signals:
+    void crosspointClicked(int output, int input);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    QPoint cellAt(QPoint position) const;
+    void paintHeader(QPainter &painter, QRect rect, int number, bool lit);
+    void nameEdited(bool isInput, int number, const QString &text);
+
+    RoutingModel &m_model;
+    std::function<bool()> m_deviceAnswered;
+    std::array<QLineEdit *, GridSize> m_outputEdits{};
+    std::array<QLineEdit *, GridSize> m_inputEdits{};
+    QPoint m_hoverCell{-1, -1};
+    bool m_refilling = false;
+};

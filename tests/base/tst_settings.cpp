@@ -1,0 +1,231 @@
+// config.ini: first start, the two loads, the key table for the stored matrix size, the digest
+// check, saving to both folders and the once-per-run failure report.
+#include "base/settings.h"
+#include "base/text_tables.h"
+#include "common/recording_notifier.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString UserDigest = QString(40, u'A');
+const QString AdminDigest = QString(40, u'B');
+
+struct Folders
+{
+    QTemporaryDir root;
+    AppPaths paths;
+    Folders(bool programWritable = true)
+    {
+        QDir(root.path()).mkpath("program");
+        QDir(root.path()).mkpath("data");
+        paths.programFolder = root.filePath("program");
+        paths.dataFolder = root.filePath("data");
+        paths.programFolderWritable = programWritable;
+    }
+    QString data(const QString &name = "config.ini") const { return root.filePath("data/" + name); }
+    QString program(const QString &name = "config.ini") const
+    {
+        return root.filePath("program/" + name);
+    }
+};
+
+void write(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QByteArray read(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList keysOf(const QByteArray &content)
+{
+    QStringList keys;
+    for (const QString &line : QString::fromUtf8(content).split("\r\n", Qt::SkipEmptyParts)) {
+        if (!line.startsWith('['))
+            keys.append(line.section('=', 0, 0));
+    }
+    return keys;
+}
+
+QByteArray validDigests()
+{
+    return "CryptInfo_User=" + UserDigest.toUtf8() + "\nCryptInfo_Admin=" + AdminDigest.toUtf8() +
+           "\n";
+}
+
+} // namespace
+
+class TstSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        setDefaultDigestFiller([](Settings &s) {
+            setBufferText(s.CryptInfo_User, UserDigest);
+            setBufferText(s.CryptInfo_Admin, AdminDigest);
+        });
+    }
+    void cleanup() { setDefaultDigestFiller({}); }
+
+    void firstStartIsSilentAndSavesTheFullSection()
+    {
+        Folders folders;
+        RecordingNotifier recorder;
+        Settings settings(folders.paths);
+        QVERIFY(!settings.loadAtStartup());
+        QVERIFY(!settings.loaded);
+        QVERIFY(recorder.messages().isEmpty());
+
+        QVERIFY(settings.save());
+        QVERIFY(recorder.messages().isEmpty());
+        const QByteArray content = read(folders.data());
+        QVERIFY(content.startsWith("\xEF\xBB\xBF[USER-DATA]\r\n"));
+        QCOMPARE(read(folders.program()), content);
+
+        QStringList expected{
+            "g_iMatrix_M",         "g_iMatrix_N",       "g_iIndex_DataBit", "g_iIndex_Parity",
+            "g_iIndex_StopBit",    "OSD_OH_SETTING",    "OSD_REPEAT_NUM",   "OSD_SHOW_YEAR",
+            "OSD_SHOW_SECOND",     "OSD_SHOW_ID",       "OSD_ID",           "OSD_Mode",
+            "OSD_Date_Foramt",     "OSD_Date_Line",     "OSD_Time_Foramt",  "OSD_Time_Line",
+            "OSD_Update_Frequnce", "OSD_Save_Frequnce", "gbSyncTime",       "gi_LastOSDWidth",
+            "OSD_Enable_Hidden",   "CryptInfo_User",    "CryptInfo_Admin",  "CurrentLanguage",
+            "g_wcsCOMPort_Last"};
+        for (int i = 1; i <= 16; ++i)
+            expected.append(QString("Output%1").arg(i));
+        for (int i = 1; i <= 16; ++i)
+            expected.append(QString("Input%1").arg(i));
+        for (int i = 1; i <= 30; ++i)
+            expected.append(QString("Scene%1").arg(i));
+        QCOMPARE(keysOf(content), expected);
+        const QString text = QString::fromUtf8(content);
+        QVERIFY(text.contains("\r\ng_iIndex_DataBit=4\r\n"));
+        QVERIFY(text.contains("\r\nOSD_Update_Frequnce=10\r\n"));
+        QVERIFY(text.contains("\r\nCryptInfo_User=" + UserDigest + "\r\n"));
+        QVERIFY(text.contains("\r\nCryptInfo_Admin=" + AdminDigest + "\r\n"));
+        QVERIFY(text.contains("\r\nOutput3=Output3\r\n"));
+        QVERIFY(text.contains("\r\nScene7=Scene 7\r\n"));
+    }
+
+    void storedMatrixSizeDecidesThePortKeys()
+    {
+        Folders folders;
+        QByteArray names;
+        for (int i = 1; i <= 10; ++i)
+            names += QString("Output%1=cam %1\n").arg(i).toUtf8();
+        write(folders.data(), "[USER-DATA]\n" + validDigests() +
+                                  "g_iMatrix_M=8\ng_iMatrix_N=4\nInput2=desk\nScene3=Morning\n" +
+                                  names);
+        RecordingNotifier recorder;
+        Settings settings(folders.paths);
+        QVERIFY(settings.loadAtStartup());
+        QVERIFY(recorder.messages().isEmpty());
+        QCOMPARE(settings.g_iMatrix_M, 8);
+        QCOMPARE(settings.outputNames.size(), std::size_t(8));
+        QCOMPARE(bufferText(settings.outputNames[7]), QStringLiteral("cam 8"));
+        QCOMPARE(bufferText(settings.inputNames[1]), QStringLiteral("desk"));
+        QCOMPARE(bufferText(settings.sceneNames[2]), QStringLiteral("Morning"));
+
+        QVERIFY(settings.save());
+        const QStringList keys = keysOf(read(folders.data()));
+        QVERIFY(keys.contains("Output8"));
+        QVERIFY(!keys.contains("Output9"));
+        QVERIFY(keys.contains("Input4"));
+        QVERIFY(!keys.contains("Input5"));
+        QCOMPARE(keys.size(), 21 + 4 + 8 + 4 + 30);
+
+        // A rebuild for a new size keeps the scene names: they do not depend on the matrix.
+        settings.g_iMatrix_M = 2;
+        settings.rebuildPortNameKeys();
+        QCOMPARE(bufferText(settings.sceneNames[2]), QStringLiteral("Morning"));
+        QCOMPARE(bufferText(settings.outputNames[1]), QStringLiteral("Output2"));
+    }
+
+    void damagedDigestFallsBackAndWarnsAtEachLoad()
+    {
+        Folders folders;
+        write(folders.data(), "[USER-DATA]\nCryptInfo_Admin=" + QByteArray(39, 'C') + "\n");
+        RecordingNotifier recorder;
+        Settings settings(folders.paths);
+        settings.loadAtStartup();
+        const QString damaged = uiText("Hint_Passwd_config_file_error");
+        QCOMPARE(recorder.texts(), (QStringList{damaged, damaged}));
+        QCOMPARE(recorder.messages().first().caption, damaged);
+        QVERIFY(!settings.loaded); // the program folder's copy was missing
+
+        // A good program-folder copy is consulted when the data copy is damaged.
+        write(folders.program(), "[USER-DATA]\n" + validDigests() + "OSD_ID=77\n");
+        RecordingNotifier second;
+        Settings other(folders.paths);
+        QVERIFY(other.loadAtStartup());
+        QVERIFY(second.messages().isEmpty());
+        QCOMPARE(other.OSD_ID, 77);
+    }
+
+    void oldFilesAndDamagedValuesStayReadable()
+    {
+        Folders folders;
+        // Older files list the data-bit index twice; out-of-range sizes fall back to 16.
+        write(folders.data(), "[USER-DATA]\r\ng_iMatrix_M=100000\r\ng_iMatrix_N=-1\r\n"
+                              "g_iIndex_DataBit=3\r\ng_iIndex_Parity=2\r\ng_iIndex_StopBit=1\r\n"
+                              "g_iIndex_DataBit=3\r\nOSD_OH_SETTING=1\r\n" +
+                                  validDigests());
+        Settings settings(folders.paths);
+        QVERIFY(settings.loadAtStartup());
+        QCOMPARE(settings.g_iMatrix_M, 16);
+        QCOMPARE(settings.g_iMatrix_N, 16);
+        QCOMPARE(settings.g_iIndex_DataBit, 3);
+        QCOMPARE(settings.g_iIndex_StopBit, 1);
+        QCOMPARE(settings.OSD_OH_SETTING, 1);
+        QCOMPARE(settings.outputNames.size(), std::size_t(16));
+    }
+
+    void saveFailureIsReportedOncePerCopy()
+    {
+        Folders folders;
+        folders.paths.programFolder = folders.root.filePath("missing-program-folder");
+        RecordingNotifier recorder;
+        Settings settings(folders.paths);
+        settings.loadAtStartup();
+        QVERIFY(!settings.save());
+        QVERIFY(!settings.save());
+        QVERIFY(!settings.storeSceneName(0, u"Evening"));
+        QCOMPARE(recorder.texts(), QStringList{uiText("Info_ConfigFile_SaveFail")});
+        // The data copy was written each time.
+        QVERIFY(read(folders.data()).contains("Scene1=Evening\r\n"));
+    }
+
+    void installedProgramWritesIntoTheDataFolder()
+    {
+        Folders folders(false);
+        write(folders.program(), "[USER-DATA]\n" + validDigests() + "OSD_ID=5\n");
+        Settings settings(folders.paths);
+        settings.loadAtStartup();
+        QCOMPARE(settings.OSD_ID, 5); // the shipped copy is still read
+        int beforeSaveCalls = 0;
+        settings.setBeforeSave([&](Settings &s) {
+            ++beforeSaveCalls;
+            setBufferText(s.outputNames[0], u"Projector");
+        });
+        QVERIFY(settings.storeSceneName(29, u"Last"));
+        QCOMPARE(beforeSaveCalls, 1);
+        QCOMPARE(settings.programConfigPath(), folders.data());
+        const QByteArray saved = read(folders.data());
+        QVERIFY(saved.contains("Output1=Projector\r\n"));
+        QVERIFY(saved.contains("Scene30=Last\r\n"));
+        QVERIFY(!read(folders.program()).contains("Projector"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstSettings)
+#include "tst_settings.moc"

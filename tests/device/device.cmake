@@ -1,0 +1,7 @@
+# The device session: board states, connect flow and the response dispatch.
+qelvo_add_test(tst_board_states SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_board_states.cpp
+  FLOORS device)
+qelvo_add_test(tst_connect_flow SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_connect_flow.cpp
+  FLOORS device)
+qelvo_add_test(tst_response_dispatch SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_response_dispatch.cpp
+  FLOORS device)
