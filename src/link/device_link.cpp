@@ -307,6 +307,14 @@ void DeviceLink::clearActiveSendQueue()
         channel(mode).clearQueueThreadSafe();
 }
 
+void DeviceLink::clearOpenSendQueues()
+{
+    for (const TransportMode mode : {TransportMode::Uart, TransportMode::Net}) {
+        if (isConnected(mode))
+            channel(mode).clearQueueThreadSafe();
+    }
+}
+
 void DeviceLink::republishLinkState()
 {
     const TransportMode mode = m_mode.load();

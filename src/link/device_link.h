@@ -72,6 +72,7 @@ public:
 
     // LinkControl, for the dispatch and the connect flow.
     void clearActiveSendQueue() override;
+    void clearOpenSendQueues() override;
     void republishLinkState() override;
     bool activeTransportConnected() const override;
 

@@ -1,0 +1,5 @@
+# The advanced switch: step planner and loop machine, page model and LCM display, the loop
+# worker against qelvo-devsim, and the page.
+foreach(test tst_step_planner tst_switch_loop_machine tst_advswitch_models)
+  qelvo_add_test(${test} SOURCES ${CMAKE_CURRENT_LIST_DIR}/${test}.cpp FLOORS advswitch)
+endforeach()
