@@ -130,7 +130,7 @@ void TestAdvswitchModels::lcmLinesArePaddedAndPlain_data()
     QTest::newRow("exactly 20") << "12345678901234567890" << "12345678901234567890";
     QTest::newRow("cut at 20") << "12345678901234567890xyz" << "12345678901234567890";
     QTest::newRow("not one byte each") << QStringLiteral("Größe 温度\t")
-                                       << "Gr??e ??" + QString(12, ' ');
+                                       << "Gr??e ???" + QString(11, ' ');
 }
 
 void TestAdvswitchModels::lcmLinesArePaddedAndPlain()
