@@ -12,7 +12,8 @@ QString fieldText(QByteArrayView payload, int offset)
 {
     if (payload.size() <= offset)
         return {};
-    QByteArrayView field = payload.sliced(offset, qMin<qsizetype>(FieldSize, payload.size() - offset));
+    QByteArrayView field =
+        payload.sliced(offset, qMin<qsizetype>(FieldSize, payload.size() - offset));
     const qsizetype end = field.indexOf('\0');
     if (end >= 0)
         field = field.first(end);

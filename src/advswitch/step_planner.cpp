@@ -32,8 +32,7 @@ QList<QByteArray> singleRouteStep(const ActiveOutputs &outputs, uint64_t step, b
     for (const ActiveOutput &output : outputs) {
         if (step < output.inputs.size()) {
             const int input = output.inputs[size_t(step)];
-            return {
-                MatrixCommands::singleSwitch(input, output.output, largeMatrix).frame};
+            return {MatrixCommands::singleSwitch(input, output.output, largeMatrix).frame};
         }
         step -= output.inputs.size();
     }
@@ -65,8 +64,7 @@ QList<QByteArray> multiRouteFrames(const QList<QPair<int, int>> &inputOutputPair
     QList<QByteArray> frames;
     for (qsizetype first = 0; first < inputOutputPairs.size(); first += PairsPerFrame)
         frames.append(
-            MatrixCommands::multiRoutePairs(inputOutputPairs.mid(first, PairsPerFrame))
-                .frame);
+            MatrixCommands::multiRoutePairs(inputOutputPairs.mid(first, PairsPerFrame)).frame);
     return frames;
 }
 

@@ -43,8 +43,7 @@ bool SwitchLoop::start(LoopSettings settings, bool largeMatrix)
         settings, largeMatrix, m_sender, m_link, [this] { return activeOutputs(); },
         [this, run](bool onItsOwn) {
             QMetaObject::invokeMethod(
-                this, [this, run, onItsOwn] { workerEnded(run, onItsOwn); },
-                Qt::QueuedConnection);
+                this, [this, run, onItsOwn] { workerEnded(run, onItsOwn); }, Qt::QueuedConnection);
         });
     QString error;
     if (!m_worker->start(&error)) {

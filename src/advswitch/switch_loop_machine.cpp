@@ -3,8 +3,7 @@
 
 #include "advswitch/step_planner.h"
 
-SwitchLoopMachine::SwitchLoopMachine(const LoopSettings &settings, bool largeMatrix,
-                                     Output &output)
+SwitchLoopMachine::SwitchLoopMachine(const LoopSettings &settings, bool largeMatrix, Output &output)
     : m_settings(settings), m_largeMatrix(largeMatrix), m_output(output)
 {
 }

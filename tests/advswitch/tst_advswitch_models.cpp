@@ -64,8 +64,8 @@ void TestAdvswitchModels::activeOutputsAndStartCheck_data()
     // Output 1 has inputs (3, 4), output 3 has input 1, output 2 and 4 have none.
     QTest::newRow("no outputs at all") << 0 << QList<int>{} << 0 << Problem::NoOutputChecked;
     QTest::newRow("nothing checked") << 4 << QList<int>{} << 0 << Problem::NoOutputChecked;
-    QTest::newRow("checked without inputs") << 4 << QList<int>{1, 3} << 0
-                                            << Problem::NoInputSelected;
+    QTest::newRow("checked without inputs")
+        << 4 << QList<int>{1, 3} << 0 << Problem::NoInputSelected;
     QTest::newRow("one of two with inputs") << 4 << QList<int>{1, 2} << 1 << Problem::None;
     QTest::newRow("both with inputs") << 4 << QList<int>{0, 2} << 2 << Problem::None;
 }
@@ -87,9 +87,8 @@ void TestAdvswitchModels::activeOutputsAndStartCheck()
     QCOMPARE(assignments.startProblem(), problem);
     if (problem == Problem::None) {
         const ActiveOutputs list = assignments.activeOutputs();
-        QVERIFY(std::is_sorted(list.begin(), list.end(), [](const auto &a, const auto &b) {
-            return a.output < b.output;
-        }));
+        QVERIFY(std::is_sorted(list.begin(), list.end(),
+                               [](const auto &a, const auto &b) { return a.output < b.output; }));
     }
 }
 
@@ -105,9 +104,8 @@ void TestAdvswitchModels::lcmRequests()
     QByteArray defaultForm = QByteArray::fromHex("0041") + QByteArray(42, '\0');
     QByteArray custom = QByteArray::fromHex("0001") + field("HELLO" + QByteArray(15, ' ')) +
                         field(QByteArray(20, ' '));
-    QCOMPARE(sender.frames(),
-             (QList<QByteArray>{read, ControlFrame::make(0x44, defaultForm), read,
-                                ControlFrame::make(0x44, custom)}));
+    QCOMPARE(sender.frames(), (QList<QByteArray>{read, ControlFrame::make(0x44, defaultForm), read,
+                                                 ControlFrame::make(0x44, custom)}));
     QCOMPARE(custom.size(), 44);
     for (const SentMessage &message : sender.sent) {
         QVERIFY(!message.expectation);
@@ -126,11 +124,14 @@ void TestAdvswitchModels::lcmLinesArePaddedAndPlain_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("sent");
     QTest::newRow("empty") << QString() << QString(20, ' ');
-    QTest::newRow("short") << "HELLO" << "HELLO" + QString(15, ' ');
-    QTest::newRow("exactly 20") << "12345678901234567890" << "12345678901234567890";
-    QTest::newRow("cut at 20") << "12345678901234567890xyz" << "12345678901234567890";
-    QTest::newRow("not one byte each") << QStringLiteral("Größe 温度\t")
-                                       << "Gr??e ???" + QString(11, ' ');
+    QTest::newRow("short") << "HELLO"
+                           << "HELLO" + QString(15, ' ');
+    QTest::newRow("exactly 20") << "12345678901234567890"
+                                << "12345678901234567890";
+    QTest::newRow("cut at 20") << "12345678901234567890xyz"
+                               << "12345678901234567890";
+    QTest::newRow("not one byte each")
+        << QStringLiteral("Größe 温度\t") << "Gr??e ???" + QString(11, ' ');
 }
 
 void TestAdvswitchModels::lcmLinesArePaddedAndPlain()
@@ -153,8 +154,8 @@ void TestAdvswitchModels::lcmAnswer_data()
                              << "QELVO MATRIX" << QString() << true;
     QTest::newRow("line without its zero") << QByteArray::fromHex("0081") + QByteArray(21, 'A')
                                            << QString(21, 'A') << QString() << false;
-    QTest::newRow("cut short") << QByteArray::fromHex("0081") + QByteArray("AB")
-                               << QString("AB") << QString() << false;
+    QTest::newRow("cut short") << QByteArray::fromHex("0081") + QByteArray("AB") << QString("AB")
+                               << QString() << false;
 }
 
 void TestAdvswitchModels::lcmAnswer()

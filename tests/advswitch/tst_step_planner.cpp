@@ -55,8 +55,8 @@ QStringList cycle(const ActiveOutputs &outputs, const LoopSettings &settings, bo
 {
     QStringList steps;
     for (uint64_t step = 0; step < 1000; ++step) {
-        steps.append(describe(StepPlanner::stepFrames(outputs, settings, step, largeMatrix),
-                              largeMatrix));
+        steps.append(
+            describe(StepPlanner::stepFrames(outputs, settings, step, largeMatrix), largeMatrix));
         if (StepPlanner::cycleEndsAfter(outputs, settings, step))
             return steps;
     }
