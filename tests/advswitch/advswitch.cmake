@@ -7,3 +7,5 @@ qelvo_add_test(tst_loop_worker SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_loop_worker
   ${CMAKE_SOURCE_DIR}/tests/common/devsim_process.cpp
   FLOORS advswitch LABELS integration)
 add_dependencies(tst_loop_worker qelvo-devsim)
+qelvo_add_test(tst_advanced_switch_page SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_advanced_switch_page.cpp
+  FLOORS advswitch_ui shell LABELS gui)
