@@ -5,6 +5,7 @@
 #include "base/settings.h"
 #include "base/text_tables.h"
 #include "extender/ui/extender_panel.h"
+#include "shell/connection_bar.h"
 #include "shell/device_page.h"
 
 #include <QApplication>
@@ -99,13 +100,15 @@ void Application::start(const ApplicationOptions &options)
 
 void Application::wireMainPage(DevicePage *page)
 {
-    // The extender model outlives page rebuilds; each new main page gets fresh controls for it.
+    // The link and the extender model outlive page rebuilds; each new main page gets fresh
+    // controls for them.
     DeviceLink &link = m_session.link();
-    auto *panel = new ExtenderPanel(m_extender, link, &m_session.flow(), &link);
-    connect(panel, &ExtenderPanel::routingDisplayClearRequested, &m_routing,
+    auto *bar = new ConnectionBar(link, m_extender, &m_session.flow());
+    connect(bar, &ConnectionBar::routingDisplayClearRequested, &m_routing,
             &RoutingModel::clearSignals);
-    connect(panel, &ExtenderPanel::transportSwitching, &m_routing, &RoutingModel::cancel);
-    page->setExtenderPanel(panel);
+    connect(bar, &ConnectionBar::transportSwitching, &m_routing, &RoutingModel::cancel);
+    page->setConnectionBar(bar);
+    page->setExtenderPanel(new ExtenderPanel(m_extender, link, &m_session.flow()));
 }
 
 void Application::saveOnClose()
