@@ -283,7 +283,7 @@ void MainWindow::selectTab(int index)
 void MainWindow::tabChanged(int index)
 {
     const PageId page = m_pageTable.pageForTab(index);
-    if (page == PageId::Osd && !requestAdministratorAccess(this)) {
+    if (PageTable::needsAdministratorAccess(page) && !requestAdministratorAccess(this)) {
         m_tabs->selectSilently(m_rememberedTab);
         const QString denied = uiText("Hint_Access_Denied");
         userNotifier().notify(Severity::Warning, denied, denied);
@@ -396,8 +396,11 @@ void MainWindow::retitleTabs()
         const PageId page = m_pageTable.pageForTab(i);
         m_tabs->setTabText(i, uiText(PageTable::captionKey(page, m_device.enhancedDevice)));
     }
-    if (auto *fineTune = dynamic_cast<PlaceholderPage *>(m_pages[size_t(PageId::FineTune)]))
-        fineTune->setCaptionKey(PageTable::captionKey(PageId::FineTune, m_device.enhancedDevice));
+    // A page not built yet shows its record's caption, which may follow the device variant.
+    for (int i = 0; i < PageCount; ++i) {
+        if (auto *placeholder = dynamic_cast<PlaceholderPage *>(m_pages[size_t(i)]))
+            placeholder->setCaptionKey(PageTable::captionKey(PageId(i), m_device.enhancedDevice));
+    }
 }
 
 void MainWindow::retranslate()
