@@ -2,6 +2,7 @@
 #include "app/application.h"
 #include "app/screenshot_request.h"
 #include "base/termination_signals.h"
+#include "link/serial_ports.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -10,7 +11,6 @@
 int main(int argc, char *argv[])
 {
     QApplication qtApplication(argc, argv);
-    Application application;
 
     QCommandLineParser parser;
     parser.addHelpOption();
@@ -24,6 +24,13 @@ int main(int argc, char *argv[])
 
     ApplicationOptions options;
     options.commandLinePort = parser.value("port");
+    if (parser.isSet("port")) {
+        QString error;
+        if (!checkCommandLinePort(options.commandLinePort, &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 2;
+        }
+    }
     if (parser.isSet("net")) {
         QString error;
         options.network = parseNetOption(parser.value("net"), &error);
@@ -41,6 +48,8 @@ int main(int argc, char *argv[])
         },
         nullptr);
 
+    // Settings and texts are read only for a command line that will run.
+    Application application;
     application.start(options);
     scheduleScreenshot(application.window(), parser);
     return qtApplication.exec();
