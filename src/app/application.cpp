@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "advswitch/ui/advanced_switch_page.h"
 #include "app/startup_notifier.h"
 #include "base/account_digests.h"
 #include "base/settings.h"
@@ -52,6 +53,8 @@ Application::Application()
 Application::~Application()
 {
     setUserNotifier(nullptr);
+    // A running loop would otherwise open the link again as it goes down.
+    m_switchLoop.reset();
     m_session.link().disconnectAll();
     m_window.reset();
 }
@@ -78,10 +81,20 @@ void Application::start(const ApplicationOptions &options)
     m_window->setMainPageReady([this](DevicePage *page) { wireMainPage(page); });
     connect(m_window.get(), &MainWindow::closing, this, &Application::saveOnClose);
 
+    // The switching loop sends from its own thread through the link's thread-safe send routine;
+    // while it runs the window keeps its page.
+    m_switchLoop = std::make_unique<SwitchLoop>(m_session.link(), &m_session.link());
+    m_lcm = std::make_unique<LcmDisplay>(m_session.link());
+    m_window->setSwitchingLoopSending([this] { return m_switchLoop->isRunning(); });
+    m_window->setPageFactory(PageId::AdvancedSwitch, [this](QWidget *parent) {
+        return new AdvancedSwitchPage(m_routing, m_session.device(), *m_switchLoop, *m_lcm, parent);
+    });
+
     DispatchTargets targets;
     targets.routing = &m_routing;
     targets.shell = this;
     targets.extender = &m_extender;
+    targets.advancedSwitch = m_lcm.get();
     m_session.setTargets(targets);
 
     MainWindow *window = m_window.get();

@@ -3,6 +3,8 @@
 // constructs another floor's objects.
 #pragma once
 
+#include "advswitch/lcm_display.h"
+#include "advswitch/switch_loop.h"
 #include "base/language_files.h"
 #include "device/device_session.h"
 #include "extender/extender_state.h"
@@ -55,4 +57,7 @@ private:
     ExtenderState m_extender;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<MainWindow::Notifier> m_notifier;
+    // Outlive the advanced switch page's rebuilds; the loop stops before the link goes down.
+    std::unique_ptr<SwitchLoop> m_switchLoop;
+    std::unique_ptr<LcmDisplay> m_lcm;
 };

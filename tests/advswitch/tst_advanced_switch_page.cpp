@@ -381,7 +381,6 @@ void TestAdvancedSwitchPage::leavingThePageIsRefusedWhileRunning()
     accessControl().grant();
     MainWindow window(device, model, names);
     window.setRequestSender(&sender);
-    window.setSettings(&stored);
     window.setSwitchingLoopSending([&loop] { return loop.isRunning(); });
     window.setPageFactory(PageId::AdvancedSwitch, [&](QWidget *parent) {
         return new AdvancedSwitchPage(model, device, loop, lcm, parent);
