@@ -62,6 +62,12 @@ void SwitchLoop::stop()
     setRunning(false);
 }
 
+void SwitchLoop::stopAndWait()
+{
+    stop();
+    m_worker.reset();
+}
+
 void SwitchLoop::workerEnded(quint64 run, bool onItsOwn)
 {
     // Only the end of the current run counts, and only when the user did not stop it first.

@@ -32,6 +32,8 @@ public:
     bool start(LoopSettings settings, bool largeMatrix);
     // Ends the run at once: a pause in progress ends, a frame already handed on still goes out.
     void stop();
+    // Stops and waits until the worker thread has ended (before the link is taken down).
+    void stopAndWait();
     // The running state that holds back page changes and the OSD clock update.
     bool isRunning() const { return m_running.load(); }
 

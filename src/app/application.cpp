@@ -54,7 +54,8 @@ Application::~Application()
 {
     setUserNotifier(nullptr);
     // A running loop would otherwise open the link again as it goes down.
-    m_switchLoop.reset();
+    if (m_switchLoop)
+        m_switchLoop->stopAndWait();
     m_session.link().disconnectAll();
     m_window.reset();
 }

@@ -57,7 +57,8 @@ private:
     ExtenderState m_extender;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<MainWindow::Notifier> m_notifier;
-    // Outlive the advanced switch page's rebuilds; the loop stops before the link goes down.
+    // Outlive the advanced switch page's rebuilds and the window; the loop stops before the link
+    // goes down.
     std::unique_ptr<SwitchLoop> m_switchLoop;
     std::unique_ptr<LcmDisplay> m_lcm;
 };

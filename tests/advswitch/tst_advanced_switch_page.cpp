@@ -144,6 +144,10 @@ void TestAdvancedSwitchPage::listsShowPortsNamesAndInputs()
     QCOMPARE(f.outputs().cellText(0, 2), QStringLiteral(" "));
     QCOMPARE(f.outputs().columnWidth(0), 100);
     QCOMPARE(f.outputs().columnWidth(2), 200);
+    f.outputs().header()->resizeSection(2, 260);
+    f.page->retranslate(); // a language switch keeps the widths the user chose
+    QCOMPARE(f.outputs().columnWidth(2), 260);
+    QCOMPARE(f.outputs().headerItem()->text(2), uiText("String_Input_Signal"));
 
     // Several outputs take the same inputs at once; none selected empties the list.
     f.outputs().selectPorts({1, 4});
@@ -164,6 +168,7 @@ void TestAdvancedSwitchPage::rowsStayBoundToTheirPortsWhenSorted()
     f.assign(2, {3});
 
     // The first click on a column sorts ascending, a second one on the same column reverses.
+    f.outputs().sortByHeaderClick(2); // whatever was sorted before, column 0 is new now
     f.outputs().sortByHeaderClick(0);
     f.outputs().sortByHeaderClick(0);
     QCOMPARE(f.rowOf(f.outputs(), 7), 0);

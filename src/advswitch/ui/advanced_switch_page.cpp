@@ -186,6 +186,11 @@ AdvancedSwitchPage::AdvancedSwitchPage(RoutingModel &model, const DeviceState &d
     m_inputList->setGeometry(InputListLeft, ListTop, InputListWidth, ListHeight);
     for (PortListWidget *list : {m_outputList, m_inputList})
         list->setFont(font);
+    m_outputList->setColumns({QString(), QString(), QString()},
+                             {OutputColumnWidth, NameColumnWidth, SignalColumnWidth},
+                             {Qt::AlignCenter, Qt::AlignCenter, Qt::AlignLeft | Qt::AlignVCenter});
+    m_inputList->setColumns({QString(), QString()}, {OutputColumnWidth, NameColumnWidth},
+                            {Qt::AlignCenter, Qt::AlignCenter});
 
     writeLayout(m_table, font);
     m_table.solve();
@@ -311,11 +316,8 @@ void AdvancedSwitchPage::retranslate()
 {
     m_controls.retext(m_table);
     const QString name = uiText("String_User_Custom_Name");
-    m_outputList->setColumns({uiText("String_Output"), name, uiText("String_Input_Signal")},
-                             {OutputColumnWidth, NameColumnWidth, SignalColumnWidth},
-                             {Qt::AlignCenter, Qt::AlignCenter, Qt::AlignLeft | Qt::AlignVCenter});
-    m_inputList->setColumns({uiText("String_Input"), name}, {OutputColumnWidth, NameColumnWidth},
-                            {Qt::AlignCenter, Qt::AlignCenter});
+    m_outputList->setHeaderTexts({uiText("String_Output"), name, uiText("String_Input_Signal")});
+    m_inputList->setHeaderTexts({uiText("String_Input"), name});
     for (int output = 0; output < m_outputList->portCount(); ++output) {
         m_outputList->setCellText(output, PortListWidget::NumberColumn,
                                   numberText("String_Output", output));

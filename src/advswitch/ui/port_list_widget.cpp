@@ -102,6 +102,12 @@ void PortListWidget::setColumns(const QStringList &headers, const QList<int> &wi
     }
 }
 
+void PortListWidget::setHeaderTexts(const QStringList &headers)
+{
+    for (int column = 0; column < headers.size() && column < columnCount(); ++column)
+        headerItem()->setText(column, headers[column]);
+}
+
 void PortListWidget::setPortCount(int count)
 {
     closeNameEditor();

@@ -37,6 +37,8 @@ public:
     // The column captions, and the width and alignment of each column in the same order.
     void setColumns(const QStringList &headers, const QList<int> &widths,
                     const QList<Qt::Alignment> &alignments);
+    // New captions (a language switch); widths the user chose stay.
+    void setHeaderTexts(const QStringList &headers);
     // One row per port 0..count-1, unsorted.
     void setPortCount(int count);
     int portCount() const { return int(m_items.size()); }
