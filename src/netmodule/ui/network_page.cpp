@@ -80,8 +80,9 @@ NetworkPage::NetworkPage(ModuleSession &session, QWidget *parent)
     page->addWidget(buildSearchGroup(), 1);
     auto *groups = new QHBoxLayout;
     groups->setSpacing(Spacing);
-    groups->addWidget(buildBasicGroup(), 0, Qt::AlignTop);
-    groups->addWidget(buildPortGroup(), 1, Qt::AlignTop);
+    // Both groups take the row's full height, so their lower edges line up.
+    groups->addWidget(buildBasicGroup(), 0);
+    groups->addWidget(buildPortGroup(), 1);
     page->addLayout(groups);
 
     connect(&m_session, &ModuleSession::fieldsCleared, this, &NetworkPage::clearValueFields);
@@ -340,6 +341,7 @@ QGroupBox *NetworkPage::buildPortGroup()
 
     grid->addWidget(label("NAMESPACE_SETTING_UART::String_BaudRate"), 1, 0);
     grid->addWidget(baud, 1, 1);
+    baud->setMaximumWidth(110);
     m_lineLabel = new QLabel(this);
     grid->addWidget(m_lineLabel, 1, 2);
     auto *line = new QHBoxLayout;
@@ -364,7 +366,6 @@ QGroupBox *NetworkPage::buildPortGroup()
         {"NAMESPACE_SETTING_NETWORK::String_Package_Length", packageLength, true},
         {"NAMESPACE_SETTING_NETWORK::String_Package_Time", packageTime, true},
         {"NAMESPACE_SETTING_NETWORK::String_TCP_NUM", connections, true},
-        {"NAMESPACE_SETTING_NETWORK::String_TCP_Mode", style, true},
     };
     int index = 0;
     for (const Cell &cell : cells) {
@@ -374,11 +375,20 @@ QGroupBox *NetworkPage::buildPortGroup()
         grid->addWidget(text, row, column);
         grid->addWidget(cell.field, row, column + 1);
         cell.field->setMinimumWidth(100);
+        // The left column's values are short; the room goes to the long list texts on the right.
+        if (column == 0)
+            cell.field->setMaximumWidth(110);
         if (cell.advanced)
             m_advanced << text << cell.field;
         ++index;
     }
-    const int last = 2 + (index + 1) / 2;
+    // The style texts are the longest of the group: their list gets a row of its own.
+    const int styleRow = 2 + (index + 1) / 2;
+    QLabel *styleLabel = label("NAMESPACE_SETTING_NETWORK::String_TCP_Mode");
+    grid->addWidget(styleLabel, styleRow, 0);
+    grid->addWidget(style, styleRow, 1, 1, 3);
+    m_advanced << styleLabel << style;
+    const int last = styleRow + 1;
     grid->addWidget(sync, last, 0, 1, 3);
     m_advanced << sync;
     m_savePort =
