@@ -74,8 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
         // What the page would do with whatever was loaded.
         const ModuleFields::PortDisplay port = session.displayPort(session.checkedPort());
-        ModuleFields::BasicFields basic =
-            ModuleFields::basicFieldsFrom(session.record().baseBlock);
+        ModuleFields::BasicFields basic = ModuleFields::basicFieldsFrom(session.record().baseBlock);
         if (session.loaded())
             session.saveBasic(basic);
         QString user, password;

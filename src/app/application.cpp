@@ -78,9 +78,8 @@ void Application::start(const ApplicationOptions &options)
     m_window->setRequestSender(&m_session.link());
     m_window->setLanguageFiles(m_languages.get());
     m_window->setMainPageReady([this](DevicePage *page) { wireMainPage(page); });
-    m_window->setPageFactory(PageId::Network, [this](QWidget *parent) {
-        return new NetworkPage(m_modules, parent);
-    });
+    m_window->setPageFactory(
+        PageId::Network, [this](QWidget *parent) { return new NetworkPage(m_modules, parent); });
     m_window->setPageFactory(PageId::Uart, [this](QWidget *parent) {
         auto *page = new UartPage(m_session.link(), m_session.device(), m_flowControl,
                                   &m_session.flow(), &m_settings, parent);
@@ -113,9 +112,8 @@ void Application::start(const ApplicationOptions &options)
     m_startupNotifier->replayTo(*m_notifier);
     if (options.searchNetwork && !options.network) {
         // The connect waits until the first module found has been read.
-        connect(&m_modules, &ModuleSession::automaticConnectReady, window, [window] {
-            window->mainPage()->command(DevicePage::CommandConnect, 0);
-        });
+        connect(&m_modules, &ModuleSession::automaticConnectReady, window,
+                [window] { window->mainPage()->command(DevicePage::CommandConnect, 0); });
         m_modules.startAutomaticConnect();
         return;
     }

@@ -171,8 +171,8 @@ bool parseDevsimOptions(const QStringList &arguments, DevsimOptions *options, QS
         for (const QString &item : parser.value(QStringLiteral("module-fail")).split(',')) {
             int operation = 0;
             if (!parseNumber(item, 2, 11, &operation)) {
-                *errorText = QStringLiteral("--module-fail needs operations 2 to 11, not \"%1\"")
-                                 .arg(item);
+                *errorText =
+                    QStringLiteral("--module-fail needs operations 2 to 11, not \"%1\"").arg(item);
                 return false;
             }
             o.module.failingOperations |= uint16_t(1u << operation);
@@ -221,9 +221,9 @@ bool parseDevsimOptions(const QStringList &arguments, DevsimOptions *options, QS
     o.search = !parser.isSet(QStringLiteral("no-search"));
     o.searchRequired =
         parser.isSet(QStringLiteral("search-port")) || parser.isSet(QStringLiteral("search-bind"));
-    for (const auto &[name, target] : {std::pair{"search-bind", &o.searchBind.host},
-                                       std::pair{"module-ip", &o.module.address},
-                                       std::pair{"module-answer-to", &o.moduleAnswerAddress}}) {
+    for (const auto &[name, target] :
+         {std::pair{"search-bind", &o.searchBind.host}, std::pair{"module-ip", &o.module.address},
+          std::pair{"module-answer-to", &o.moduleAnswerAddress}}) {
         const QString option = QString::fromLatin1(name);
         if (parser.isSet(option)) {
             const QString text = parser.value(option);
