@@ -89,6 +89,7 @@ class TestModuleEndToEnd : public QObject
     Q_OBJECT
 private slots:
     void searchReadChangeSaveReadAgain();
+    void answersByBroadcastAreFound();
     void wrongCredentialsAndFailures();
     void connectFromTheModulesSettings_data();
     void connectFromTheModulesSettings();
@@ -128,6 +129,17 @@ void TestModuleEndToEnd::searchReadChangeSaveReadAgain()
     QCOMPARE(again.parityIndex, 2);
     QCOMPARE(again.baudIndex, 8);
     QCOMPARE(session.displayPort(0).fields.parityIndex, 0); // the other port is untouched
+}
+
+void TestModuleEndToEnd::answersByBroadcastAreFound()
+{
+    // On loopback a datagram to an address no socket is bound to stands in for a broadcast:
+    // only the search link's any-address receiver takes it.
+    DevsimProcess devsim;
+    QVERIFY(devsim.start(searchArguments() + QStringList{"--module-answer-to", "127.0.0.7"}));
+    Program program(devsim.searchPort());
+    QVERIFY(program.findAndLoad());
+    QCOMPARE(program.session.list().rowAt(0)->name, QString("QELVO-NET"));
 }
 
 void TestModuleEndToEnd::wrongCredentialsAndFailures()
