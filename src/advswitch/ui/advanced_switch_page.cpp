@@ -4,6 +4,7 @@
 
 #include "advswitch/switch_loop.h"
 #include "advswitch/ui/port_list_widget.h"
+#include "base/list_sort_order.h"
 #include "base/text_tables.h"
 #include "base/user_notifier.h"
 #include "device/device_state.h"
@@ -180,9 +181,9 @@ AdvancedSwitchPage::AdvancedSwitchPage(RoutingModel &model, const DeviceState &d
     const QFont font = UiLook::uiFont();
     setFont(font);
 
-    m_outputList = new PortListWidget(true, this);
+    m_outputList = new PortListWidget(true, ListSortOrder::shared(), this);
     m_outputList->setGeometry(Margin, ListTop, OutputListWidth, ListHeight);
-    m_inputList = new PortListWidget(false, this);
+    m_inputList = new PortListWidget(false, ListSortOrder::shared(), this);
     m_inputList->setGeometry(InputListLeft, ListTop, InputListWidth, ListHeight);
     for (PortListWidget *list : {m_outputList, m_inputList})
         list->setFont(font);

@@ -1,7 +1,7 @@
 // Port-bound rows, header-click sorting and the in-place name editor of the advanced switch lists.
 #include "advswitch/ui/port_list_widget.h"
 
-#include "widgets/list_sort_state.h"
+#include "base/list_sort_order.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -19,7 +19,7 @@ public:
     bool operator<(const QTreeWidgetItem &other) const override
     {
         const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
-        return ListSortState::lessThan(text(column), other.text(column));
+        return QString::localeAwareCompare(text(column), other.text(column)) < 0;
     }
 };
 
@@ -46,8 +46,8 @@ void PortNameEditor::focusOutEvent(QFocusEvent *event)
     emit cancelled();
 }
 
-PortListWidget::PortListWidget(bool checkable, QWidget *parent)
-    : QTreeWidget(parent), m_checkable(checkable)
+PortListWidget::PortListWidget(bool checkable, ListSortOrder &sortOrder, QWidget *parent)
+    : QTreeWidget(parent), m_checkable(checkable), m_sortOrder(sortOrder)
 {
     setRootIsDecorated(false);
     setUniformRowHeights(true);
@@ -205,7 +205,7 @@ void PortListWidget::selectPorts(const std::vector<int> &ports)
 void PortListWidget::sortByHeaderClick(int column)
 {
     closeNameEditor();
-    sortItems(column, sharedListSortState().orderForClick(column));
+    sortItems(column, m_sortOrder.clickColumn(column) ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void PortListWidget::openNameEditor(int port, const QString &text)

@@ -8,6 +8,8 @@
 #include <QTreeWidget>
 #include <vector>
 
+class ListSortOrder;
+
 // The in-place editor: Enter keeps the text, Escape or leaving the cell cancels.
 class PortNameEditor final : public QLineEdit
 {
@@ -32,7 +34,8 @@ public:
     static constexpr int NameColumn = 1;
     static constexpr int SignalColumn = 2;
 
-    explicit PortListWidget(bool checkable, QWidget *parent = nullptr);
+    // sortOrder: the column and direction shared with the program's other sorting lists.
+    PortListWidget(bool checkable, ListSortOrder &sortOrder, QWidget *parent = nullptr);
 
     // The column captions, and the width and alignment of each column in the same order.
     void setColumns(const QStringList &headers, const QList<int> &widths,
@@ -54,7 +57,7 @@ public:
     // Highlights exactly these ports.
     void selectPorts(const std::vector<int> &ports);
 
-    // Sorts by a column as a header click does (with the program's shared sort state).
+    // Sorts by a column as a header click does.
     void sortByHeaderClick(int column);
 
     // Opens the name editor over the port's "Custom name" cell with the given text.
@@ -74,6 +77,7 @@ private:
     void commitNameEditor();
 
     const bool m_checkable;
+    ListSortOrder &m_sortOrder;
     std::vector<QTreeWidgetItem *> m_items; // by port
     QList<Qt::Alignment> m_alignments;
     QPointer<PortNameEditor> m_editor;
