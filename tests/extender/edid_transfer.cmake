@@ -1,0 +1,5 @@
+# The extender's EDID transfer and the firmware upgrade hand-over.
+qelvo_add_test(tst_edid_transfer SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_edid_transfer.cpp
+  FLOORS extender)
+qelvo_add_test(tst_upgrade_handover SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_upgrade_handover.cpp
+  FLOORS extender)
