@@ -4,7 +4,7 @@
 #include "base/text_tables.h"
 #include "base/user_notifier.h"
 #include "device/connect_flow.h"
-#include "edid/edid_file.h"
+#include "edid/edid_buffer.h"
 #include "edid/edid_requests.h"
 #include "extender/extender_state.h"
 #include "link/link_control.h"
@@ -53,25 +53,6 @@ bool EdidTransfer::startRead()
     if (queued)
         watchForStall();
     return queued;
-}
-
-bool EdidTransfer::loadFile(const QString &path)
-{
-    const std::optional<QString> view = EdidFile::openView(path);
-    if (!view)
-        return false;
-    m_state.setText(ExtenderState::EdidText, *view);
-    return true;
-}
-
-std::optional<EdidBuffer> EdidTransfer::bufferToSave() const
-{
-    return parseEdidViewOrTell(m_state.text(ExtenderState::EdidText));
-}
-
-bool EdidTransfer::saveFile(const QString &chosenPath, const EdidBuffer &buffer)
-{
-    return EdidFile::saveOrTell(chosenPath, buffer);
 }
 
 QString EdidTransfer::progressText() const

@@ -1,15 +1,13 @@
-// The EDID section of the extender page: the transfer of the TX unit's EDID in sixteen parts
-// with its progress display, the end-to-end check of a read, and the EDID text's .bin files.
+// The EDID transfer of the extender page: the TX unit's EDID in sixteen parts with its progress
+// display and the end-to-end check of a read.
 #pragma once
 
 #include "device/dispatch_targets.h"
-#include "edid/edid_buffer.h"
 #include "edid/edid_busy_flags.h"
 
 #include <QObject>
 #include <QString>
 #include <cstdint>
-#include <optional>
 
 class ExtenderState;
 class LinkControl;
@@ -42,14 +40,6 @@ public:
     bool startWrite();
     // "Read EDID data": queues the sixteen GET part lines.
     bool startRead();
-    // "Load EDID File...": the file's bytes become the EDID text.
-    bool loadFile(const QString &path);
-    // The first half of "Save EDID File...": the EDID text as bytes, or nothing after telling
-    // the user it is empty (then no save dialog opens).
-    std::optional<EdidBuffer> bufferToSave() const;
-    // The second half: the bytes into the chosen file.
-    bool saveFile(const QString &chosenPath, const EdidBuffer &buffer);
-
     bool readBusy() const { return m_flags.reading; }
     bool writeBusy() const { return m_flags.writing; }
     uint16_t receivedMask() const { return m_receivedMask; }

@@ -3,3 +3,5 @@ qelvo_add_test(tst_edid_transfer SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_edid_tran
   FLOORS extender)
 qelvo_add_test(tst_upgrade_handover SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_upgrade_handover.cpp
   FLOORS extender)
+qelvo_add_test(tst_edid_panel SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_edid_panel.cpp
+  FLOORS extender_ui LABELS gui)

@@ -13,9 +13,11 @@
 class ConnectFlow;
 class ControlComboBox;
 class DeviceLink;
+class EdidTransfer;
 class ExtenderState;
 class QAbstractButton;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -37,6 +39,10 @@ public:
     // timers are not armed, or the connection controls do nothing).
     ExtenderPanel(ExtenderState &state, RequestSender &sender, ConnectFlow *flow, DeviceLink *link,
                   QWidget *parent = nullptr);
+
+    // The EDID transfer the EDID buttons drive; until one is set (or with null) the EDID file
+    // and transfer buttons stay disabled. It must outlive the panel.
+    void setEdidTransfer(EdidTransfer *transfer);
 
     // A page command id: the extender buttons, and 2080 (connect and read all), without the
     // click gates. True when the id is one of this panel's.
@@ -81,6 +87,8 @@ private:
     QGroupBox *buildFourK();
 
     void clicked(int id);
+    void edidAction(int id);
+    void refreshEdidProgress();
     void connectClicked(bool gated);
     void transportClicked(int id);
     void refresh();
@@ -107,5 +115,7 @@ private:
     QGroupBox *m_cec = nullptr;
     QGroupBox *m_hdcpOut = nullptr;
     QProgressBar *m_edidProgress = nullptr;
+    QLabel *m_edidProgressLabel = nullptr;
+    EdidTransfer *m_edidTransfer = nullptr;
     bool m_refreshing = false;
 };
