@@ -122,10 +122,13 @@ DebugWindow::DebugWindow(QWidget *owner) : QWidget(owner, Qt::Window)
     column->addLayout(sendRow);
     column->addWidget(m_send, 1);
 
+    m_refresh.setSingleShot(true);
+    m_refresh.setInterval(RefreshMs);
+    connect(&m_refresh, &QTimer::timeout, this, &DebugWindow::syncLog);
     connect(m_receiveClear, &QPushButton::clicked, this, [this] {
         if (m_log)
             m_log->clear();
-        m_receive->clear();
+        showPendingTraffic();
     });
     connect(m_sendClear, &QPushButton::clicked, m_send, &QPlainTextEdit::clear);
     connect(m_sendButton, &QPushButton::clicked, this, &DebugWindow::sendClicked);
@@ -154,7 +157,7 @@ void DebugWindow::setTrafficLog(TrafficLogModel *log)
     m_shownLength = 0;
     m_logOutOfDate = true;
     if (log)
-        connect(log, &TrafficLogModel::changed, this, &DebugWindow::syncLog);
+        connect(log, &TrafficLogModel::changed, this, &DebugWindow::logChanged);
     else
         m_receive->clear();
     syncLog();
@@ -210,6 +213,22 @@ void DebugWindow::sendClicked()
 {
     if (m_sender)
         HexSend::sendHexText(*m_sender, m_send->toPlainText());
+}
+
+void DebugWindow::logChanged()
+{
+    if (!isVisible()) {
+        m_logOutOfDate = true;
+        return;
+    }
+    if (!m_refresh.isActive())
+        m_refresh.start();
+}
+
+void DebugWindow::showPendingTraffic()
+{
+    m_refresh.stop();
+    syncLog();
 }
 
 void DebugWindow::syncLog()

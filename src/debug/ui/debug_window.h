@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 class QComboBox;
@@ -20,6 +21,7 @@ class DebugWindow : public QWidget
 public:
     static constexpr int MinimumWidth = 505;
     static constexpr int MinimumHeight = 555;
+    static constexpr int RefreshMs = 100;
 
     explicit DebugWindow(QWidget *owner = nullptr);
 
@@ -34,6 +36,9 @@ public:
     void retranslate();
     // Keeps the window at the owner's right edge, top-aligned, at its own size.
     void glueTo(const QRect &ownerFrame);
+
+    // Brings "Receive(HEX)" up to the log now instead of at the next refresh.
+    void showPendingTraffic();
 
     QComboBox *portList() const { return m_ports; }
     QPlainTextEdit *receiveLog() const { return m_receive; }
@@ -55,6 +60,7 @@ private:
     // Brings the receive log up to the model's text: appends what is new, or shows it whole
     // after the model was emptied. Does nothing while the window is hidden.
     void syncLog();
+    void logChanged();
 
     QPointer<TrafficLogModel> m_log;
     RequestSender *m_sender = nullptr;
@@ -63,6 +69,8 @@ private:
     quint64 m_shownEmptied = 0;
     qsizetype m_shownLength = 0;
     bool m_logOutOfDate = false;
+    // Heavy traffic reaches the view in a few large pieces, not one per pass of the event loop.
+    QTimer m_refresh;
 
     QLabel *m_note = nullptr;
     QLabel *m_portLabel = nullptr;
