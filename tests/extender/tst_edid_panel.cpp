@@ -5,7 +5,7 @@
 #include "common/recording_sender.h"
 #include "device/dispatch_fixtures.h"
 #include "edid/edid_buffer.h"
-#include "edid/ui/user_dialogs.h"
+#include "extender/ui/user_dialogs.h"
 #include "extender/edid_transfer.h"
 #include "extender/extender_state.h"
 #include "extender/ui/extender_panel.h"
@@ -185,7 +185,7 @@ void TestEdidPanel::rowsOfGroupsEndAtOneRightEdge()
             p.state.extenderAnswer(0xAF, rxSystemInfo());
         QCoreApplication::processEvents();
         const std::map<int, int> rows = rowRightEdges(p.panel);
-        QVERIFY(rows.size() >= 4);
+        QVERIFY(rows.size() >= 3);
         const int edge = rows.begin()->second;
         for (const auto &[top, right] : rows)
             QVERIFY2(

@@ -5,7 +5,7 @@
 #include "base/text_tables.h"
 #include "base/user_notifier.h"
 #include "device/connect_flow.h"
-#include "edid/ui/user_dialogs.h"
+#include "extender/ui/user_dialogs.h"
 #include "extender/edid_transfer.h"
 #include "extender/extender_state.h"
 #include "link/device_link.h"

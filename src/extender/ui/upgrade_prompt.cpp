@@ -2,7 +2,7 @@
 #include "extender/ui/upgrade_prompt.h"
 
 #include "base/text_tables.h"
-#include "edid/ui/user_dialogs.h"
+#include "extender/ui/user_dialogs.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 // The standard dialogs with Qt's file dialog and message box, and the EDID file dialogs' steps.
-#include "edid/ui/user_dialogs.h"
+#include "extender/ui/user_dialogs.h"
 
 #include "base/text_tables.h"
 #include "edid/edid_file.h"
