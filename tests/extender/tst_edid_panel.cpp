@@ -1,14 +1,16 @@
 // The EDID section of the extender panel on screen (its buttons, progress display and file
-// dialogs) and the one right edge of the panel's rows of groups.
+// dialogs), the one right edge of the panel's rows of groups, and the upgrade questions.
 #include "base/click_guard.h"
 #include "common/recording_notifier.h"
 #include "common/recording_sender.h"
 #include "device/dispatch_fixtures.h"
 #include "edid/edid_buffer.h"
-#include "extender/ui/user_dialogs.h"
 #include "extender/edid_transfer.h"
 #include "extender/extender_state.h"
 #include "extender/ui/extender_panel.h"
+#include "extender/ui/upgrade_prompt.h"
+#include "extender/ui/user_dialogs.h"
+#include "extender/upgrade_handover.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -28,7 +30,13 @@ struct AnsweringDialogs final : UserDialogs
 {
     QString openAnswer;
     QString saveAnswer;
+    Answer questionAnswer = Answer::Cancel;
     QStringList asked;
+    Answer askYesNoCancel(QWidget *, const QString &caption, const QString &text) override
+    {
+        asked.append(caption + " | " + text);
+        return questionAnswer;
+    }
     QString openFileName(QWidget *, const QString &title, const QString &filter) override
     {
         asked.append(title + " | " + filter);
@@ -100,6 +108,8 @@ private slots:
     void readShowsTheProgressWhilePartsArrive();
     void loadAndSaveGoThroughTheirDialogs();
     void rowsOfGroupsEndAtOneRightEdge();
+    void upgradeQuestionsChooseUnitAndFile_data();
+    void upgradeQuestionsChooseUnitAndFile();
 };
 
 void TestEdidPanel::edidButtonsNeedATransferAndATxUnit()
@@ -201,6 +211,57 @@ void TestEdidPanel::rowsOfGroupsEndAtOneRightEdge()
         QCoreApplication::processEvents();
         QVERIFY(p.panel.grab().save(shots + "/extender_edid.png"));
     }
+}
+
+void TestEdidPanel::upgradeQuestionsChooseUnitAndFile_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("chooseFile");
+    QTest::addColumn<QByteArrayList>("lines");
+    QTest::addColumn<int>("dialogs");
+    using Answer = UserDialogs::Answer;
+    QTest::newRow("yes: TX board")
+        << int(Answer::Yes) << true << QByteArrayList{"SET TX HDBST-UPGRADE\r"} << 2;
+    QTest::newRow("no: RX board") << int(Answer::No) << true
+                                  << QByteArrayList{"SET RX HDBST-UPGRADE\r"} << 2;
+    QTest::newRow("cancel: no file dialog") << int(Answer::Cancel) << true << QByteArrayList{} << 1;
+    QTest::newRow("no file chosen") << int(Answer::Yes) << false << QByteArrayList{} << 2;
+}
+
+void TestEdidPanel::upgradeQuestionsChooseUnitAndFile()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, chooseFile);
+    QFETCH(QByteArrayList, lines);
+    QFETCH(int, dialogs);
+    RecordingNotifier notifier;
+    AnsweringDialogs answers;
+    UserDialogs::setInstance(&answers);
+    RecordingSender sender;
+    VirtualTimers timers;
+    struct : UpgradeLauncher
+    {
+        bool launch(const QString &, QString *) override { return true; }
+    } launcher;
+    UpgradeHandover handover(sender, timers, launcher, nullptr);
+    QTemporaryDir dir;
+    const QString script = dir.filePath("flash.sh");
+    QFile file(script);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    answers.questionAnswer = UserDialogs::Answer(answer);
+    answers.openAnswer = chooseFile ? script : QString();
+    QCOMPARE(UpgradePrompt::run(nullptr, "Signal Setting", handover), !lines.isEmpty());
+    UserDialogs::setInstance(nullptr);
+    QCOMPARE(QByteArrayList(sender.frames()), lines);
+    QCOMPARE(answers.asked.size(), dialogs);
+    QCOMPARE(answers.asked.at(0), QString("Signal Setting | Do you want to upgrade TX board? \n\n"
+                                          "Yes(TX board), No(RX board), Cancel(Exit upgrade)\n"));
+    if (dialogs > 1)
+        QCOMPARE(answers.asked.at(1),
+                 QString("Select bat file to open | ") + UpgradeFiles::dialogFilter());
+    QCOMPARE(handover.pendingFile(), lines.isEmpty() ? QString() : script);
 }
 
 QTEST_MAIN(TestEdidPanel)
