@@ -17,7 +17,8 @@ int main(int argc, char *argv[])
     parser.addOption({"port", "Serial port to connect to, e.g. /dev/ttyUSB0.", "NAME"});
     parser.addOption({"net",
                       "Connect over the network instead: udp:HOST:DEVICEPORT:PCPORT, "
-                      "tcp-client:HOST:PORT or tcp-server:[HOST:]PCPORT.",
+                      "tcp-client:HOST:PORT or tcp-server:[HOST:]PCPORT; \"search\" connects to "
+                      "the first network module the search finds.",
                       "SPEC"});
     addScreenshotOptions(parser);
     parser.process(qtApplication);
@@ -31,7 +32,9 @@ int main(int argc, char *argv[])
             return 2;
         }
     }
-    if (parser.isSet("net")) {
+    if (parser.value("net") == QLatin1String("search")) {
+        options.searchNetwork = true;
+    } else if (parser.isSet("net")) {
         QString error;
         options.network = parseNetOption(parser.value("net"), &error);
         if (!options.network) {
