@@ -5,6 +5,7 @@
 #include "base/account_digests.h"
 #include "base/settings.h"
 #include "base/text_tables.h"
+#include "debug/ui/debug_window.h"
 #include "extender/ui/extender_panel.h"
 #include "netmodule/module_defaults.h"
 #include "netmodule/ui/network_page.h"
@@ -82,6 +83,10 @@ void Application::start(const ApplicationOptions &options)
     m_window->setRequestSender(&m_session.link());
     m_window->setLanguageFiles(m_languages.get());
     m_window->setMainPageReady([this](DevicePage *page) { wireMainPage(page); });
+    connect(m_window.get(), &MainWindow::rebuilt, this, &Application::wireDebugWindow);
+    // Traffic lines come from the link threads; the log lives here, on the UI thread.
+    connect(&m_session.link(), &DeviceLink::trafficLogged, &m_trafficLog,
+            [this](const QString &line) { m_trafficLog.append(line); });
     m_window->setPageFactory(
         PageId::Network, [this](QWidget *parent) { return new NetworkPage(m_modules, parent); });
     m_window->setPageFactory(PageId::Uart, [this](QWidget *parent) {
@@ -110,6 +115,8 @@ void Application::start(const ApplicationOptions &options)
     targets.routing = &m_routing;
     targets.shell = this;
     targets.extender = &m_extender;
+    targets.edid = &m_edidTransfer;
+    targets.upgrade = &m_upgrade;
     targets.network = &m_modules;
     targets.advancedSwitch = m_lcm.get();
     m_session.setTargets(targets);
@@ -163,7 +170,20 @@ void Application::wireMainPage(DevicePage *page)
             &RoutingModel::clearSignals);
     connect(bar, &ConnectionBar::transportSwitching, &m_routing, &RoutingModel::cancel);
     page->setConnectionBar(bar);
-    page->setExtenderPanel(new ExtenderPanel(m_extender, link, &m_session.flow()));
+    auto *panel = new ExtenderPanel(m_extender, link, &m_session.flow());
+    panel->setEdidTransfer(&m_edidTransfer);
+    page->setExtenderPanel(panel);
+}
+
+void Application::wireDebugWindow()
+{
+    // The window is made anew at every rebuild; the log and the send routine stay.
+    DebugWindow *debug = m_window->debugWindow();
+    if (!debug)
+        return;
+    debug->setTrafficLog(&m_trafficLog);
+    debug->setRequestSender(&m_session.link());
+    debug->setPortCounts(m_session.device().g_iMatrix_M, m_session.device().g_iMatrix_N);
 }
 
 void Application::saveOnClose()

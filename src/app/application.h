@@ -6,8 +6,12 @@
 #include "advswitch/lcm_display.h"
 #include "advswitch/switch_loop.h"
 #include "base/language_files.h"
+#include "debug/traffic_log_model.h"
 #include "device/device_session.h"
+#include "extender/edid_transfer.h"
 #include "extender/extender_state.h"
+#include "extender/ui/upgrade_prompt.h"
+#include "extender/upgrade_handover.h"
 #include "link/network_transport.h"
 #include "netmodule/module_session.h"
 #include "netmodule/search_sender.h"
@@ -51,6 +55,7 @@ public:
 
 private:
     void wireMainPage(DevicePage *page);
+    void wireDebugWindow();
     void wireNetworkModule(const ApplicationOptions &options);
     void saveOnClose();
 
@@ -61,6 +66,13 @@ private:
     RoutingModel m_routing;
     std::unique_ptr<PortNameStore> m_names;
     ExtenderState m_extender;
+    TrafficLogModel m_trafficLog;
+    QtTimerDriver m_edidTimers{[this](int id) { m_edidTransfer.onTimer(id); }};
+    EdidTransfer m_edidTransfer{m_extender, m_session.link(), m_edidTimers, &m_session.link()};
+    DesktopUpgradeLauncher m_upgradeLauncher;
+    QtTimerDriver m_upgradeTimers{[this](int id) { m_upgrade.onTimer(id); }};
+    UpgradeHandover m_upgrade{m_session.link(), m_upgradeTimers, m_upgradeLauncher,
+                              &m_session.link()};
     LinkSearchSender m_searchSender{m_session.link()};
     ModuleSession m_modules{m_searchSender, m_session.link(), m_session.device()};
     FlowControlFlags m_flowControl; // the UART page's check boxes, kept while the program runs

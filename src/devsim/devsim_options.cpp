@@ -99,6 +99,8 @@ QList<QCommandLineOption> optionList()
         value("bad-checksum-every", "Damage the checksum of every K-th answer frame.", "K"),
         value("delay-ms", "Answer D milliseconds late.", "D"),
         value("close-after", "Close the link after K requests.", "K"),
+        value("edid-alter-byte", "Answer EDID reads with byte B (0-255) changed.", "B"),
+        value("edid-silent-part", "Leave the EDID part lines of part P (1-16) unanswered.", "P"),
         value("log", "Write a JSON line per message to FILE.", "FILE"),
         flag("help", "Show this help."),
     };
@@ -151,6 +153,8 @@ bool parseDevsimOptions(const QStringList &arguments, DevsimOptions *options, QS
         {"bad-checksum-every", 1, 1000000, &o.faults.badChecksumEvery},
         {"delay-ms", 0, 600000, &o.faults.delayMs},
         {"close-after", 1, 1000000, &o.faults.closeAfter},
+        {"edid-alter-byte", 0, 255, &o.faults.edidAlterByte},
+        {"edid-silent-part", 1, 16, &o.faults.edidSilentPart},
     };
     for (const IntOption &number : numbers) {
         const QString name = QString::fromLatin1(number.name);

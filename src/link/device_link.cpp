@@ -351,6 +351,20 @@ bool DeviceLink::activeTransportConnected() const
     return isConnected(m_mode.load());
 }
 
+int DeviceLink::activeQueuedCount() const
+{
+    const TransportMode mode = m_mode.load();
+    return isConnected(mode) ? channel(mode).queuedCount() : 0;
+}
+
+void DeviceLink::releaseSerialPort()
+{
+    const QMutexLocker lock(&m_sendMutex);
+    closeSerialLocked();
+    // The latch of a failed open keeps the automatic requests from taking the port back.
+    m_serialOpenFailed = true;
+}
+
 void DeviceLink::setConnected(TransportMode mode, bool connected)
 {
     m_connected[size_t(index(mode))] = connected;

@@ -80,6 +80,8 @@ public:
     void clearOpenSendQueues() override;
     void republishLinkState() override;
     bool activeTransportConnected() const override;
+    int activeQueuedCount() const override;
+    void releaseSerialPort() override;
 
 signals:
     // UM_LINK_STATE: the connection state of the transport that is (still) the active one.
