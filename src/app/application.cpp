@@ -5,6 +5,7 @@
 #include "base/settings.h"
 #include "base/text_tables.h"
 #include "extender/ui/extender_panel.h"
+#include "osd/ui/osd_page.h"
 #include "shell/device_page.h"
 
 #include <QApplication>
@@ -75,12 +76,17 @@ void Application::start(const ApplicationOptions &options)
     m_window->setRequestSender(&m_session.link());
     m_window->setLanguageFiles(m_languages.get());
     m_window->setMainPageReady([this](DevicePage *page) { wireMainPage(page); });
+    // The OSD model outlives the page, which is recreated with every layout rebuild.
+    m_osd.loadStored(m_settings);
+    m_window->setPageFactory(PageId::Osd,
+                             [this](QWidget *parent) { return new OsdPage(m_osd, parent); });
     connect(m_window.get(), &MainWindow::closing, this, &Application::saveOnClose);
 
     DispatchTargets targets;
     targets.routing = &m_routing;
     targets.shell = this;
     targets.extender = &m_extender;
+    targets.osd = &m_osd;
     m_session.setTargets(targets);
 
     MainWindow *window = m_window.get();
@@ -113,6 +119,7 @@ void Application::saveOnClose()
     // The port names come in through the before-save hook.
     ClosingNotifier closing(m_window.get());
     setUserNotifier(&closing);
+    m_osd.store(m_settings);
     m_settings.save();
     setUserNotifier(m_notifier.get());
 }

@@ -7,6 +7,7 @@
 #include "device/device_session.h"
 #include "extender/extender_state.h"
 #include "link/network_transport.h"
+#include "osd/osd_model.h"
 #include "routing/port_name_store.h"
 #include "routing/routing_model.h"
 #include "shell/main_window.h"
@@ -53,6 +54,7 @@ private:
     RoutingModel m_routing;
     std::unique_ptr<PortNameStore> m_names;
     ExtenderState m_extender;
+    OsdModel m_osd{m_session.device(), m_session.boards(), m_session.link()};
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<MainWindow::Notifier> m_notifier;
 };
