@@ -1,6 +1,7 @@
 // The OSD page's state, commands and answers.
 #include "osd/osd_model.h"
 
+#include "base/config_file_messages.h"
 #include "base/settings.h"
 #include "base/text_tables.h"
 #include "base/user_notifier.h"
@@ -8,8 +9,11 @@
 #include "device/device_state.h"
 #include "link/matrix_commands.h"
 #include "osd/ansi_text.h"
+#include "osd/flash_data_file.h"
+#include "osd/osd_config_file.h"
 #include "osd/osd_values.h"
 
+#include <QFile>
 #include <algorithm>
 
 namespace {
@@ -56,8 +60,9 @@ OsdModel::OsdModel(DeviceState &device, const BoardStates &boards, RequestSender
 {
 }
 
-void OsdModel::loadStored(const Settings &stored)
+void OsdModel::loadStored(Settings &stored)
 {
+    m_stored = &stored;
     m_s.hidden = stored.OSD_OH_SETTING ? 1 : 0;
     m_s.repeat = inRange(stored.OSD_REPEAT_NUM, OsdLimits::Repeats);
     m_s.showYear = stored.OSD_SHOW_YEAR ? 1 : 0;
@@ -643,6 +648,17 @@ void OsdModel::osdAnswer(uint8_t code, QByteArrayView payload)
     case 0x88:
         onModeAnswer(payload);
         return;
+    case 0xBB:
+        if (length < 3 + GlyphSet::Bytes || !(flags & ReadBit) || at(payload, 2) >= GlyphSet::Count)
+            return;
+        {
+            GlyphSet::Data data{};
+            for (int k = 0; k < GlyphSet::Bytes; ++k)
+                data[size_t(k)] = at(payload, 3 + k);
+            m_glyphs.setData(at(payload, 2), data);
+            emit glyphsChanged(at(payload, 2));
+        }
+        return;
     case 0x89:
         if (length < 4)
             return;
@@ -752,4 +768,181 @@ void OsdModel::onLineAnswer(QByteArrayView payload)
     }
     setBusy(LineBusySeconds);
     emit changed();
+}
+
+// Clock-digit glyphs ---------------------------------------------------------------------------
+
+void OsdModel::setGlyphPixel(int glyph, int row, int column, bool on)
+{
+    m_glyphs.setPixel(glyph, row, column, on);
+}
+
+void OsdModel::restoreGlyphs(bool withCtrl)
+{
+    if (!withCtrl) {
+        m_glyphs.restoreDefaults();
+    } else {
+        m_glyphs.fill(m_fillNext ? 0xFF : 0x00);
+        m_fillNext = !m_fillNext;
+    }
+    emit glyphsChanged(-1);
+}
+
+bool OsdModel::writeGlyphs()
+{
+    if (!outputSelected())
+        return false;
+    for (int glyph = 0; glyph < GlyphSet::Count; ++glyph) {
+        const GlyphSet::Data &data = m_glyphs.data(glyph);
+        const QByteArrayView bytes(reinterpret_cast<const char *>(data.data()), GlyphSet::Bytes);
+        if (!send(MatrixCommands::osdGlyph(wirePort(), false, glyph, bytes)))
+            return false;
+    }
+    return true;
+}
+
+bool OsdModel::writeDefaultGlyphsToAllPorts()
+{
+    m_glyphs.restoreDefaults();
+    emit glyphsChanged(-1);
+    for (int glyph = 0; glyph < GlyphSet::Count; ++glyph) {
+        const GlyphSet::Data &data = m_glyphs.data(glyph);
+        const QByteArrayView bytes(reinterpret_cast<const char *>(data.data()), GlyphSet::Bytes);
+        if (!send(MatrixCommands::osdGlyph(MatrixCommands::AllPorts, false, glyph, bytes)))
+            return false;
+    }
+    return true;
+}
+
+bool OsdModel::readGlyphs()
+{
+    if (!outputSelected())
+        return false;
+    m_glyphs.fill(0);
+    m_fillNext = true;
+    emit glyphsChanged(-1);
+    for (int glyph = 0; glyph < GlyphSet::Count; ++glyph) {
+        if (!send(MatrixCommands::osdGlyph(wirePort(), true, glyph, {})))
+            return false;
+    }
+    return true;
+}
+
+bool OsdModel::exportGlyphs(const QString &path)
+{
+    if (!FlashDataFile::write(path, m_glyphs)) {
+        reportConfigWriteFailure();
+        return false;
+    }
+    const QString done = uiText("Hint_OSD_OP_Success");
+    userNotifier().notify(Severity::Information, done, done);
+    return true;
+}
+
+bool OsdModel::importGlyphs(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const std::optional<GlyphSet> glyphs = FlashDataFile::parse(file.readAll());
+    if (!glyphs) {
+        userNotifier().notify(Severity::Warning, QStringLiteral("error"),
+                              QStringLiteral("file format error!"));
+        return false;
+    }
+    m_glyphs = *glyphs;
+    emit glyphsChanged(-1);
+    const QString done = uiText("Hint_OSD_OP_Success");
+    userNotifier().notify(Severity::Information, done, done);
+    return true;
+}
+
+// OSD config files -----------------------------------------------------------------------------
+
+bool OsdModel::exportConfig(const QString &path)
+{
+    OsdSettings values = m_s;
+    QStringList lines;
+    if (grid(m_s.textMode)) {
+        for (const QString &line : m_lines)
+            lines << line;
+    } else {
+        lines = OsdText::splitLines(m_text);
+    }
+    values.contentLines = int(lines.size());
+    const QString language = m_stored ? bufferText(m_stored->CurrentLanguage) : QString();
+    return reportedWrite(writeIniContent(path, OsdConfigFile::content(values, language, lines)));
+}
+
+bool OsdModel::importConfig(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        reportConfigReadFailure();
+        return false;
+    }
+    return importConfigData(content);
+}
+
+bool OsdModel::importConfigData(QByteArrayView content)
+{
+    const OsdConfigFile::Reading reading =
+        OsdConfigFile::read(content, m_s, OsdText::MaxNormalLines);
+    m_s = reading.settings;
+    if (reading.language && m_stored)
+        setBufferText(m_stored->CurrentLanguage, *reading.language);
+    if (reading.result != IniReadResult::Read) {
+        emit changed();
+        if (reading.result == IniReadResult::ReadFailed)
+            reportConfigReadFailure();
+        return false;
+    }
+
+    if (grid(m_s.textMode)) {
+        for (int index = 0; index < OsdLimits::LineFields; ++index)
+            m_lines[size_t(index)] = reading.lines.value(index);
+    } else {
+        m_text = reading.lines.join(u'\n');
+        if (reading.linesInFile > reading.lines.size()) {
+            reportLeftOut({QStringLiteral("lines %1 to %2 of the file (the OSD shows at most %3 "
+                                          "lines)")
+                               .arg(reading.lines.size() + 1)
+                               .arg(reading.linesInFile)
+                               .arg(OsdText::MaxNormalLines)});
+        }
+    }
+
+    const bool apply = outputSelected();
+    const int port = wirePort();
+    bool sent = true;
+    if (apply) {
+        using namespace MatrixCommands;
+        setBusy(TextBusySeconds);
+        sent = send(osdDisplay(port, false, false)) &&
+               send(osdTransparency(port, m_s.transparent != 0)) &&
+               send(osdAlpha(port, m_s.alpha)) &&
+               send(osdColour(port, TextColour, std::uint32_t(m_s.textColour))) &&
+               send(osdColour(port, BackColour, std::uint32_t(m_s.backColour)));
+    }
+
+    // The page shows the file's values, and the text Set below uses its position mode.
+    m_sizeShown = true;
+    m_absoluteList = m_s.absolute != 0;
+    if (m_absoluteList) {
+        m_x = m_s.posX;
+        m_y = m_s.posY;
+    } else {
+        m_horizontal = m_s.posX;
+        m_vertical = m_s.posY;
+    }
+    onHeaderAnswer(OsdText::settingsHeaderAnswer(port, m_s));
+    setTextModeList(m_textModeList);
+
+    if (apply && sent)
+        sent = sendText();
+    emit changed();
+    return apply && sent;
 }

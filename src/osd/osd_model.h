@@ -5,6 +5,7 @@
 #pragma once
 
 #include "device/dispatch_targets.h"
+#include "osd/glyph_set.h"
 #include "osd/osd_clock.h"
 #include "osd/osd_settings.h"
 #include "osd/osd_text.h"
@@ -39,7 +40,7 @@ public:
 
     // The settings file's OSD keys at start: shown through the header answer handling, as if
     // the device had reported them; the hidden mark is forced off unless the file enables it.
-    void loadStored(const Settings &stored);
+    void loadStored(Settings &stored);
     void store(Settings &stored) const;
     // The PC clock (tests inject one) and the switching loop's state.
     void setClockSource(std::function<QDateTime()> now) { m_now = std::move(now); }
@@ -119,6 +120,27 @@ public:
     bool sendText();
     // "Update": the next three quiet seconds set the device clock.
     void updateClock();
+
+    // The clock-digit glyphs of the engineer view.
+    const GlyphSet &glyphs() const { return m_glyphs; }
+    // The editor's change of one pixel; nothing is sent.
+    void setGlyphPixel(int glyph, int row, int column, bool on);
+    // "Restore Font Data": the built-in glyphs; with Ctrl all clear or all set, by turns.
+    void restoreGlyphs(bool withCtrl);
+    bool writeGlyphs();
+    // "Write IC-All Ports": the built-in glyphs to every port.
+    bool writeDefaultGlyphsToAllPorts();
+    bool readGlyphs();
+    // Flash data files; both tell the user how it went. A file that cannot be opened for
+    // reading is ignored without a message.
+    bool exportGlyphs(const QString &path);
+    bool importGlyphs(const QString &path);
+
+    // OSD config files. The import applies the file to the selected output at once (to an
+    // input it only fills the fields); values out of range are limited first.
+    bool exportConfig(const QString &path);
+    bool importConfig(const QString &path);
+    bool importConfigData(QByteArrayView content);
     // The one-second timer.
     void tick();
 
@@ -132,6 +154,8 @@ signals:
     // "Please patiently waiting for device response!" is shown until the transparency answer.
     void waitingChanged(bool waiting);
     void logAppended(const QString &text);
+    // A glyph's data changed (-1: every glyph).
+    void glyphsChanged(int glyph);
 
 private:
     bool inputSelected() const;
@@ -181,4 +205,7 @@ private:
     int m_dateOffset = 0;
     int m_timeOffset = 0;
     OsdClock m_clock;
+    GlyphSet m_glyphs;
+    bool m_fillNext = false; // the next Ctrl restore fills instead of clearing
+    Settings *m_stored = nullptr;
 };

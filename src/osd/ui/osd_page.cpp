@@ -4,14 +4,19 @@
 
 #include "base/click_guard.h"
 #include "base/text_tables.h"
+#include "osd/file_names.h"
 #include "osd/osd_model.h"
 #include "osd/osd_text.h"
 #include "osd/osd_values.h"
+#include "osd/ui/glyph_editor.h"
 #include "widgets/colour_chooser_dialog.h"
 #include "widgets/control_table_widget.h"
 #include "widgets/look.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -161,10 +166,24 @@ OsdPage::OsdPage(OsdModel &model, QWidget *parent) : QWidget(parent), m_model(mo
     bottom->setSpacing(GroupSpacing);
     bottom->addWidget(buildText(), 0, Qt::AlignTop);
     bottom->addWidget(buildClock(), 0, Qt::AlignTop);
+    bottom->addWidget(buildFontData(), 0, Qt::AlignTop);
     bottom->addStretch(1);
     rows->addLayout(bottom);
     rows->addStretch(1);
     m_scroll->setWidget(m_content);
+    for (int glyph = 0; glyph < GlyphSet::Count; ++glyph) {
+        auto *editor = new GlyphEditor(m_model, glyph, m_content);
+        editor->move(GlyphLeft + GlyphSet::digit(glyph) * GlyphPitch,
+                     GlyphTop + (glyph / GlyphSet::DigitsPerSet) * GlyphPitch);
+        editor->hide();
+        m_glyphEditors.push_back(editor);
+    }
+    connect(&m_model, &OsdModel::glyphsChanged, this, [this](int glyph) {
+        for (QWidget *editor : m_glyphEditors) {
+            if (glyph < 0 || static_cast<GlyphEditor *>(editor)->glyph() == glyph)
+                editor->update();
+        }
+    });
 
     connect(&m_model, &OsdModel::changed, this, &OsdPage::refresh);
     connect(&m_model, &OsdModel::clockTicked, this, &OsdPage::refreshClockLists);
@@ -546,6 +565,21 @@ QWidget *OsdPage::buildClock()
     return box;
 }
 
+QWidget *OsdPage::buildFontData()
+{
+    auto *box = new QGroupBox(this);
+    m_fontData = box;
+    QGridLayout *grid = gridOf(box);
+    grid->addWidget(button(FontImport, "String_Import_Font_Data"), 0, 0);
+    grid->addWidget(button(FontExport, "String_Export_Font_Data"), 1, 0);
+    grid->addWidget(button(FontRestore, "String_Restore_Font_Data"), 2, 0);
+    grid->addWidget(button(FontRead, "String_Read_Font_Data"), 3, 0);
+    grid->addWidget(button(FontWrite, "String_Write_Font_Data"), 4, 0);
+    grid->addWidget(button(FontWriteAll, "String_WriteAllPorts_IC_Data"), 5, 0);
+    box->hide();
+    return box;
+}
+
 void OsdPage::retranslate()
 {
     for (const Caption &caption : m_captions)
@@ -719,12 +753,11 @@ void OsdPage::clicked(int id)
 {
     if (guarded(id) && !clickGuard())
         return;
-    command(id, 0);
+    command(id, QApplication::keyboardModifiers().testFlag(Qt::ControlModifier) ? 1 : 0);
 }
 
 bool OsdPage::command(int id, int param)
 {
-    Q_UNUSED(param);
     switch (id) {
     case Read:
         m_model.read();
@@ -770,6 +803,30 @@ bool OsdPage::command(int id, int param)
         return true;
     case ClockUpdate:
         m_model.updateClock();
+        return true;
+    case ConfigImport:
+        importConfig();
+        return true;
+    case ConfigExport:
+        exportConfig();
+        return true;
+    case FontImport:
+        importGlyphs();
+        return true;
+    case FontExport:
+        exportGlyphs();
+        return true;
+    case FontRestore:
+        m_model.restoreGlyphs(param != 0);
+        return true;
+    case FontRead:
+        m_model.readGlyphs();
+        return true;
+    case FontWrite:
+        m_model.writeGlyphs();
+        return true;
+    case FontWriteAll:
+        m_model.writeDefaultGlyphsToAllPorts();
         return true;
     case OsdCommand::AllOutputsOff:
     case OsdCommand::AllOutputsOn:
@@ -823,9 +880,62 @@ void OsdPage::showWaiting(bool waiting)
 void OsdPage::setEngineerView(bool on)
 {
     m_engineerView = on;
+    m_fontData->setVisible(on);
+    for (QWidget *editor : m_glyphEditors)
+        editor->setVisible(on);
+    m_content->setMinimumSize(on ? QSize(EngineerWidth, EngineerHeight) : QSize());
 }
 
 int OsdPage::pageWidth() const
 {
-    return NormalWidth;
+    return m_engineerView ? EngineerWidth : NormalWidth;
+}
+
+namespace {
+
+// The chosen file of a save dialog with its extension; empty when cancelled or left empty.
+QString saveName(QWidget *parent, const char *titleKey, const QString &filter,
+                 const QString &extension)
+{
+    const QString name =
+        QFileDialog::getSaveFileName(parent, uiText(titleKey), QDir::currentPath(), filter);
+    return name.isEmpty() ? QString() : OsdFiles::withExtension(name, extension);
+}
+
+QString openName(QWidget *parent, const char *titleKey, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(parent, uiText(titleKey), QDir::currentPath(), filter);
+}
+
+const QString ConfigFilter = QStringLiteral("OSD Config Files(*.osd)");
+const QString FlashDataFilter = QStringLiteral("Flash Data Files(*.txt)");
+
+} // namespace
+
+void OsdPage::exportConfig()
+{
+    const QString name = saveName(this, "wcsOSD_CONFIG_FileSave", ConfigFilter, ".osd");
+    if (!name.isEmpty())
+        m_model.exportConfig(name);
+}
+
+void OsdPage::importConfig()
+{
+    const QString name = openName(this, "wcsOSD_CONFIG_FileOpen", ConfigFilter);
+    if (!name.isEmpty())
+        m_model.importConfig(name);
+}
+
+void OsdPage::exportGlyphs()
+{
+    const QString name = saveName(this, "wcsOSD_FlashData_FileSave", FlashDataFilter, ".txt");
+    if (!name.isEmpty())
+        m_model.exportGlyphs(name);
+}
+
+void OsdPage::importGlyphs()
+{
+    const QString name = openName(this, "wcsOSD_FlashData_FileOpen", FlashDataFilter);
+    if (!name.isEmpty())
+        m_model.importGlyphs(name);
 }

@@ -51,10 +51,22 @@ public:
         ClockUpdate = 1021,
         ConfigImport = 1022,
         ConfigExport = 1023,
+        FontImport = 1030,
+        FontExport = 1031,
+        FontRestore = 1032, // param 1: with Ctrl
+        FontRead = 1033,
+        FontWrite = 1034,
+        FontWriteAll = 1035,
         FirstTextColour = 1200, // five owner-drawn colour buttons each, not guarded
         FirstBackColour = 1205,
     };
     static constexpr int NormalWidth = 1000;
+    // The glyph editors sit at fixed places of the page in the engineer view.
+    static constexpr int GlyphLeft = 5;
+    static constexpr int GlyphTop = 400;
+    static constexpr int GlyphPitch = 136;
+    static constexpr int EngineerWidth = GlyphLeft * 2 + 9 * GlyphPitch + 129;
+    static constexpr int EngineerHeight = GlyphTop + GlyphPitch + 129 + GlyphLeft;
 
     explicit OsdPage(OsdModel &model, QWidget *parent = nullptr);
     ~OsdPage() override;
@@ -69,6 +81,7 @@ public:
     QPlainTextEdit *textField() const { return m_textField; }
     QLineEdit *lineField(int index) const { return m_lineFields.at(size_t(index)); }
     QMessageBox *waitingBox() const { return m_waitingBox; }
+    QWidget *glyphEditor(int glyph) const { return m_glyphEditors.at(size_t(glyph)); }
 
 private:
     QPushButton *button(int id, const char *key, const QString &fixed = {});
@@ -83,6 +96,11 @@ private:
     QWidget *buildSizeAndPosition();
     QWidget *buildText();
     QWidget *buildClock();
+    QWidget *buildFontData();
+    void exportConfig();
+    void importConfig();
+    void exportGlyphs();
+    void importGlyphs();
 
     void clicked(int id);
     void refresh();
@@ -145,6 +163,8 @@ private:
     QLabel *m_currentTime = nullptr;
     std::vector<QWidget *> m_clockControls;
     std::vector<QWidget *> m_groups;
+    std::vector<QWidget *> m_glyphEditors;
+    QWidget *m_fontData = nullptr;
     QPointer<QMessageBox> m_waitingBox;
     QTimer m_clockTimer;
     bool m_engineerView = false;
