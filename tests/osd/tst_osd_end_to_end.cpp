@@ -5,6 +5,7 @@
 #include "common/recording_notifier.h"
 #include "device/device_session.h"
 #include "link/control_frame.h"
+#include "osd/glyph_set.h"
 #include "osd/osd_model.h"
 #include "osd/ui/osd_page.h"
 
@@ -64,6 +65,7 @@ class TstOsdEndToEnd : public QObject
 
 private slots:
     void connectReadsSetsClockAndTextsReadBack();
+    void exportedSettingsComeBackWithTheImport();
 };
 
 void TstOsdEndToEnd::connectReadsSetsClockAndTextsReadBack()
@@ -132,6 +134,95 @@ void TstOsdEndToEnd::connectReadsSetsClockAndTextsReadBack()
     QCOMPARE(model.lineFields()[0], QString("North"));
     QCOMPARE(model.settings().textMode, 1);
     QVERIFY(notifier.texts().isEmpty());
+    devsim.stop();
+}
+
+void TstOsdEndToEnd::exportedSettingsComeBackWithTheImport()
+{
+    RecordingNotifier notifier;
+    QTemporaryDir dir;
+    const QString pty = dir.path() + "/" + QFileInfo(dir.path()).fileName() + "-file";
+    DevsimProcess devsim;
+    QVERIFY2(devsim.start({"--pty", pty, "--no-search"}), qPrintable(devsim.errorText()));
+    Settings stored;
+    DeviceSession session;
+    session.configure(stored, pty);
+    OsdModel model(session.device(), session.boards(), session.link());
+    model.loadStored(stored);
+    DispatchTargets targets;
+    targets.osd = &model;
+    session.setTargets(targets);
+    session.start();
+    QVERIFY(session.flow().readAll());
+    QTRY_VERIFY_WITH_TIMEOUT(!session.device().osdReadPending && session.device().deviceAnswered(),
+                             15000);
+
+    // Settings the device reports back, then exported.
+    model.selectPort(1);
+    model.setSlider(20);
+    QVERIFY(model.sendAlpha());
+    QVERIFY(model.setTransparent(true));
+    QVERIFY(model.sendPaletteColour(OsdModel::BackColour, 2));
+    model.setAbsoluteList(true);
+    QVERIFY(model.sendAbsolutePosition(300, 200));
+    model.setFontLists(2, 5);
+    model.setTextModeList(0);
+    model.setSelfClocking(false);
+    model.setText("Studio 1\nCamera 4");
+    QVERIFY(model.sendText());
+    // The text lines answer last, so the read is complete when the text is back.
+    model.setText(QString());
+    QVERIFY(model.read());
+    QTRY_COMPARE_WITH_TIMEOUT(model.text(), QString("Studio 1\nCamera 4"), 10000);
+    QCOMPARE(model.settings().backColour, 0xFF0000);
+    const OsdSettings exported = model.settings();
+    QCOMPARE(exported.alpha, 204);
+    QCOMPARE(exported.posX, 300);
+    QCOMPARE(exported.fontSize, 5);
+    const QString path = dir.filePath("studio.osd");
+    QVERIFY(model.exportConfig(path));
+
+    // Everything changed on the device.
+    model.setSlider(90);
+    QVERIFY(model.sendAlpha());
+    QVERIFY(model.setTransparent(false));
+    QVERIFY(model.sendPaletteColour(OsdModel::BackColour, 0));
+    QVERIFY(model.sendAbsolutePosition(10, 10));
+    model.setFontLists(0, 1);
+    model.setText("Other");
+    QVERIFY(model.sendText());
+    model.setText(QString());
+    QVERIFY(model.read());
+    QTRY_COMPARE_WITH_TIMEOUT(model.text(), QString("Other"), 10000);
+    QCOMPARE(model.settings().backColour, 0x0000FF);
+    QCOMPARE(model.settings().posX, 10);
+
+    // The import puts the exported settings back into the device.
+    QVERIFY(model.importConfig(path));
+    QCOMPARE(model.text(), QString("Studio 1\nCamera 4"));
+    model.setText(QString());
+    QVERIFY(model.read());
+    QTRY_COMPARE_WITH_TIMEOUT(model.text(), QString("Studio 1\nCamera 4"), 10000);
+    QCOMPARE(model.settings().backColour, 0xFF0000);
+    const OsdSettings back = model.settings();
+    QCOMPARE(back.alpha, exported.alpha);
+    QCOMPARE(back.transparent, exported.transparent);
+    QCOMPARE(back.textColour, exported.textColour);
+    QCOMPARE(back.absolute, 1);
+    QCOMPARE(back.posX, 300);
+    QCOMPARE(back.posY, 200);
+    QCOMPARE(back.fontFamily, 2);
+    QCOMPARE(back.fontSize, 5);
+    QCOMPARE(back.width, exported.width);
+    QCOMPARE(back.height, exported.height);
+
+    // Glyphs written to the port come back from it.
+    model.setGlyphPixel(4, 0, 0, true);
+    const GlyphSet::Data written = model.glyphs().data(4);
+    QVERIFY(model.writeGlyphs());
+    QVERIFY(model.readGlyphs());
+    QTRY_COMPARE_WITH_TIMEOUT(model.glyphs().data(4), written, 10000);
+    QVERIFY2(notifier.texts().isEmpty(), qPrintable(notifier.texts().join('|')));
     devsim.stop();
 }
 

@@ -7,10 +7,12 @@
 #include "device/device_state.h"
 #include "link/control_frame.h"
 #include "osd/osd_model.h"
+#include "osd/ui/glyph_editor.h"
 #include "osd/ui/osd_page.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -54,6 +56,8 @@ private slots:
     void lineFieldsKeepToTheModeLimit();
     void tabBecomesFourBlanksAtOnce();
     void clicksPassTheGuardCommandsDoNot();
+    void glyphEditorsInTheEngineerView();
+    void glyphEditorPaintsWithItsBrush();
 };
 
 void TstOsdPage::portKindEnablesControls_data()
@@ -144,6 +148,74 @@ void TstOsdPage::clicksPassTheGuardCommandsDoNot()
         QTest::qWait(50);
         f.page.grab().save(dir + "/osd_page_filled.png");
     }
+}
+
+void TstOsdPage::glyphEditorsInTheEngineerView()
+{
+    Fixture f;
+    QWidget *editor = f.page.glyphEditor(13);
+    QVERIFY(!editor->isVisibleTo(&f.page));
+    QCOMPARE(f.page.pageWidth(), 1000);
+    f.page.setEngineerView(true);
+    QVERIFY(editor->isVisibleTo(&f.page));
+    QCOMPARE(editor->geometry(), QRect(5 + 3 * 136, 400 + 136, 129, 129));
+    QCOMPARE(editor->toolTip(), QString("3-Start"));
+    QCOMPARE(f.page.glyphEditor(0)->toolTip(), QString("0-Normal"));
+    QVERIFY(f.page.pageWidth() >= 5 + 9 * 136 + 129);
+    // The page's own controls end above the editors.
+    QTest::qWait(20);
+    for (QWidget *child : f.page.findChildren<QWidget *>()) {
+        if (child->isVisibleTo(&f.page) &&
+            child->parentWidget() == f.page.control(OsdPage::TextSet)->parentWidget())
+            QVERIFY2(child->mapTo(f.page.glyphEditor(0)->parentWidget(), QPoint(0, child->height()))
+                             .y() <= 400,
+                     qPrintable(child->objectName()));
+    }
+
+    const QString dir = qEnvironmentVariable("QELVO_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        f.page.resize(f.page.pageWidth(), 680);
+        QTest::qWait(50);
+        f.page.grab().save(dir + "/osd_page_engineer.png");
+    }
+    f.page.setEngineerView(false);
+    QVERIFY(!editor->isVisibleTo(&f.page));
+}
+
+void TstOsdPage::glyphEditorPaintsWithItsBrush()
+{
+    Fixture f;
+    f.page.setEngineerView(true);
+    QWidget *editor = f.page.glyphEditor(1);
+    const auto cell = [](int row, int column) { return QPoint(column * 8 + 4, row * 8 + 4); };
+    const GlyphSet &glyphs = f.model.glyphs();
+    // Glyph 1 starts with rows 7 and 8 partly set: a press on a clear cell paints set cells.
+    QTest::mousePress(editor, Qt::LeftButton, {}, cell(0, 0));
+    QTest::mouseMove(editor, cell(0, 1));
+    QMouseEvent move(QEvent::MouseMove, cell(0, 2), editor->mapToGlobal(cell(0, 2)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor, &move);
+    QTest::mouseRelease(editor, Qt::LeftButton, {}, cell(0, 2));
+    QVERIFY(glyphs.pixel(1, 0, 0));
+    QVERIFY(glyphs.pixel(1, 0, 2));
+    // A press on a set cell takes "clear" as the brush.
+    QTest::mousePress(editor, Qt::LeftButton, {}, cell(8, 8));
+    QMouseEvent clearing(QEvent::MouseMove, cell(7, 8), editor->mapToGlobal(cell(7, 8)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor, &clearing);
+    QTest::mouseRelease(editor, Qt::LeftButton, {}, cell(7, 8));
+    QVERIFY(!glyphs.pixel(1, 8, 8));
+    QVERIFY(!glyphs.pixel(1, 7, 8));
+    // Moving without the button paints nothing; a double click toggles.
+    QMouseEvent idle(QEvent::MouseMove, cell(3, 3), editor->mapToGlobal(cell(3, 3)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(editor, &idle);
+    QVERIFY(!glyphs.pixel(1, 3, 3));
+    QMouseEvent twice(QEvent::MouseButtonDblClick, cell(5, 5), editor->mapToGlobal(cell(5, 5)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor, &twice);
+    QVERIFY(glyphs.pixel(1, 5, 5));
+    QCOMPARE(f.model.glyphs().data(1)[0], uint8_t(0x07));
 }
 
 QTEST_MAIN(TstOsdPage)

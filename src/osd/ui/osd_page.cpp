@@ -883,7 +883,7 @@ void OsdPage::setEngineerView(bool on)
     m_fontData->setVisible(on);
     for (QWidget *editor : m_glyphEditors)
         editor->setVisible(on);
-    m_content->setMinimumSize(on ? QSize(EngineerWidth, EngineerHeight) : QSize());
+    m_content->setMinimumSize(on ? QSize(EngineerWidth, EngineerHeight) : QSize(0, 0));
 }
 
 int OsdPage::pageWidth() const
