@@ -5,7 +5,11 @@
 #include "base/settings.h"
 #include "base/text_tables.h"
 #include "extender/ui/extender_panel.h"
+#include "netmodule/module_defaults.h"
+#include "netmodule/ui/network_page.h"
+#include "netmodule/ui/uart_page.h"
 #include "osd/ui/osd_page.h"
+#include "shell/connection_bar.h"
 #include "shell/device_page.h"
 
 #include <QApplication>
@@ -59,8 +63,7 @@ Application::~Application()
 void Application::start(const ApplicationOptions &options)
 {
     m_session.configure(m_settings, options.commandLinePort);
-    if (options.network)
-        m_session.useCommandLineNetwork(*options.network);
+    wireNetworkModule(options);
 
     BoardStates &boards = m_session.boards();
     m_routing.setSignalSource([&boards](PortSide side, int port) {
@@ -76,6 +79,19 @@ void Application::start(const ApplicationOptions &options)
     m_window->setRequestSender(&m_session.link());
     m_window->setLanguageFiles(m_languages.get());
     m_window->setMainPageReady([this](DevicePage *page) { wireMainPage(page); });
+    m_window->setPageFactory(
+        PageId::Network, [this](QWidget *parent) { return new NetworkPage(m_modules, parent); });
+    m_window->setPageFactory(PageId::Uart, [this](QWidget *parent) {
+        auto *page = new UartPage(m_session.link(), m_session.device(), m_flowControl,
+                                  &m_session.flow(), &m_settings, parent);
+        connect(page, &UartPage::serialPortOpened, this, [this] {
+            if (DevicePage *main = m_window->mainPage(); main && main->connectionBar())
+                main->connectionBar()->refreshPortList();
+        });
+        connect(page, &UartPage::routingDisplayClearRequested, &m_routing,
+                &RoutingModel::clearSignals);
+        return page;
+    });
     // The OSD model outlives the page, which is recreated with every layout rebuild.
     m_osd.loadStored(m_settings);
     m_window->setPageFactory(PageId::Osd,
@@ -86,6 +102,7 @@ void Application::start(const ApplicationOptions &options)
     targets.routing = &m_routing;
     targets.shell = this;
     targets.extender = &m_extender;
+    targets.network = &m_modules;
     targets.osd = &m_osd;
     m_session.setTargets(targets);
 
@@ -99,19 +116,46 @@ void Application::start(const ApplicationOptions &options)
     window->hide();
     window->show();
     m_startupNotifier->replayTo(*m_notifier);
+    if (options.searchNetwork && !options.network) {
+        // The connect waits until the first module found has been read.
+        connect(&m_modules, &ModuleSession::automaticConnectReady, window,
+                [window] { window->mainPage()->command(DevicePage::CommandConnect, 0); });
+        m_modules.startAutomaticConnect();
+        return;
+    }
     // The first connection attempt, exactly as a click on Connect.
     window->mainPage()->command(DevicePage::CommandConnect, 0);
 }
 
+void Application::wireNetworkModule(const ApplicationOptions &options)
+{
+    DeviceLink &link = m_session.link();
+    m_modules.setDefaults(
+        ModuleDefaults::read(m_settings.paths().programFileForReading(ModuleDefaults::FileName)));
+    m_modules.setNetworkActive([&link] { return link.transportMode() == TransportMode::Net; });
+    connect(&link, &DeviceLink::searchDatagramReceived, &m_modules,
+            &ModuleSession::onSearchDatagram);
+    // A --net connection wins over the module the network page found.
+    if (options.network) {
+        m_session.useCommandLineNetwork(*options.network);
+    } else {
+        link.setNetworkSettingsProvider([this] { return m_modules.connectionSettings(); });
+        if (options.searchNetwork)
+            link.setTransportMode(TransportMode::Net);
+    }
+}
+
 void Application::wireMainPage(DevicePage *page)
 {
-    // The extender model outlives page rebuilds; each new main page gets fresh controls for it.
+    // The link and the extender model outlive page rebuilds; each new main page gets fresh
+    // controls for them.
     DeviceLink &link = m_session.link();
-    auto *panel = new ExtenderPanel(m_extender, link, &m_session.flow(), &link);
-    connect(panel, &ExtenderPanel::routingDisplayClearRequested, &m_routing,
+    auto *bar = new ConnectionBar(link, m_extender, &m_session.flow());
+    connect(bar, &ConnectionBar::routingDisplayClearRequested, &m_routing,
             &RoutingModel::clearSignals);
-    connect(panel, &ExtenderPanel::transportSwitching, &m_routing, &RoutingModel::cancel);
-    page->setExtenderPanel(panel);
+    connect(bar, &ConnectionBar::transportSwitching, &m_routing, &RoutingModel::cancel);
+    page->setConnectionBar(bar);
+    page->setExtenderPanel(new ExtenderPanel(m_extender, link, &m_session.flow()));
 }
 
 void Application::saveOnClose()

@@ -7,6 +7,9 @@
 #include "device/device_session.h"
 #include "extender/extender_state.h"
 #include "link/network_transport.h"
+#include "netmodule/module_session.h"
+#include "netmodule/search_sender.h"
+#include "netmodule/uart_choices.h"
 #include "osd/osd_model.h"
 #include "routing/port_name_store.h"
 #include "routing/routing_model.h"
@@ -23,6 +26,8 @@ struct ApplicationOptions
 {
     QString commandLinePort;                          // --port
     std::optional<NetworkConnectionSettings> network; // --net
+    // "--net search": start on NET and connect to the first module the search finds.
+    bool searchNetwork = false;
 };
 
 class Application final : public QObject, public ShellTarget
@@ -45,6 +50,7 @@ public:
 
 private:
     void wireMainPage(DevicePage *page);
+    void wireNetworkModule(const ApplicationOptions &options);
     void saveOnClose();
 
     std::unique_ptr<StartupNotifier> m_startupNotifier;
@@ -54,6 +60,9 @@ private:
     RoutingModel m_routing;
     std::unique_ptr<PortNameStore> m_names;
     ExtenderState m_extender;
+    LinkSearchSender m_searchSender{m_session.link()};
+    ModuleSession m_modules{m_searchSender, m_session.link(), m_session.device()};
+    FlowControlFlags m_flowControl; // the UART page's check boxes, kept while the program runs
     OsdModel m_osd{m_session.device(), m_session.boards(), m_session.link()};
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<MainWindow::Notifier> m_notifier;
