@@ -800,6 +800,9 @@ bool OsdPage::command(int id, int param)
         return true;
     case TextSet:
         m_model.sendText();
+        // The ID field shows the number as it was sent, in four digits.
+        setFieldText(m_id,
+                     QStringLiteral("%1").arg(m_model.settings().id, 4, 10, QLatin1Char('0')));
         return true;
     case ClockUpdate:
         m_model.updateClock();
