@@ -97,12 +97,16 @@ void setCaption(QWidget *widget, const QString &text)
 
 void setEntries(QComboBox *box, const QStringList &entries)
 {
-    const int current = box->currentIndex();
-    bool same = box->count() == entries.size();
-    for (int i = 0; same && i < entries.size(); ++i)
-        same = box->itemText(i) == entries.at(i);
-    if (same)
+    if (box->count() == entries.size()) {
+        // Same entries, new texts (the clock lists every second): the selection and an open
+        // list stay as they are.
+        for (int i = 0; i < entries.size(); ++i) {
+            if (box->itemText(i) != entries.at(i))
+                box->setItemText(i, entries.at(i));
+        }
         return;
+    }
+    const int current = box->currentIndex();
     const QSignalBlocker blocker(box);
     box->clear();
     box->addItems(entries);
@@ -194,12 +198,6 @@ OsdPage::OsdPage(OsdModel &model, QWidget *parent) : QWidget(parent), m_model(mo
 
     m_model.portListChanged();
     retranslate();
-}
-
-OsdPage::~OsdPage()
-{
-    if (m_waitingBox)
-        m_waitingBox->deleteLater();
 }
 
 QPushButton *OsdPage::button(int id, const char *key, const QString &fixed)

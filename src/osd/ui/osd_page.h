@@ -69,7 +69,6 @@ public:
     static constexpr int EngineerHeight = GlyphTop + GlyphPitch + 129 + GlyphLeft;
 
     explicit OsdPage(OsdModel &model, QWidget *parent = nullptr);
-    ~OsdPage() override;
 
     // The page's button ids and OsdCommand's, without the click guard.
     bool command(int id, int param) override;
