@@ -10,6 +10,7 @@
 #include "netmodule/module_defaults.h"
 #include "netmodule/ui/network_page.h"
 #include "netmodule/ui/uart_page.h"
+#include "osd/ui/osd_page.h"
 #include "shell/connection_bar.h"
 #include "shell/device_page.h"
 
@@ -100,6 +101,10 @@ void Application::start(const ApplicationOptions &options)
                 &RoutingModel::clearSignals);
         return page;
     });
+    // The OSD model outlives the page, which is recreated with every layout rebuild.
+    m_osd.loadStored(m_settings);
+    m_window->setPageFactory(PageId::Osd,
+                             [this](QWidget *parent) { return new OsdPage(m_osd, parent); });
     connect(m_window.get(), &MainWindow::closing, this, &Application::saveOnClose);
 
     // The switching loop sends from its own thread through the link's thread-safe send routine;
@@ -107,6 +112,10 @@ void Application::start(const ApplicationOptions &options)
     m_switchLoop = std::make_unique<SwitchLoop>(m_session.link(), &m_session.link());
     m_lcm = std::make_unique<LcmDisplay>(m_session.link());
     m_window->setSwitchingLoopSending([this] { return m_switchLoop->isRunning(); });
+    // The device clock is not set while the loop sends; the colour reports go to the debug log.
+    m_osd.setSwitchingLoopRunning([this] { return m_switchLoop->isRunning(); });
+    connect(&m_osd, &OsdModel::logAppended, this,
+            [this](const QString &text) { m_trafficLog.append(text); });
     m_window->setPageFactory(PageId::AdvancedSwitch, [this](QWidget *parent) {
         return new AdvancedSwitchPage(m_routing, m_session.device(), *m_switchLoop, *m_lcm, parent);
     });
@@ -119,6 +128,7 @@ void Application::start(const ApplicationOptions &options)
     targets.upgrade = &m_upgrade;
     targets.network = &m_modules;
     targets.advancedSwitch = m_lcm.get();
+    targets.osd = &m_osd;
     m_session.setTargets(targets);
 
     MainWindow *window = m_window.get();
@@ -191,6 +201,7 @@ void Application::saveOnClose()
     // The port names come in through the before-save hook.
     ClosingNotifier closing(m_window.get());
     setUserNotifier(&closing);
+    m_osd.store(m_settings);
     m_settings.save();
     setUserNotifier(m_notifier.get());
 }

@@ -16,6 +16,7 @@
 #include "netmodule/module_session.h"
 #include "netmodule/search_sender.h"
 #include "netmodule/uart_choices.h"
+#include "osd/osd_model.h"
 #include "routing/port_name_store.h"
 #include "routing/routing_model.h"
 #include "shell/main_window.h"
@@ -76,6 +77,7 @@ private:
     LinkSearchSender m_searchSender{m_session.link()};
     ModuleSession m_modules{m_searchSender, m_session.link(), m_session.device()};
     FlowControlFlags m_flowControl; // the UART page's check boxes, kept while the program runs
+    OsdModel m_osd{m_session.device(), m_session.boards(), m_session.link()};
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<MainWindow::Notifier> m_notifier;
     // Outlive the advanced switch page's rebuilds and the window; the loop stops before the link

@@ -248,18 +248,19 @@ void TestDevsimModels::answers_data()
         << "16x16"
         << QList{frame(0x84, "00 0C 00 01 0A 01 00 00 00 41 42"), frame(0x85, "00 23 00 00 48 49"),
                  frame(0x84, "00 80 00 00 00 00 00 00 00 00 00 00 00 00")}
-        << QList{frame(0x84, "00 8C 00 01 0A 01 00 00 00 41 42"), frame(0x85, "00 A3 00 00 48 49")};
+        << QList{frame(0x84, "00 8C 00 01 0A 01 00 00 00 41 42 00 00 00"),
+                 frame(0x85, "00 A3 00 00 48 49")};
     QTest::newRow("OSD character set in two parts")
         << "16x16"
         << QList{frame(0x84, "00 04 00 01 0A 01 00 00 00 41"),
                  frame(0x84, "00 0C 00 01 0A 01 00 00 00 42"),
                  frame(0x84, "00 80 00 00 00 00 00 00 00 00 00 00 00 00")}
-        << QList{frame(0x84, "00 8C 00 01 0A 01 00 00 00 41 42")};
+        << QList{frame(0x84, "00 8C 00 01 0A 01 00 00 00 41 42 00 00 00")};
     QTest::newRow("OSD clock is no text line")
         << "16x16"
         << QList{frame(0x85, "FE 23 00 00 02 00 02 06 01 02 01 07 00 09 00 05 03 00"),
                  frame(0x84, "00 80 00 00 00 00 00 00 00 00 00 00 00 00")}
-        << QList{frame(0x84, "00 8C 00 01 0A 01 00 00 00")};
+        << QList{frame(0x84, "00 8C 00 01 0A 01 00 00 00 00 00 00 00 00")};
     QTest::newRow("glyph default read")
         << "16x16" << QList{frame(0xBB, QByteArray::fromHex("008000") + zeros32)}
         << QList{frame(0xBB, glyph0)};
