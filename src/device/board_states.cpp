@@ -250,6 +250,14 @@ void BoardStates::onAudioAnswer(QByteArrayView payload)
     changed(PortSide::Input, port, BoardChange::Audio);
 }
 
+void BoardStates::clearOutputFormat(int port)
+{
+    if (port < 0 || port >= outputCount())
+        return;
+    m_outputs[size_t(port)].outputFormat = -1;
+    changed(PortSide::Output, port, BoardChange::Format);
+}
+
 bool BoardStates::readAllInputs()
 {
     m_inputs.assign(m_inputs.size(), InputBoardState{});
