@@ -110,7 +110,7 @@ QStringList FineTuneModel::picturePortEntries() const
 {
     QStringList entries;
     for (int output = 0; output < m_boards.outputCount(); ++output)
-        entries << defaultPortLabel(false, output + 1);
+        entries << defaultPortLabel(false, output);
     return entries;
 }
 
@@ -118,9 +118,9 @@ QStringList FineTuneModel::positionPortEntries() const
 {
     QStringList entries;
     for (int input = 0; input < m_boards.inputCount(); ++input)
-        entries << defaultPortLabel(true, input + 1);
+        entries << defaultPortLabel(true, input);
     for (int output = 0; output < m_boards.outputCount(); ++output)
-        entries << defaultPortLabel(false, output + 1);
+        entries << defaultPortLabel(false, output);
     return entries;
 }
 

@@ -1,0 +1,11 @@
+# The signal settings and fine-tune models, their pages, and both against the simulator.
+qelvo_add_test(tst_board_rows SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_board_rows.cpp
+  FLOORS signal)
+qelvo_add_test(tst_signal_settings_model
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_signal_settings_model.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/signal_fixtures.h
+  FLOORS signal)
+qelvo_add_test(tst_fine_tune_model
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_fine_tune_model.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/signal_fixtures.h
+  FLOORS signal)
