@@ -9,3 +9,7 @@ qelvo_add_test(tst_fine_tune_model
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_fine_tune_model.cpp
           ${CMAKE_CURRENT_LIST_DIR}/signal_fixtures.h
   FLOORS signal)
+qelvo_add_test(tst_signal_pages
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_signal_pages.cpp ${CMAKE_CURRENT_LIST_DIR}/signal_fixtures.h
+          ${CMAKE_CURRENT_LIST_DIR}/signal_window.h
+  FLOORS shell signal_ui LABELS gui)

@@ -290,21 +290,38 @@ void SignalSettingsPage::resizeEvent(QResizeEvent *event)
     m_controls.move(m_table);
 }
 
+void SignalSettingsPage::wheelEvent(QWheelEvent *event)
+{
+    m_model.wheel(event->angleDelta().y(), event->modifiers() & Qt::ControlModifier);
+    event->accept();
+}
+
 bool SignalSettingsPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Wheel && qobject_cast<QComboBox *>(watched)) {
-        wheel(static_cast<QWheelEvent *>(event)->angleDelta().y());
+        wheelEvent(static_cast<QWheelEvent *>(event));
         return true;
     }
     return QWidget::eventFilter(watched, event);
 }
 
-// Writes every size and the page's one fixed corner, then solves. Hidden columns shrink to
-// nothing, so the visible ones close up; the content is centred in a wider page.
+// The page asks for the width of the engineer view, so switching views never clips it; the
+// content of the current view is centred in that width.
 void SignalSettingsPage::layoutControls()
 {
+    m_contentWidth = solveLayout(true, 0);
+    const int width = solveLayout(m_engineer, 0);
+    const int offset = qMax(0, (this->width() - width) / 2);
+    if (offset > 0)
+        solveLayout(m_engineer, offset);
+}
+
+// Writes every size and the page's one fixed corner, then solves; returns the width the content
+// needs. Hidden columns shrink to nothing, so the visible ones close up.
+int SignalSettingsPage::solveLayout(bool engineer, int offset)
+{
     const QFontMetrics metrics(UiLook::uiFont());
-    const bool audio = m_engineer || m_model.device().enhancedDevice;
+    const bool audio = engineer || m_model.device().enhancedDevice;
     const auto fit = [&](int id, int width, int height, bool shown, int horizontalMargin = 0,
                          int verticalMargin = 0) {
         if (shown)
@@ -358,9 +375,9 @@ void SignalSettingsPage::layoutControls()
         fit(readAll, keyButtonWidth("NAMESPACE_SETTING_SIGNAL::Button_ReadAll"), ButtonHeight, true,
             Gap);
         fit(readAll + 1, keyButtonWidth("NAMESPACE_SETTING_SIGNAL::Button_SetAllDVI"), ButtonHeight,
-            m_engineer);
+            engineer);
         fit(readAll + 2, keyButtonWidth("NAMESPACE_SETTING_SIGNAL::Button_SetAllVGA"), ButtonHeight,
-            m_engineer);
+            engineer);
         fit(readAll + 3, buttonWidth(previousText()) + Gap, ButtonHeight, true);
         fit(readAll + 4, buttonWidth(nextText()) + Gap, ButtonHeight, true);
     }
@@ -369,64 +386,48 @@ void SignalSettingsPage::layoutControls()
         fit(InputRead + r, readWidth, RowHeight, true);
         fit(InputTiming + r, timingWidth, RowHeight, true);
         fit(InputType + r, typeWidth, RowHeight, true);
-        fit(InputFormat + r, formatWidth, RowHeight, m_engineer);
-        fit(InputHdmi + r, hdmiWidth, RowHeight, m_engineer);
+        fit(InputFormat + r, formatWidth, RowHeight, engineer);
+        fit(InputHdmi + r, hdmiWidth, RowHeight, engineer);
         fit(InputAudio + r, audioWidth, RowHeight, audio);
         fit(OutputNumber + r, numberWidth, RowHeight, true);
         fit(OutputRead + r, readWidth, RowHeight, true);
         fit(OutputType + r, typeWidth, RowHeight, true);
         fit(OutputFormat + r, formatWidth, RowHeight, true);
-        fit(OutputHdmi + r, hdmiWidth, RowHeight, m_engineer);
-        fit(OutputFeed + r, timingWidth, RowHeight, m_engineer);
+        fit(OutputHdmi + r, hdmiWidth, RowHeight, engineer);
+        fit(OutputFeed + r, timingWidth, RowHeight, engineer);
     }
     fit(InputTypeHeading, typeWidth, HeadingHeight, true);
-    fit(InputFormatHeading, formatWidth, HeadingHeight, m_engineer);
+    fit(InputFormatHeading, formatWidth, HeadingHeight, engineer);
     fit(AudioHeading, audioWidth, HeadingHeight, audio);
     fit(OutputTypeHeading, typeWidth, HeadingHeight, true);
     fit(OutputFormatHeading, formatWidth, HeadingHeight, true);
 
     const QStringList kinds = {uiText("NAMESPACE_SETTING_SIGNAL::String_InputBoard"),
                                uiText("NAMESPACE_SETTING_SIGNAL::String_OutputBoard")};
-    fit(SetAllKind, textWidth(metrics, kinds) + ComboArrow, ButtonHeight, m_engineer, 0,
+    fit(SetAllKind, textWidth(metrics, kinds) + ComboArrow, ButtonHeight, engineer, 0,
         BlockSpacing);
     fit(SetAllType,
         textWidth(metrics, m_model.setAllTypeEntries(Model::SetAllKind::Outputs)) + ComboArrow,
-        ButtonHeight, m_engineer);
-    fit(SetAllApplyType, keyButtonWidth("Button_Set"), ButtonHeight, m_engineer);
-    fit(SetAllFormat, formatWidth, ButtonHeight, m_engineer);
-    fit(SetAllApplyFormat, keyButtonWidth("Button_Set"), ButtonHeight, m_engineer);
+        ButtonHeight, engineer);
+    fit(SetAllApplyType, keyButtonWidth("Button_Set"), ButtonHeight, engineer);
+    fit(SetAllFormat, formatWidth, ButtonHeight, engineer);
+    fit(SetAllApplyFormat, keyButtonWidth("Button_Set"), ButtonHeight, engineer);
     fit(VersionLabel, labelWidth("NAMESPACE_SETTING_SIGNAL::String_ReadVersionInfo"), ButtonHeight,
-        m_engineer, SectionSpacing);
+        engineer, SectionSpacing);
     fit(VersionKind, textWidth(metrics, Model::boardKindEntries()) + ComboArrow, ButtonHeight,
-        m_engineer);
+        engineer);
     fit(VersionPort, metrics.horizontalAdvance(QStringLiteral("888")) + ComboArrow, ButtonHeight,
-        m_engineer);
-    fit(Upgrade, buttonWidth(upgradeText()), ButtonHeight, m_engineer, SectionSpacing);
-    fit(OsdAllInputsOn, keyButtonWidth("Button_AllInON"), ButtonHeight, m_engineer, 0,
+        engineer);
+    fit(Upgrade, buttonWidth(upgradeText()), ButtonHeight, engineer, SectionSpacing);
+    fit(OsdAllInputsOn, keyButtonWidth("Button_AllInON"), ButtonHeight, engineer, 0,
         BlockSpacing / 2);
-    fit(OsdAllOutputsOn, keyButtonWidth("Button_AllOutON"), ButtonHeight, m_engineer);
-    fit(OsdAllOutputsReset, keyButtonWidth("Button_AllOutReset"), ButtonHeight, m_engineer);
+    fit(OsdAllOutputsOn, keyButtonWidth("Button_AllOutON"), ButtonHeight, engineer);
+    fit(OsdAllOutputsReset, keyButtonWidth("Button_AllOutReset"), ButtonHeight, engineer);
 
-    // First solve at the margin to learn the content's width, then centre it.
-    m_table.setPosition(InputTitle, Margin, Margin / 2);
+    m_table.setPosition(InputTitle, Margin + offset, Margin / 2);
     m_table.setPosition(OutputTitle, 0, Margin / 2);
     m_table.solve();
-    m_contentWidth = m_table.right() + Margin;
-    const int offset = qMax(0, (width() - m_contentWidth) / 2);
-    if (offset > 0) {
-        for (ControlGroup &group : m_table.groups) {
-            group.done = false;
-            group.firstUnplaced = 0;
-            for (ControlEntry &control : group.controls) {
-                control.rule.placed = false;
-                control.rect.x = 0;
-                control.rect.y = 0;
-            }
-        }
-        m_table.setPosition(InputTitle, Margin + offset, Margin / 2);
-        m_table.setPosition(OutputTitle, 0, Margin / 2);
-        m_table.solve();
-    }
+    return m_table.right() - offset + Margin;
 }
 
 void SignalSettingsPage::applyVisibility()

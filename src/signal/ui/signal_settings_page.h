@@ -84,10 +84,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void layoutControls();
+    int solveLayout(bool engineer, int offset);
     void applyVisibility();
     void onControl(std::int32_t id, ControlNotification notification);
     void onRowControl(std::int32_t id);
