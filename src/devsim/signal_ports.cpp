@@ -30,6 +30,20 @@ SignalPorts::Timing typicalTiming(uint8_t type)
     }
 }
 
+// 1080p60 where the board's output list has it (PAL for CVBS boards).
+uint8_t typicalOutputFormat(uint8_t type)
+{
+    switch (type) {
+    case 1: // SDI
+        return 2;
+    case 4: // CVBS
+    case 5: // YPbPr
+        return 1;
+    default:
+        return isUhd(type) ? 3 : 7;
+    }
+}
+
 int typeAt(const QList<int> &types, int index)
 {
     return types.isEmpty() ? 0 : types.at(index % types.size());
@@ -54,8 +68,8 @@ SignalPorts::SignalPorts(const MatrixConfig &config, std::function<int(int)> rou
         OutputPort &port = m_outputs[o];
         port.type = static_cast<uint8_t>(typeAt(config.outputTypes, o));
         port.feedType = port.type;
+        port.outputFormat = typicalOutputFormat(port.type);
         if (isUhd(port.type)) {
-            port.outputFormat = 3;
             port.feedFormat = 3;
             port.picture = {50, 50, 50, 50, 1, 128, 128, 128, 128, 128, 128};
         } else {

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <initializer_list>
+#include <tuple>
 
 namespace {
 
@@ -71,7 +72,6 @@ ControlTable fineTuneTable()
     constexpr std::uint32_t Field = Visible | ReadOnly | AlignCenter;
     constexpr int Right = Placement::Default;
     constexpr int Below = Placement::Below | Placement::SameColumn;
-    constexpr int Inside = Placement::SameRow | Placement::SameColumn; // with anchor origin
 
     ControlGroup boxes{ControlClass::Button, Gap, RowGap, {}};
     ControlGroup statics{ControlClass::Static, Gap, RowGap, {}};
@@ -141,10 +141,10 @@ ControlTable fineTuneTable()
         boxes.controls.push_back(
             entry(group.box, group.anchor, Below, group.caption, Visible | GroupBox));
         for (int j = 0; j < PositionRows; ++j) {
-            ControlEntry label = entry(group.label + j, j == 0 ? group.box : group.label + j - 1,
-                                       j == 0 ? Inside : Below, PositionKeys[j], Label);
-            label.rule.anchorOrigin = j == 0;
-            statics.controls.push_back(label);
+            // The rows hang below what the box hangs below, moved inside the box by margins.
+            statics.controls.push_back(entry(group.label + j,
+                                             j == 0 ? group.anchor : group.label + j - 1, Below,
+                                             PositionKeys[j], Label));
             sliders.controls.push_back(
                 entry(group.slider + j, group.label + j, Right, nullptr, Visible));
             fields.controls.push_back(entry(group.field + j, group.slider + j, Right, nullptr,
@@ -206,7 +206,11 @@ FineTunePage::FineTunePage(FineTuneModel &model, QWidget *parent)
     connectSliders();
     connect(&m_controls, &ControlTableWidgets::command, this, &FineTunePage::onControl);
     connect(&m_model, &FineTuneModel::slidersChanged, this, &FineTunePage::showSliders);
-    connect(&m_model, &FineTuneModel::controlsChanged, this, &FineTunePage::showControls);
+    connect(&m_model, &FineTuneModel::controlsChanged, this, [this] {
+        layoutControls();
+        m_controls.move(m_table);
+        showControls();
+    });
     connect(&m_model, &FineTuneModel::portListsChanged, this, &FineTunePage::refillPortLists);
     refillPortLists();
     showControls();
@@ -315,20 +319,41 @@ void FineTunePage::layoutControls()
     for (int first : {OverscanLabel, VgaLabel}) {
         const int offset = first - OverscanLabel;
         for (int j = 0; j < PositionRows; ++j) {
-            m_table.setSize(first + j, positionLabel, RowHeight, j == 0 ? BoxInset : 0,
-                            j == 0 ? BoxCaption : 0);
+            m_table.setSize(first + j, positionLabel, RowHeight, BoxInset,
+                            j == 0 ? Margin + BoxCaption : 0);
             m_table.setSize(OverscanSlider + offset + j, SliderWidth, RowHeight);
             m_table.setSize(OverscanField + offset + j, FieldWidth, RowHeight);
             m_table.setSize(OverscanUp + offset + j, StepWidth, RowHeight);
             m_table.setSize(OverscanDown + offset + j, StepWidth, RowHeight);
         }
-        m_table.setSize(OverscanRead + offset, readWidth, RowHeight);
-        m_table.setSize(OverscanDefault + offset, defaultWidth, RowHeight);
+        m_table.setSize(OverscanRead + offset, readWidth, RowHeight, BoxInset);
+        // The pair's anchor keeps the column's left edge, which lies outside the box's inset.
+        m_table.setSize(OverscanDefault + offset, defaultWidth, RowHeight, BoxInset);
     }
     m_table.setSize(AutoConfig, labelWidth("NAMESPACE_PQ::String_Auto_Config") + ButtonPadding,
                     RowHeight);
     m_table.solve();
-    m_contentWidth = m_table.right() + Margin;
+    // Each box closes around what it holds; nothing is placed against its width.
+    for (const auto &[box, first, last] :
+         {std::tuple{int(OverscanBox), int(OverscanLabel), int(OverscanDefault)},
+          std::tuple{int(VgaBox), int(VgaLabel), int(AutoConfig)}}) {
+        ControlRect &frame = m_table.control(box)->rect;
+        int right = frame.x;
+        int bottom = frame.y;
+        for (int id = first; id <= last; ++id) {
+            if (const ControlRect *inside = m_table.findPlaced(id)) {
+                right = qMax(right, inside->x + inside->width);
+                bottom = qMax(bottom, inside->y + inside->height);
+            }
+        }
+        frame.width = right + BoxInset - frame.x;
+        frame.height = bottom + BoxInset - frame.y;
+    }
+    // Without the position section (enhanced devices) the page is as wide as its left column.
+    const ControlRect *pictureRight = m_table.findPlaced(BasicDefault);
+    m_contentWidth = m_model.enhanced() && pictureRight
+                         ? pictureRight->x + pictureRight->width + Margin
+                         : m_table.right() + Margin;
 }
 
 void FineTunePage::connectSliders()

@@ -32,7 +32,7 @@ constexpr int ButtonHeight = 24;
 constexpr int SectionSpacing = 14; // added to the gap between the two sections
 constexpr int BlockSpacing = 8;    // above the engineer's common controls
 constexpr int HiddenWidth = 1;     // a zero width would take the size source's
-constexpr int ComboArrow = 30;
+constexpr int ComboArrow = 36;
 constexpr int ButtonPadding = 18;
 constexpr int LabelPadding = 6;
 constexpr int FieldPadding = 10;
@@ -334,14 +334,16 @@ int SignalSettingsPage::solveLayout(bool engineer, int offset)
     const int readWidth =
         metrics.horizontalAdvance(uiText("NAMESPACE_MATRIX::Button_Read")) + ButtonPadding;
     const QString noSignal = uiText("NAMESPACE_SETTING_SIGNAL::String_NoSignal");
-    const int timingWidth =
-        textWidth(metrics, {QStringLiteral("1920x1080p60"), noSignal}) + FieldPadding;
+    const int timingWidth = textWidth(metrics, {QStringLiteral("1920x1080p60"),
+                                                QStringLiteral("3840x2160@60"), noSignal}) +
+                            FieldPadding;
     const int typeWidth = textWidth(metrics, {uiText("NAMESPACE_MATRIX::String_HDMI_Direct"),
                                               uiText("NAMESPACE_SETTING_SIGNAL::String_HDCP_OFF"),
                                               uiText("NAMESPACE_SETTING_SIGNAL::String_HDCP_ON"),
                                               uiText("NAMESPACE_MATRIX::String_HDBST") + "-" +
                                                   uiText("NAMESPACE_MATRIX::String_HDMI"),
-                                              uiText("NAMESPACE_MATRIX::String_YPbPr")}) +
+                                              uiText("NAMESPACE_MATRIX::String_YPbPr"),
+                                              BoardLists::typeName(11), BoardLists::typeName(12)}) +
                           ComboArrow;
     const int formatWidth =
         textWidth(metrics, {QStringLiteral("1920x1080p60"), QStringLiteral("3840x2160@60")}) +
