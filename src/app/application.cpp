@@ -10,6 +10,8 @@
 #include "netmodule/ui/uart_page.h"
 #include "shell/connection_bar.h"
 #include "shell/device_page.h"
+#include "signal/ui/fine_tune_page.h"
+#include "signal/ui/signal_settings_page.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -91,6 +93,11 @@ void Application::start(const ApplicationOptions &options)
                 &RoutingModel::clearSignals);
         return page;
     });
+    m_window->setPageFactory(PageId::SignalSettings, [this](QWidget *parent) {
+        return new SignalSettingsPage(m_signal, parent);
+    });
+    m_window->setPageFactory(
+        PageId::FineTune, [this](QWidget *parent) { return new FineTunePage(m_fineTune, parent); });
     connect(m_window.get(), &MainWindow::closing, this, &Application::saveOnClose);
 
     DispatchTargets targets;
@@ -98,6 +105,8 @@ void Application::start(const ApplicationOptions &options)
     targets.shell = this;
     targets.extender = &m_extender;
     targets.network = &m_modules;
+    targets.signal = &m_signal;
+    targets.fineTune = &m_fineTune;
     m_session.setTargets(targets);
 
     MainWindow *window = m_window.get();

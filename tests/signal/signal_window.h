@@ -31,7 +31,6 @@ struct SignalWindow
         accessControl().grant();
         window = std::make_unique<MainWindow>(device, routing, names);
         window->setRequestSender(&sender);
-        window->setSettings(&stored);
         window->setPageFactory(PageId::SignalSettings, [&signal](QWidget *parent) {
             return new SignalSettingsPage(signal, parent);
         });

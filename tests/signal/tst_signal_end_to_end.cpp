@@ -5,10 +5,7 @@
 #include "base/text_tables.h"
 #include "common/devsim_process.h"
 #include "common/recording_notifier.h"
-#include "device/board_states.h"
-#include "device/connect_flow.h"
-#include "device/response_dispatch.h"
-#include "link/device_link.h"
+#include "device/device_session.h"
 #include "signal_fixtures.h"
 #include "signal_window.h"
 
@@ -26,54 +23,55 @@ namespace {
 
 constexpr int ReadTimeoutMs = 60000;
 
+// The main window's part of the dispatch's shell owner, as the program composes it.
+class WindowShell final : public ShellTarget
+{
+public:
+    MainWindow *window = nullptr;
+    void setOsdTabVisible(bool visible) override { window->setOsdTabVisible(visible); }
+    void retitleTabs() override { window->retitleTabs(); }
+    void rebuildForMatrixSize(int, int) override { window->rebuildLayout(); }
+    void relayoutMainWindow() override { window->relayoutMainWindow(); }
+};
+
 // Every object of a connected program that these pages need, on the real link.
 struct Session
 {
     QTemporaryDir dir;
     DevsimProcess devsim;
     RecordingNotifier notifier;
-    DeviceState device;
-    DeviceLink link;
-    BoardStates boards{device, link};
-    ConnectFlow *flowPointer = nullptr;
-    QtTimerDriver timers{[this](int id) {
-        if (flowPointer)
-            flowPointer->onTimer(id);
-    }};
-    ConnectFlow flow{device, link, timers, &link};
-    ResponseDispatch dispatch{device, boards, link, &flow};
-    SignalSettingsModel model{device, boards, link, &link};
-    FineTuneModel fineTune{device, boards, link, model, &link};
+    DeviceSession device;
+    BoardStates &boards = device.boards();
+    SignalSettingsModel model{device.device(), boards, device.link(), &device.link()};
+    FineTuneModel fineTune{device.device(), boards, device.link(), model, &device.link()};
     FakeWall wall;
+    WindowShell shell;
     std::unique_ptr<SignalWindow> win;
 
     bool start(const QStringList &devsimArguments)
     {
-        flowPointer = &flow;
         // Serial ports are locked by file name, so every session gets its own.
         const QString pty = dir.path() + "/" + QFileInfo(dir.path()).fileName() + "-pty";
         if (!devsim.start(QStringList{"--pty", pty, "--no-search"} + devsimArguments))
             return false;
         model.setWallPorts(&wall);
         fineTune.setWallPorts(&wall);
-        win = std::make_unique<SignalWindow>(device, model, fineTune, link);
+        win = std::make_unique<SignalWindow>(device.device(), model, fineTune, device.link());
+        shell.window = win->window.get();
         DispatchTargets targets;
-        targets.shell = win->window.get();
+        targets.shell = &shell;
         targets.signal = &model;
         targets.fineTune = &fineTune;
-        targets.link = &link;
-        dispatch.setTargets(targets);
-        QObject::connect(&link, &DeviceLink::frameReceived, win->window.get(),
-                         [this](const QByteArray &frame) { dispatch.dispatchFrame(frame); });
-        link.setChosenPortName(pty);
-        return link.connectOrToggle() && flow.readAll();
+        device.setTargets(targets);
+        device.link().setChosenPortName(pty);
+        return device.link().connectOrToggle() && device.flow().readAll();
     }
     // The read-all after the first route table has reached the last port of both kinds.
-    bool everythingRead(int outputs, int inputs) const
+    bool everythingRead(int outputs, int inputs)
     {
         return boards.outputCount() == outputs && boards.inputCount() == inputs &&
                boards.output(outputs - 1).formatKnown && boards.input(inputs - 1).formatKnown &&
-               link.queuedCount(TransportMode::Uart) == 0;
+               device.link().queuedCount(TransportMode::Uart) == 0;
     }
     Page &page() const { return *win->signalPage(); }
     FineTunePage &fineTunePage() const { return *win->fineTunePage(); }

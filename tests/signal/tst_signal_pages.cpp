@@ -157,7 +157,7 @@ void TestSignalPages::windowWidthRule()
 {
     Fixture f(16, 16);
     f.win.showPage(PageId::SignalSettings);
-    QCOMPARE(f.win.window->width(), f.page().pageWidth() + MainWindow::SignalPageExtraWidth);
+    QCOMPARE(f.win.window->width(), f.page().pageWidth() + 95);
     QCOMPARE(f.win.window->height(), MainWindow::OtherPageHeight);
     // Everything fits: the last row and the right edge are inside the page.
     QVERIFY(f.page().control(Page::OutputFeed + 15)->geometry().right() < f.page().width());

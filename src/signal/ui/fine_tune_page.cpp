@@ -238,6 +238,12 @@ bool FineTunePage::command(int id, int /*param*/)
     return m_model.command(id);
 }
 
+void FineTunePage::pageShown(bool deviceReady)
+{
+    if (deviceReady)
+        m_model.command(FineTuneModel::CommandReadChosenPort);
+}
+
 int FineTunePage::pageWidth() const
 {
     return m_contentWidth;

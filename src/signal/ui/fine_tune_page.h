@@ -59,8 +59,10 @@ public:
 
     explicit FineTunePage(FineTuneModel &model, QWidget *parent = nullptr);
 
-    // PageCommands: 3007.
+    // PageCommands: 3007, which the page also runs when it is shown on a connected device
+    // that has answered.
     bool command(int id, int param) override;
+    void pageShown(bool deviceReady) override;
     void retranslate() override;
     int pageWidth() const override;
 

@@ -9,7 +9,6 @@
 #include "widgets/look.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
@@ -242,9 +241,14 @@ bool SignalSettingsPage::command(int id, int /*param*/)
     return m_model.command(id);
 }
 
-void SignalSettingsPage::wheel(int delta)
+bool SignalSettingsPage::arrowKey(int offset)
 {
-    m_model.wheel(delta, QApplication::keyboardModifiers() & Qt::ControlModifier);
+    return m_model.command(Model::CommandArrowLeft + offset);
+}
+
+void SignalSettingsPage::wheel(int delta, Qt::KeyboardModifiers modifiers)
+{
+    m_model.wheel(delta, modifiers & Qt::ControlModifier);
 }
 
 int SignalSettingsPage::pageWidth() const
@@ -292,7 +296,7 @@ void SignalSettingsPage::resizeEvent(QResizeEvent *event)
 
 void SignalSettingsPage::wheelEvent(QWheelEvent *event)
 {
-    m_model.wheel(event->angleDelta().y(), event->modifiers() & Qt::ControlModifier);
+    wheel(event->angleDelta().y(), event->modifiers());
     event->accept();
 }
 

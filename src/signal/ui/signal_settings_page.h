@@ -75,7 +75,9 @@ public:
     bool command(int id, int param) override;
     void retranslate() override;
     void setEngineerView(bool on) override;
-    void wheel(int delta) override;
+    // Left and right page the inputs, up and down the outputs.
+    bool arrowKey(int offset) override;
+    void wheel(int delta, Qt::KeyboardModifiers modifiers) override;
     int pageWidth() const override;
 
     bool engineerView() const { return m_engineer; }
