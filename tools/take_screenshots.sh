@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes the documentation's pictures of the program connected to the simulator: the device page
 # for 16 x 16 (crosspoint grid), 32 x 16 (port buttons) and 144 x 144, and the extender controls
-# after "Refresh all". Runs offscreen; the program grabs its own window (--screenshot).
+# after "Refresh all", and the signal pages. Runs offscreen; the program grabs its own window (--screenshot).
 # Usage: tools/take_screenshots.sh [BUILD_DIR [OUT_DIR]]   (default build, docs/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -74,3 +74,16 @@ for test in tst_network_page tst_uart_page; do
 done
 echo "$out_dir/network_page.png"
 echo "$out_dir/uart_page.png"
+
+# The signal settings and fine-tune pages, taken by their test against the simulator.
+if [ -x "$bin_dir/tst_signal_end_to_end" ]; then
+  QT_QPA_PLATFORM="offscreen:configfile=$(pwd)/tests/common/offscreen_1920x1200.json" \
+    QELVO_SCREENSHOT_DIR="$work/signal" QELVO_BIN_DIR="$bin_dir" \
+    "$bin_dir/tst_signal_end_to_end" >/dev/null
+  cp "$work/signal/signal_settings_72x72.png" "$out_dir/signal_settings.png"
+  cp "$work/signal/signal_settings_16x16_chinese.png" "$out_dir/signal_settings_chinese.png"
+  cp "$work/signal/fine_tune_72x72.png" "$out_dir/fine_tune.png"
+  echo "$out_dir/signal_settings.png"
+  echo "$out_dir/signal_settings_chinese.png"
+  echo "$out_dir/fine_tune.png"
+fi

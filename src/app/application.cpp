@@ -7,12 +7,15 @@
 #include "base/text_tables.h"
 #include "debug/ui/debug_window.h"
 #include "extender/ui/extender_panel.h"
+#include "extender/ui/upgrade_prompt.h"
 #include "netmodule/module_defaults.h"
 #include "netmodule/ui/network_page.h"
 #include "netmodule/ui/uart_page.h"
 #include "osd/ui/osd_page.h"
 #include "shell/connection_bar.h"
 #include "shell/device_page.h"
+#include "signal/ui/fine_tune_page.h"
+#include "signal/ui/signal_settings_page.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -105,6 +108,24 @@ void Application::start(const ApplicationOptions &options)
     m_osd.loadStored(m_settings);
     m_window->setPageFactory(PageId::Osd,
                              [this](QWidget *parent) { return new OsdPage(m_osd, parent); });
+    // The signal page's upgrade button starts the extender upgrade hand-over; its three OSD
+    // buttons are the OSD page's own commands.
+    m_signal.setUpgradeOperation([this] {
+        UpgradePrompt::run(m_window.get(), uiText("String_SettingSignal"), m_upgrade);
+    });
+    m_signal.setOsdOperation([this](SignalSettingsModel::OsdCommand command) {
+        using Signal = SignalSettingsModel::OsdCommand;
+        const int id = command == Signal::AllInputsOn    ? OsdCommand::AllInputsOn
+                       : command == Signal::AllOutputsOn ? OsdCommand::AllOutputsOn
+                                                         : OsdCommand::AllOutputsReset;
+        if (auto *osd = dynamic_cast<PageCommands *>(m_window->page(PageId::Osd)))
+            osd->command(id, 0);
+    });
+    m_window->setPageFactory(PageId::SignalSettings, [this](QWidget *parent) {
+        return new SignalSettingsPage(m_signal, parent);
+    });
+    m_window->setPageFactory(
+        PageId::FineTune, [this](QWidget *parent) { return new FineTunePage(m_fineTune, parent); });
     connect(m_window.get(), &MainWindow::closing, this, &Application::saveOnClose);
 
     // The switching loop sends from its own thread through the link's thread-safe send routine;
@@ -129,6 +150,8 @@ void Application::start(const ApplicationOptions &options)
     targets.network = &m_modules;
     targets.advancedSwitch = m_lcm.get();
     targets.osd = &m_osd;
+    targets.signal = &m_signal;
+    targets.fineTune = &m_fineTune;
     m_session.setTargets(targets);
 
     MainWindow *window = m_window.get();

@@ -20,6 +20,8 @@
 #include "routing/port_name_store.h"
 #include "routing/routing_model.h"
 #include "shell/main_window.h"
+#include "signal/fine_tune_model.h"
+#include "signal/signal_settings_model.h"
 
 #include <QObject>
 #include <memory>
@@ -74,6 +76,10 @@ private:
     QtTimerDriver m_upgradeTimers{[this](int id) { m_upgrade.onTimer(id); }};
     UpgradeHandover m_upgrade{m_session.link(), m_upgradeTimers, m_upgradeLauncher,
                               &m_session.link()};
+    SignalSettingsModel m_signal{m_session.device(), m_session.boards(), m_session.link(),
+                                 &m_session.link()};
+    FineTuneModel m_fineTune{m_session.device(), m_session.boards(), m_session.link(), m_signal,
+                             &m_session.link()};
     LinkSearchSender m_searchSender{m_session.link()};
     ModuleSession m_modules{m_searchSender, m_session.link(), m_session.device()};
     FlowControlFlags m_flowControl; // the UART page's check boxes, kept while the program runs

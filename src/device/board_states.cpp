@@ -218,9 +218,12 @@ void BoardStates::onTimingAnswer(QByteArrayView payload)
         board.progressive = progressive;
         board.rate = rate;
         board.signalPresent = present;
-        board.outputFormat = 0;
-        if (board.type == BoardType::Fiber || board.type == BoardType::HdmiDirect)
+        // Fiber and HDMI-Direct boards show the timing as their one format entry. Other boards
+        // keep the output format they reported: the timing says nothing about it.
+        if (board.type == BoardType::Fiber || board.type == BoardType::HdmiDirect) {
+            board.outputFormat = 0;
             board.formatKnown = true;
+        }
     }
     changed(side, port, BoardChange::Timing);
     m_routing->portSignalChanged(side, port);
@@ -248,6 +251,14 @@ void BoardStates::onAudioAnswer(QByteArrayView payload)
         return;
     m_inputs[size_t(port)].audioSelect = at(payload, 2);
     changed(PortSide::Input, port, BoardChange::Audio);
+}
+
+void BoardStates::clearOutputFormat(int port)
+{
+    if (port < 0 || port >= outputCount())
+        return;
+    m_outputs[size_t(port)].outputFormat = -1;
+    changed(PortSide::Output, port, BoardChange::Format);
 }
 
 bool BoardStates::readAllInputs()
