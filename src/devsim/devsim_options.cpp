@@ -93,6 +93,8 @@ QList<QCommandLineOption> optionList()
         value("delay-ms", "Answer D milliseconds late.", "D"),
         value("close-after", "Close the link after K requests.", "K"),
         value("log", "Write a JSON line per message to FILE.", "FILE"),
+        flag("console", "Take front-panel commands on standard input, one a line: "
+                        "\"route IN OUT\" switches input IN to output OUT (counted from 1)."),
         flag("help", "Show this help."),
     };
 }
@@ -223,6 +225,7 @@ bool parseDevsimOptions(const QStringList &arguments, DevsimOptions *options, QS
         return false;
     }
     o.logPath = parser.value(QStringLiteral("log"));
+    o.console = parser.isSet(QStringLiteral("console"));
     return true;
 }
 

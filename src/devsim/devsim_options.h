@@ -31,6 +31,8 @@ struct DevsimOptions
     HostPort searchBind{QStringLiteral("0.0.0.0"), 1901};
     NetworkModuleSettings module;
     QString logPath;
+    // Front-panel commands arrive on standard input.
+    bool console = false;
     bool helpRequested = false;
 };
 
