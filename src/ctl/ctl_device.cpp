@@ -106,6 +106,11 @@ void CtlDevice::rebuildForMatrixSize(int outputs, int inputs)
     m_names->buildModel(outputs, inputs);
 }
 
+void CtlDevice::boardChanged(PortSide side, int port, BoardChange change)
+{
+    emit boardStateChanged(side, port, change);
+}
+
 bool CtlDevice::open(const ConnectOptions &options, const ReadNeeds &needs, QString *error)
 {
     // The same construction as the desktop program's, minus the windows.
@@ -123,6 +128,7 @@ bool CtlDevice::open(const ConnectOptions &options, const ReadNeeds &needs, QStr
     DispatchTargets targets;
     targets.routing = &m_routing;
     targets.shell = this;
+    targets.signal = this;
     targets.extender = &m_extender;
     m_session.setTargets(targets);
     m_session.start();

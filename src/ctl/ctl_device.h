@@ -35,7 +35,7 @@ struct ReadNeeds
     bool rxSystemInfo = false; // the extender RX system information
 };
 
-class CtlDevice final : public QObject, public ShellTarget
+class CtlDevice final : public QObject, public ShellTarget, public SignalTarget
 {
     Q_OBJECT
 public:
@@ -78,10 +78,13 @@ public:
 
     // ShellTarget: a new matrix size rebuilds the port-name keys and the port records.
     void rebuildForMatrixSize(int outputs, int inputs) override;
+    // SignalTarget: the board states changed (told on as boardChanged).
+    void boardChanged(PortSide side, int port, BoardChange change) override;
 
 signals:
     // Every frame after the dispatch has handled it.
     void frameDispatched(const QByteArray &frame);
+    void boardStateChanged(PortSide side, int port, BoardChange change);
 
 private:
     enum class LoopEnd { Done, Failed, Settled, Stopped };

@@ -1,13 +1,22 @@
 // The device verbs of qelvo-ctl: status (the whole device as read at connect), raw (one frame
 // out, every frame in) and watch (changes as they arrive).
+#include "base/termination_signals.h"
+#include "ctl/extender_report.h"
 #include "ctl/port_reports.h"
 #include "ctl/verb_context.h"
 #include "device/board_states.h"
+#include "link/control_frame.h"
 #include "routing/routing_model.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
+#include <algorithm>
 
 namespace {
+
+constexpr int MaxPayload = ControlFrame::MaxLength - ControlFrame::Overhead;
+// The wait of a request without expectation, as the pages send theirs.
+constexpr int RawTimeoutMs = 2000;
 
 QString yesNo(bool value)
 {
@@ -101,6 +110,167 @@ int runStatus(VerbContext &context)
     return context.done(document, text);
 }
 
+QString spacedHex(QByteArrayView bytes)
+{
+    return QString::fromLatin1(bytes.toByteArray().toHex(' ').toUpper());
+}
+
+// "94 01 02 03", "0x94 0x01", or "94010203": one or two hexadecimal digits a byte, or an even
+// number of them in one word.
+std::optional<QByteArray> parseHexWords(const QStringList &words, QString *error)
+{
+    QByteArray bytes;
+    for (QString word : words) {
+        if (word.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+            word = word.mid(2);
+        const bool digits = !word.isEmpty() && std::all_of(word.begin(), word.end(), [](QChar c) {
+            return c.isDigit() ||
+                   (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f'));
+        });
+        if (!digits || (word.size() > 2 && word.size() % 2 != 0)) {
+            *error = QStringLiteral("\"%1\" is not a hexadecimal byte").arg(word);
+            return std::nullopt;
+        }
+        bytes.append(
+            QByteArray::fromHex(word.size() == 1 ? ('0' + word).toLatin1() : word.toLatin1()));
+    }
+    return bytes;
+}
+
+int runRaw(VerbContext &context)
+{
+    QString error;
+    const std::optional<QByteArray> bytes = parseHexWords(context.arguments(), &error);
+    if (!bytes)
+        return context.usageError(error);
+    if (bytes->size() - 1 > MaxPayload)
+        return context.usageError(
+            QStringLiteral("a frame holds at most %1 payload bytes").arg(MaxPayload));
+    int waitMs = 1000;
+    if (context.has(QStringLiteral("wait"))) {
+        bool ok = false;
+        waitMs = context.value(QStringLiteral("wait")).toInt(&ok);
+        if (!ok || waitMs < 0 || waitMs > 600000)
+            return context.usageError(QStringLiteral("--wait needs milliseconds from 0 to 600000"));
+    }
+
+    CtlDevice *device = context.connect();
+    if (!device)
+        return ExitDevice;
+    const MatrixRequest request =
+        MatrixCommands::plain(uint8_t(bytes->at(0)), bytes->mid(1), RawTimeoutMs);
+    QJsonArray received;
+    QStringList lines{QStringLiteral("sent      ") + spacedHex(request.frame)};
+    QElapsedTimer clock;
+    QObject::connect(device, &CtlDevice::frameDispatched, device, [&](const QByteArray &frame) {
+        const qint64 after = clock.elapsed();
+        QJsonObject entry{{QStringLiteral("afterMs"), after},
+                          {QStringLiteral("hex"), spacedHex(frame)}};
+        if (ControlFrame::isValid(frame)) {
+            entry.insert(QStringLiteral("code"), int(ControlFrame::command(frame)));
+            entry.insert(QStringLiteral("payload"), spacedHex(ControlFrame::payload(frame)));
+        }
+        received.append(entry);
+        lines.append(QStringLiteral("%1 ms").arg(after).leftJustified(10) + spacedHex(frame));
+    });
+    clock.start();
+    if (!device->send(request, &error) || !device->waitFor(waitMs, &error))
+        return context.deviceError(error);
+    const QJsonObject document{{QStringLiteral("sent"), spacedHex(request.frame)},
+                               {QStringLiteral("waitMs"), waitMs},
+                               {QStringLiteral("received"), received}};
+    return context.done(document, lines.join(QLatin1Char('\n')));
+}
+
+QString changeWord(BoardChange change)
+{
+    switch (change) {
+    case BoardChange::Type:
+        return QStringLiteral("type");
+    case BoardChange::SecondType:
+        return QStringLiteral("secondType");
+    case BoardChange::Format:
+        return QStringLiteral("format");
+    case BoardChange::FeedFormat:
+        return QStringLiteral("feedFormat");
+    case BoardChange::Timing:
+        return QStringLiteral("timing");
+    case BoardChange::Variant:
+        return QStringLiteral("variant");
+    case BoardChange::Audio:
+        return QStringLiteral("audio");
+    }
+    return {};
+}
+
+int runWatch(VerbContext &context)
+{
+    CtlDevice *device = context.connect();
+    if (!device)
+        return ExitDevice;
+    Output &out = context.output();
+    RoutingModel &routing = device->routing();
+    QString error;
+    if (!handleTerminationSignals([device] { device->stop(); }, &error))
+        return context.deviceError(error);
+
+    out.event({{QStringLiteral("event"), QStringLiteral("ready")},
+               {QStringLiteral("outputs"), routing.outputCount()},
+               {QStringLiteral("inputs"), routing.inputCount()}},
+              QStringLiteral("watching the %1 x %2 matrix; Ctrl+C ends")
+                  .arg(routing.outputCount())
+                  .arg(routing.inputCount()));
+    QObject::connect(&routing, &RoutingModel::routeReported, device, [&](int output, int input) {
+        QJsonObject event = PortReports::routeJson(routing, output, input);
+        event.insert(QStringLiteral("event"), QStringLiteral("route"));
+        out.event(event, QStringLiteral("route   output %1 <- input %2")
+                             .arg(PortReports::label(routing, output),
+                                  PortReports::label(routing, routing.inputIndex(input))));
+    });
+    const BoardStates &boards = device->boards();
+    QObject::connect(
+        device, &CtlDevice::boardStateChanged, device,
+        [&](PortSide side, int port, BoardChange change) {
+            const bool input = side == PortSide::Input;
+            if (port >= (input ? boards.inputCount() : boards.outputCount()))
+                return;
+            QJsonObject event = input ? PortReports::inputBoardJson(boards, port)
+                                      : PortReports::outputBoardJson(boards, port);
+            const bool timing = change == BoardChange::Timing;
+            event.insert(QStringLiteral("event"),
+                         timing ? QStringLiteral("signal") : QStringLiteral("board"));
+            event.insert(QStringLiteral("side"), PortReports::sideWord(input));
+            event.insert(QStringLiteral("number"), port + 1);
+            event.insert(QStringLiteral("change"), changeWord(change));
+            out.event(event, QStringLiteral("%1  %2 %3: %4 %5")
+                                 .arg(timing ? QStringLiteral("signal") : QStringLiteral("board "))
+                                 .arg(PortReports::sideWord(input))
+                                 .arg(port + 1)
+                                 .arg(changeWord(change),
+                                      event.value("timing").toObject().value("text").toString()));
+        });
+    const ExtenderState &extender = device->extender();
+    QJsonObject lastReading = ExtenderReport::json(extender, ExtenderReport::AllParts);
+    QObject::connect(&extender, &ExtenderState::changed, device, [&] {
+        const QJsonObject reading = ExtenderReport::json(extender, ExtenderReport::AllParts);
+        const QJsonObject changed = ExtenderReport::changes(lastReading, reading);
+        lastReading = reading;
+        if (changed.isEmpty())
+            return;
+        QStringList parts;
+        for (auto it = changed.begin(); it != changed.end(); ++it)
+            parts.append(
+                it.key() + QLatin1Char('=') +
+                (it.value().isNull() ? QStringLiteral("-") : it.value().toVariant().toString()));
+        out.event({{QStringLiteral("event"), QStringLiteral("extender")},
+                   {QStringLiteral("fields"), changed}},
+                  QStringLiteral("extender ") + parts.join(QLatin1Char(' ')));
+    });
+    if (!device->runUntilStopped(&error))
+        return context.deviceError(error);
+    return ExitDone;
+}
+
 const VerbRegistration registration{
     {QStringLiteral("status"),
      QString(),
@@ -112,6 +282,27 @@ const VerbRegistration registration{
      0,
      {},
      runStatus},
+    {QStringLiteral("raw"),
+     QStringLiteral("HEX..."),
+     QStringLiteral("send one control frame (code, then payload) and print every frame received"),
+     QStringLiteral("The first byte is the command code, the rest its payload, e.g. \"raw 94 01 02 "
+                    "03\". The frame goes out with no expectation; every frame received within "
+                    "--wait milliseconds is printed."),
+     1,
+     -1,
+     {{QStringLiteral("wait"), QStringLiteral("MS"),
+       QStringLiteral("how long to print what arrives (default 1000)")}},
+     runRaw},
+    {QStringLiteral("watch"),
+     QString(),
+     QStringLiteral("print route, signal and extender changes as they arrive, until interrupted"),
+     QStringLiteral("After a \"ready\" line, every route report, board or signal change and "
+                    "extender reading is printed as it arrives (with --json one object a line), "
+                    "until SIGINT or SIGTERM."),
+     0,
+     0,
+     {},
+     runWatch},
 };
 
 } // namespace
