@@ -15,6 +15,8 @@ for program in qelvo-pc-tool qelvo-devsim accounts.ini; do
   fi
 done
 
+# A 1600 x 900 screen, on which the window must fit.
+screen=$(pwd)/tests/common/offscreen_1600x900.json
 work=$(mktemp -d)
 devsim_pid=
 cleanup() {
@@ -43,7 +45,7 @@ shot() {
   port=$(readlink -f "$run/pty")
   local args=(--port "$port" --screenshot "$out_dir/$name.png" --screenshot-after "$after" "$@")
   if ! HOME="$run" XDG_DATA_HOME="$run/data" XDG_CONFIG_HOME="$run/config" \
-    XDG_RUNTIME_DIR="$run" QT_QPA_PLATFORM=offscreen \
+    XDG_RUNTIME_DIR="$run" QT_QPA_PLATFORM="offscreen:configfile=$screen" \
     timeout 60 "$run/program/qelvo-pc-tool" "${args[@]}" >"$run/program.out" 2>&1; then
     echo "taking $name failed:" >&2
     cat "$run/program.out" >&2
@@ -62,3 +64,13 @@ shot device_page_32x16 32 16 6000
 shot device_page_144x144 144 144 20000
 shot extender_refresh_all 16 16 6000 --screenshot-click "Refresh all@3000" \
   --screenshot-widget ExtenderArea
+
+# The network and UART setting pages, filled by their page tests.
+for test in tst_network_page tst_uart_page; do
+  if [ -x "$bin_dir/$test" ]; then
+    QT_QPA_PLATFORM=offscreen QELVO_SCREENSHOT_DIR="$out_dir" QELVO_BIN_DIR="$bin_dir" \
+      "$bin_dir/$test" >/dev/null
+  fi
+done
+echo "$out_dir/network_page.png"
+echo "$out_dir/uart_page.png"

@@ -4,7 +4,12 @@
 #include "base/account_digests.h"
 #include "base/settings.h"
 #include "base/text_tables.h"
+#include "debug/ui/debug_window.h"
 #include "extender/ui/extender_panel.h"
+#include "netmodule/module_defaults.h"
+#include "netmodule/ui/network_page.h"
+#include "netmodule/ui/uart_page.h"
+#include "shell/connection_bar.h"
 #include "shell/device_page.h"
 
 #include <QApplication>
@@ -58,8 +63,7 @@ Application::~Application()
 void Application::start(const ApplicationOptions &options)
 {
     m_session.configure(m_settings, options.commandLinePort);
-    if (options.network)
-        m_session.useCommandLineNetwork(*options.network);
+    wireNetworkModule(options);
 
     BoardStates &boards = m_session.boards();
     m_routing.setSignalSource([&boards](PortSide side, int port) {
@@ -75,12 +79,32 @@ void Application::start(const ApplicationOptions &options)
     m_window->setRequestSender(&m_session.link());
     m_window->setLanguageFiles(m_languages.get());
     m_window->setMainPageReady([this](DevicePage *page) { wireMainPage(page); });
+    connect(m_window.get(), &MainWindow::rebuilt, this, &Application::wireDebugWindow);
+    // Traffic lines come from the link threads; the log lives here, on the UI thread.
+    connect(&m_session.link(), &DeviceLink::trafficLogged, &m_trafficLog,
+            [this](const QString &line) { m_trafficLog.append(line); });
+    m_window->setPageFactory(
+        PageId::Network, [this](QWidget *parent) { return new NetworkPage(m_modules, parent); });
+    m_window->setPageFactory(PageId::Uart, [this](QWidget *parent) {
+        auto *page = new UartPage(m_session.link(), m_session.device(), m_flowControl,
+                                  &m_session.flow(), &m_settings, parent);
+        connect(page, &UartPage::serialPortOpened, this, [this] {
+            if (DevicePage *main = m_window->mainPage(); main && main->connectionBar())
+                main->connectionBar()->refreshPortList();
+        });
+        connect(page, &UartPage::routingDisplayClearRequested, &m_routing,
+                &RoutingModel::clearSignals);
+        return page;
+    });
     connect(m_window.get(), &MainWindow::closing, this, &Application::saveOnClose);
 
     DispatchTargets targets;
     targets.routing = &m_routing;
     targets.shell = this;
     targets.extender = &m_extender;
+    targets.edid = &m_edidTransfer;
+    targets.upgrade = &m_upgrade;
+    targets.network = &m_modules;
     m_session.setTargets(targets);
 
     MainWindow *window = m_window.get();
@@ -93,19 +117,59 @@ void Application::start(const ApplicationOptions &options)
     window->hide();
     window->show();
     m_startupNotifier->replayTo(*m_notifier);
+    if (options.searchNetwork && !options.network) {
+        // The connect waits until the first module found has been read.
+        connect(&m_modules, &ModuleSession::automaticConnectReady, window,
+                [window] { window->mainPage()->command(DevicePage::CommandConnect, 0); });
+        m_modules.startAutomaticConnect();
+        return;
+    }
     // The first connection attempt, exactly as a click on Connect.
     window->mainPage()->command(DevicePage::CommandConnect, 0);
 }
 
+void Application::wireNetworkModule(const ApplicationOptions &options)
+{
+    DeviceLink &link = m_session.link();
+    m_modules.setDefaults(
+        ModuleDefaults::read(m_settings.paths().programFileForReading(ModuleDefaults::FileName)));
+    m_modules.setNetworkActive([&link] { return link.transportMode() == TransportMode::Net; });
+    connect(&link, &DeviceLink::searchDatagramReceived, &m_modules,
+            &ModuleSession::onSearchDatagram);
+    // A --net connection wins over the module the network page found.
+    if (options.network) {
+        m_session.useCommandLineNetwork(*options.network);
+    } else {
+        link.setNetworkSettingsProvider([this] { return m_modules.connectionSettings(); });
+        if (options.searchNetwork)
+            link.setTransportMode(TransportMode::Net);
+    }
+}
+
 void Application::wireMainPage(DevicePage *page)
 {
-    // The extender model outlives page rebuilds; each new main page gets fresh controls for it.
+    // The link and the extender model outlive page rebuilds; each new main page gets fresh
+    // controls for them.
     DeviceLink &link = m_session.link();
-    auto *panel = new ExtenderPanel(m_extender, link, &m_session.flow(), &link);
-    connect(panel, &ExtenderPanel::routingDisplayClearRequested, &m_routing,
+    auto *bar = new ConnectionBar(link, m_extender, &m_session.flow());
+    connect(bar, &ConnectionBar::routingDisplayClearRequested, &m_routing,
             &RoutingModel::clearSignals);
-    connect(panel, &ExtenderPanel::transportSwitching, &m_routing, &RoutingModel::cancel);
+    connect(bar, &ConnectionBar::transportSwitching, &m_routing, &RoutingModel::cancel);
+    page->setConnectionBar(bar);
+    auto *panel = new ExtenderPanel(m_extender, link, &m_session.flow());
+    panel->setEdidTransfer(&m_edidTransfer);
     page->setExtenderPanel(panel);
+}
+
+void Application::wireDebugWindow()
+{
+    // The window is made anew at every rebuild; the log and the send routine stay.
+    DebugWindow *debug = m_window->debugWindow();
+    if (!debug)
+        return;
+    debug->setTrafficLog(&m_trafficLog);
+    debug->setRequestSender(&m_session.link());
+    debug->setPortCounts(m_session.device().g_iMatrix_M, m_session.device().g_iMatrix_N);
 }
 
 void Application::saveOnClose()

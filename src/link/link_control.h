@@ -11,4 +11,9 @@ public:
     // Publish the active transport's connection state again (a rebuilt main page shows it).
     virtual void republishLinkState() {}
     virtual bool activeTransportConnected() const { return false; }
+    // How many requests wait in the active transport's queue (0 while it is not connected).
+    virtual int activeQueuedCount() const { return 0; }
+    // Closes the serial port and leaves it closed until the user connects again, so a program
+    // that takes the port over (a firmware upgrade) is not disturbed by automatic requests.
+    virtual void releaseSerialPort() {}
 };
