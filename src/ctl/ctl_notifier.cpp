@@ -13,8 +13,15 @@ CtlNotifier::~CtlNotifier()
     setUserNotifier(nullptr);
 }
 
+void CtlNotifier::setHandler(Handler handler)
+{
+    const QMutexLocker lock(&m_mutex);
+    m_handler = std::move(handler);
+}
+
 void CtlNotifier::notify(Severity severity, const QString &, const QString &text)
 {
+    const QMutexLocker lock(&m_mutex);
     if (m_handler)
         m_handler(severity, text);
     else

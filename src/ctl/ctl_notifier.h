@@ -4,6 +4,7 @@
 
 #include "base/user_notifier.h"
 
+#include <QMutex>
 #include <functional>
 
 class CtlNotifier final : public UserNotifier
@@ -14,13 +15,15 @@ public:
     CtlNotifier(); // installs itself as the program's notifier
     ~CtlNotifier() override;
 
-    // Null: messages are printed as notes.
-    void setHandler(Handler handler) { m_handler = std::move(handler); }
+    // Null: messages are printed as notes. Messages come from the link threads too, so the
+    // handler is swapped and called under a lock.
+    void setHandler(Handler handler);
 
     void notify(Severity severity, const QString &caption, const QString &text) override;
     // Nobody can answer on a command line; the safe answer is no.
     bool ask(const QString &caption, const QString &text) override;
 
 private:
+    QMutex m_mutex;
     Handler m_handler;
 };
