@@ -159,16 +159,24 @@ QString Settings::programConfigPath() const
 bool Settings::load()
 {
     IniSection *const sections[] = {&m_section};
+    m_readFailed = false;
+    // A copy that exists but did not open (no read permission) is as unknown as a damaged one.
+    const auto read = [this, &sections](const QString &path) {
+        const IniReadResult result = reportedRead(readIniFile(path, sections));
+        if (result == IniReadResult::ReadFailed ||
+            (result == IniReadResult::NotOpened && QFileInfo::exists(path)))
+            m_readFailed = true;
+        return result == IniReadResult::Read;
+    };
     bool accepted = false;
     const QString dataPath = dataConfigPath();
     if (!dataPath.isEmpty())
-        accepted = reportedRead(readIniFile(dataPath, sections)) == IniReadResult::Read &&
-                   digestsHaveLength(*this);
+        accepted = read(dataPath) && digestsHaveLength(*this);
     if (accepted) {
         loaded = true;
     } else {
         const QString programPath = m_paths.programFileForReading(ConfigFileName);
-        loaded = reportedRead(readIniFile(programPath, sections)) == IniReadResult::Read;
+        loaded = read(programPath);
         if (!digestsHaveLength(*this)) {
             const QString damaged = uiText("Hint_Passwd_config_file_error");
             userNotifier().notify(Severity::Warning, damaged, damaged);

@@ -25,6 +25,24 @@ uint8_t at(QByteArrayView payload, int index)
 
 } // namespace
 
+QString BoardType::name(int type)
+{
+    static constexpr std::array<const char *, 9> Keys = {
+        "NAMESPACE_MATRIX::String_Fiber",      "NAMESPACE_MATRIX::String_SDI",
+        "NAMESPACE_MATRIX::String_HDBST",      "NAMESPACE_MATRIX::String_DVI",
+        "NAMESPACE_MATRIX::String_CVBS",       "NAMESPACE_MATRIX::String_YPbPr",
+        "NAMESPACE_MATRIX::String_VGA",        "NAMESPACE_MATRIX::String_HDMI",
+        "NAMESPACE_MATRIX::String_HDMI_Direct"};
+    // The UHD boards have no text keys of their own.
+    static constexpr std::array<const char *, 4> Uhd = {"UHD-HDMI", "UHD-DVI", "UHD-HDMI-1.4",
+                                                        "UHD-HDMI-2.2"};
+    if (type >= 0 && type < int(Keys.size()))
+        return uiText(Keys[size_t(type)]);
+    if (isUhd(type))
+        return QString::fromLatin1(Uhd[size_t(type - UhdFirst)]);
+    return {};
+}
+
 namespace BoardFormats {
 
 QString timingText(int width, int height, int progressive, int rate)

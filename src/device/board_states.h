@@ -29,6 +29,9 @@ inline bool isUhd(int type)
 {
     return type >= UhdFirst && type <= Last;
 }
+// The name of a board type code ("HDMI", "UHD-DVI"), localized where it has a text; empty for a
+// code above Last.
+QString name(int type);
 } // namespace BoardType
 
 struct InputBoardState

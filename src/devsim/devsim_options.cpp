@@ -102,6 +102,8 @@ QList<QCommandLineOption> optionList()
         value("edid-alter-byte", "Answer EDID reads with byte B (0-255) changed.", "B"),
         value("edid-silent-part", "Leave the EDID part lines of part P (1-16) unanswered.", "P"),
         value("log", "Write a JSON line per message to FILE.", "FILE"),
+        flag("console", "Take front-panel commands on standard input, one a line: "
+                        "\"route IN OUT\" switches input IN to output OUT (counted from 1)."),
         flag("help", "Show this help."),
     };
 }
@@ -249,6 +251,7 @@ bool parseDevsimOptions(const QStringList &arguments, DevsimOptions *options, QS
         return false;
     }
     o.logPath = parser.value(QStringLiteral("log"));
+    o.console = parser.isSet(QStringLiteral("console"));
     return true;
 }
 

@@ -32,6 +32,8 @@ struct DevsimOptions
     NetworkModuleSettings module;
     QString moduleAnswerAddress; // empty: the module answers whoever asked
     QString logPath;
+    // Front-panel commands arrive on standard input.
+    bool console = false;
     bool helpRequested = false;
 };
 

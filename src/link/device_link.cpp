@@ -56,6 +56,23 @@ void DeviceLink::wireChannel(LinkChannel &link, TransportMode mode)
         },
         Qt::DirectConnection);
     connect(&link, &LinkChannel::trafficLogged, this, &DeviceLink::trafficLogged);
+    connect(
+        &link, &LinkChannel::drained, this,
+        [this, mode, &link](quint64 seen) {
+            if (m_mode.load() != mode)
+                return;
+            QMetaObject::invokeMethod(
+                this,
+                [this, mode, &link, seen] {
+                    // A dispatched answer may have queued a follow-up in the meantime.
+                    if (m_mode.load() != mode || link.pushCount() != seen)
+                        return;
+                    m_drainedAt[size_t(index(mode))] = seen;
+                    emit activeLinkDrained();
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
 }
 
 LinkChannel &DeviceLink::channel(TransportMode mode)
@@ -323,6 +340,17 @@ bool DeviceLink::isConnected(TransportMode mode) const
 int DeviceLink::queuedCount(TransportMode mode) const
 {
     return channel(mode).queuedCount();
+}
+
+quint64 DeviceLink::pushCount(TransportMode mode) const
+{
+    return channel(mode).pushCount();
+}
+
+bool DeviceLink::activeLinkQuiet() const
+{
+    const TransportMode mode = m_mode.load();
+    return channel(mode).pushCount() == m_drainedAt[size_t(index(mode))].load();
 }
 
 void DeviceLink::clearActiveSendQueue()

@@ -74,6 +74,11 @@ public:
     bool isConnected(TransportMode mode) const;
     bool serialOpenFailed() const { return m_serialOpenFailed.load(); }
     int queuedCount(TransportMode mode) const;
+    // How many messages were ever queued on a transport's link (progress of a long read).
+    quint64 pushCount(TransportMode mode) const;
+    // Nothing was queued on the active link since it last drained (activeLinkDrained): no
+    // request is waiting for its answer or its turn.
+    bool activeLinkQuiet() const;
 
     // LinkControl, for the dispatch and the connect flow.
     void clearActiveSendQueue() override;
@@ -92,6 +97,10 @@ signals:
     void readRequestNeeded(int requestId);
     // Every frame of the active link, on the device link's thread, for the dispatch.
     void frameReceived(const QByteArray &frame);
+    // The active link has written and settled everything queued on it, and nothing was queued
+    // since (checked on the device link's thread, after the frames received before it were
+    // delivered). Programs that act once the device is read wait for it.
+    void activeLinkDrained();
     // Every datagram of the search link, whole, on the device link's thread.
     void searchDatagramReceived(const QByteArray &datagram);
     // The traffic log lines of all links, on the device link's thread.
@@ -125,5 +134,6 @@ private:
 
     std::atomic<TransportMode> m_mode{TransportMode::Uart};
     std::array<std::atomic<bool>, 2> m_connected{};
+    std::array<std::atomic<quint64>, 2> m_drainedAt{}; // push count at the last drain
     std::atomic<bool> m_serialOpenFailed{false};
 };
