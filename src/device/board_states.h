@@ -94,6 +94,12 @@ public:
     void onHdcpAnswer(QByteArrayView payload);   // 0xB9
     void onAudioAnswer(QByteArrayView payload);  // 0xC4
 
+    // The video wall keeps the boards of its screens in step without waiting for an answer; the
+    // pages hear of these changes as of an answer. Ports beyond the matrix are ignored.
+    void setOutputType(int output, int type);
+    void setOutputFormat(int output, int format);
+    void setInputFormat(int input, int index, int code);
+
     // Command 7014: reset every input and read each one's type. Stops at the first request that
     // cannot be sent and returns false then.
     bool readAllInputs();
