@@ -12,6 +12,7 @@
 #include "routing/ui/port_button_side_panel.h"
 #include "routing/ui/port_button_view.h"
 #include "routing/ui/routing_page.h"
+#include "shell/connection_bar.h"
 #include "shell/device_page.h"
 #include "shell/main_window.h"
 
@@ -73,9 +74,9 @@ public:
           m_window(m_device, m_model, m_names)
     {
         m_window.setRequestSender(&m_link);
-        m_window.setSettings(&m_settings);
         m_window.setMainPageReady([this](DevicePage *page) {
-            page->setExtenderPanel(new ExtenderPanel(m_extender, m_link, &m_flow, &m_link));
+            page->setConnectionBar(new ConnectionBar(m_link, m_extender, &m_flow));
+            page->setExtenderPanel(new ExtenderPanel(m_extender, m_link, &m_flow));
         });
         m_window.create();
         m_window.show();
@@ -86,7 +87,10 @@ public:
     void rebuild(int outputs, int inputs)
     {
         m_device.setMatrixSize(outputs, inputs);
-        m_window.rebuildForMatrixSize(outputs, inputs);
+        m_settings.g_iMatrix_M = outputs;
+        m_settings.g_iMatrix_N = inputs;
+        m_settings.rebuildPortNameKeys();
+        m_window.rebuildLayout();
         m_window.relayoutMainWindow();
         processPendingWork();
     }

@@ -15,6 +15,8 @@ for program in qelvo-pc-tool qelvo-devsim accounts.ini; do
   fi
 done
 
+# A 1600 x 900 screen, on which the window must fit.
+screen=$(pwd)/tests/common/offscreen_1600x900.json
 work=$(mktemp -d)
 devsim_pid=
 cleanup() {
@@ -43,7 +45,7 @@ shot() {
   port=$(readlink -f "$run/pty")
   local args=(--port "$port" --screenshot "$out_dir/$name.png" --screenshot-after "$after" "$@")
   if ! HOME="$run" XDG_DATA_HOME="$run/data" XDG_CONFIG_HOME="$run/config" \
-    XDG_RUNTIME_DIR="$run" QT_QPA_PLATFORM=offscreen \
+    XDG_RUNTIME_DIR="$run" QT_QPA_PLATFORM="offscreen:configfile=$screen" \
     timeout 60 "$run/program/qelvo-pc-tool" "${args[@]}" >"$run/program.out" 2>&1; then
     echo "taking $name failed:" >&2
     cat "$run/program.out" >&2

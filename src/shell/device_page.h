@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class ConnectionBar;
 class DeviceState;
 class ExtenderPanel;
 class RoutingModel;
@@ -18,14 +19,19 @@ class DevicePage : public QWidget, public PageCommands
     Q_OBJECT
 public:
     static constexpr int CommandConnect = 2080;
+    static constexpr int FirstArrowCommand = 2013;
     static constexpr int PageWidth = 1000;
     static constexpr int MinimumPageHeight = 555;
 
     DevicePage(RoutingModel &model, const DeviceState &device, QWidget *parent = nullptr);
 
     RoutingPage *routingPage() const { return m_routing; }
-    // The extender controls: their connection controls go to the top bar, the rest below the
-    // routing views, and the page's commands reach them first. The page takes ownership.
+    // The transport choice and Connect, in the top bar; command 2080 reaches it. The page takes
+    // ownership.
+    void setConnectionBar(ConnectionBar *bar);
+    ConnectionBar *connectionBar() const { return m_connection; }
+    // The extender controls, below the routing views; the page's commands reach them first.
+    // The page takes ownership.
     void setExtenderPanel(ExtenderPanel *panel);
     ExtenderPanel *extenderPanel() const { return m_extender; }
     // extenderButtonsVisible() says whether the four grid-mode extender buttons show.
@@ -36,7 +42,9 @@ public:
 
     bool command(int id, int param) override;
     void retranslate() override;
-    void wheel(int delta) override;
+    void wheel(int delta, Qt::KeyboardModifiers modifiers) override;
+    // The arrow keys move the crosspoint grid (commands 2013 to 2016) while it shows.
+    bool arrowKey(int offset) override;
     int pageWidth() const override { return PageWidth; }
     // The height the page needs at its width.
     int neededHeight() const;
@@ -49,6 +57,7 @@ private:
     RoutingPage *m_routing = nullptr;
     QWidget *m_extenderArea = nullptr;
     QWidget *m_connectionBar = nullptr;
+    ConnectionBar *m_connection = nullptr;
     ExtenderPanel *m_extender = nullptr;
     bool m_routingViewIsGrid = true;
 };

@@ -4,16 +4,15 @@
 #include "base/account_digests.h"
 #include "base/click_guard.h"
 #include "base/language_files.h"
-#include "base/settings.h"
 #include "base/text_tables.h"
 #include "debug/ui/debug_window.h"
-#include "device/connect_flow.h"
 #include "device/device_state.h"
 #include "routing/port_name_store.h"
 #include "routing/routing_model.h"
 #include "routing/ui/routing_page.h"
 #include "shell/caption_widget.h"
 #include "shell/device_page.h"
+#include "shell/frameless_frame.h"
 #include "shell/login_dialog.h"
 #include "shell/tab_row_widget.h"
 #include "widgets/control_table_widget.h"
@@ -26,18 +25,12 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMessageBox>
-#include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QWindow>
-
-namespace {
-
-constexpr int ResizeGrip = 6;
-
-} // namespace
 
 void MainWindow::Notifier::notify(Severity severity, const QString &caption, const QString &text)
 {
@@ -63,7 +56,7 @@ MainWindow::MainWindow(DeviceState &device, RoutingModel &model, PortNameStore &
     setObjectName(QStringLiteral("MainWindow"));
     setFont(UiLook::uiFont());
     setMinimumSize(MinimumWidth, MinimumHeight);
-    setMouseTracking(true);
+    m_frame = new FramelessFrame(*this);
     setAttribute(Qt::WA_DeleteOnClose, false);
     UiLook::usePageBackground(this);
 
@@ -73,7 +66,13 @@ MainWindow::MainWindow(DeviceState &device, RoutingModel &model, PortNameStore &
     m_languageBox->setObjectName(QString::number(LanguageBoxId));
     m_languageBox->setFixedWidth(LanguageBoxWidth);
     m_languageBox->setFont(UiLook::uiFont());
-    m_stack = new QStackedWidget(this);
+    m_stack = new QStackedWidget;
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("PageScrollArea"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setWidget(m_stack);
+    UiLook::usePageBackground(m_scroll->viewport());
 
     auto *tabRow = new QHBoxLayout;
     tabRow->setContentsMargins(0, 0, 0, 0);
@@ -81,10 +80,11 @@ MainWindow::MainWindow(DeviceState &device, RoutingModel &model, PortNameStore &
     tabRow->addWidget(m_tabs, 1, Qt::AlignBottom);
     tabRow->addWidget(m_languageBox, 0, Qt::AlignVCenter);
     auto *body = new QVBoxLayout;
-    body->setContentsMargins(FrameWidth, 0, FrameWidth, FrameWidth);
+    body->setContentsMargins(FramelessFrame::FrameWidth, 0, FramelessFrame::FrameWidth,
+                             FramelessFrame::FrameWidth);
     body->setSpacing(0);
     body->addLayout(tabRow);
-    body->addWidget(m_stack, 1);
+    body->addWidget(m_scroll, 1);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -101,7 +101,9 @@ MainWindow::MainWindow(DeviceState &device, RoutingModel &model, PortNameStore &
 
     const auto shortcut = [this](QKeySequence keys, int command) {
         auto *accelerator = new QShortcut(keys, this);
-        accelerator->setContext(Qt::WindowShortcut);
+        // The engineer view toggles from the debug window too.
+        accelerator->setContext(command == CommandEngineerView ? Qt::ApplicationShortcut
+                                                               : Qt::WindowShortcut);
         connect(accelerator, &QShortcut::activated, this,
                 [this, command] { acceleratorCommand(command); });
     };
@@ -138,8 +140,6 @@ void MainWindow::setPageFactory(PageId page, PageFactory factory)
 void MainWindow::create()
 {
     rebuildLayout();
-    if (m_connectFlow)
-        m_connectFlow->start();
     m_created = true;
     const QSize size = mainPageWindowSize();
     resizeProgrammatically(size);
@@ -208,6 +208,7 @@ void MainWindow::rebuildLayout()
     if (RoutingPage *routing = mainPage()->routingPage())
         routing->setRequestSender(m_sender);
     m_stack->setCurrentWidget(m_pages[size_t(m_currentPage)]);
+    keepPageHeight();
     if (m_engineerView)
         placeDebugWindow();
     if (m_mainPageReady)
@@ -220,28 +221,36 @@ QSize MainWindow::mainPageWindowSize() const
 {
     // The tab row is as high as its taller part, the language box; the frame is at the bottom.
     const int tabRow = qMax(m_tabs->sizeHint().height(), m_languageBox->sizeHint().height());
-    const int chrome = CaptionWidget::BandHeight + tabRow + FrameWidth;
+    const int chrome = CaptionWidget::BandHeight + tabRow + FramelessFrame::FrameWidth;
     const int needed = chrome + (mainPage() ? mainPage()->neededHeight() : 0);
     return {DevicePage::PageWidth, qMax(DevicePage::MinimumPageHeight, needed)};
 }
 
 void MainWindow::resizeProgrammatically(QSize size)
 {
-    m_programResize = true;
-    resize(size.expandedTo(QSize(MinimumWidth, MinimumHeight)));
-    m_programResize = false;
+    // A page taller than the screen scrolls inside a window that fits the screen.
+    QSize fitting = size.expandedTo(QSize(MinimumWidth, MinimumHeight));
+    if (QScreen *screen = this->screen())
+        fitting = fitting.boundedTo(screen->availableGeometry().size());
+    m_frame->resizeProgrammatically(fitting);
+}
+
+bool MainWindow::resizedByUser() const
+{
+    return m_frame->resizedByUser();
 }
 
 void MainWindow::relayoutMainWindow()
 {
-    if (m_currentPage == PageId::Main && !m_resizedByUser && !isMaximized())
+    keepPageHeight();
+    if (m_currentPage == PageId::Main && !resizedByUser() && !isMaximized())
         resizeProgrammatically(mainPageWindowSize());
     update();
 }
 
 void MainWindow::resizeForPage(PageId page)
 {
-    if (m_resizedByUser || isMaximized())
+    if (resizedByUser() || isMaximized())
         return;
     if (page == PageId::Main) {
         resizeProgrammatically(mainPageWindowSize());
@@ -249,8 +258,7 @@ void MainWindow::resizeForPage(PageId page)
     }
     PageCommands *commands = commandsOf(page);
     const int width = commands ? commands->pageWidth() : DevicePage::PageWidth;
-    resizeProgrammatically(
-        {width + (page == PageId::SignalSettings ? SignalPageExtraWidth : 0), OtherPageHeight});
+    resizeProgrammatically({width + PageTable::extraWindowWidth(page), OtherPageHeight});
 }
 
 bool MainWindow::tabChanging()
@@ -275,18 +283,23 @@ void MainWindow::selectTab(int index)
 void MainWindow::tabChanged(int index)
 {
     const PageId page = m_pageTable.pageForTab(index);
-    if (page == PageId::Osd && !requestAdministratorAccess(this)) {
+    if (PageTable::needsAdministratorAccess(page) && !requestAdministratorAccess(this)) {
         m_tabs->selectSilently(m_rememberedTab);
         const QString denied = uiText("Hint_Access_Denied");
         userNotifier().notify(Severity::Warning, denied, denied);
         return;
     }
     showPage(page);
-    if (page == PageId::FineTune && m_device.deviceAnswered() && m_linkConnected) {
-        if (PageCommands *commands = commandsOf(page))
-            commands->command(CommandFineTuneRead, 0);
-    }
+    if (PageCommands *commands = commandsOf(page))
+        commands->pageShown(m_device.deviceAnswered() && m_linkConnected);
     resizeForPage(page);
+}
+
+void MainWindow::keepPageHeight()
+{
+    // Below this height the main page scrolls instead of squeezing its routing views.
+    const bool main = m_currentPage == PageId::Main && mainPage();
+    m_stack->setMinimumHeight(main ? mainPage()->neededHeight() : 0);
 }
 
 void MainWindow::showPage(PageId page)
@@ -294,6 +307,7 @@ void MainWindow::showPage(PageId page)
     m_currentPage = page;
     if (QWidget *widget = m_pages[size_t(page)])
         m_stack->setCurrentWidget(widget);
+    keepPageHeight();
     m_languageBox->setVisible(page == PageId::Main);
     emit currentPageChanged(page);
 }
@@ -304,15 +318,10 @@ void MainWindow::acceleratorCommand(int id)
     case CommandEngineerView:
         toggleEngineerView();
         break;
-    case CommandNetworkAdvanced:
-        if (m_currentPage == PageId::Network && commandsOf(PageId::Network))
-            commandsOf(PageId::Network)->command(id, 0);
-        break;
-    case CommandSignalFormats:
-        if (m_currentPage == PageId::SignalSettings && commandsOf(PageId::SignalSettings))
-            commandsOf(PageId::SignalSettings)->command(id, 0);
-        break;
     default:
+        // The other hot keys act only while the page that owns them is current.
+        if (m_pageTable.hotKeyPage(id) == m_currentPage && commandsOf(m_currentPage))
+            commandsOf(m_currentPage)->command(id, 0);
         break;
     }
 }
@@ -387,18 +396,11 @@ void MainWindow::retitleTabs()
         const PageId page = m_pageTable.pageForTab(i);
         m_tabs->setTabText(i, uiText(PageTable::captionKey(page, m_device.enhancedDevice)));
     }
-    if (auto *fineTune = dynamic_cast<PlaceholderPage *>(m_pages[size_t(PageId::FineTune)]))
-        fineTune->setCaptionKey(PageTable::captionKey(PageId::FineTune, m_device.enhancedDevice));
-}
-
-void MainWindow::rebuildForMatrixSize(int outputs, int inputs)
-{
-    if (m_settings) {
-        m_settings->g_iMatrix_M = outputs;
-        m_settings->g_iMatrix_N = inputs;
-        m_settings->rebuildPortNameKeys();
+    // A page not built yet shows its record's caption, which may follow the device variant.
+    for (int i = 0; i < PageCount; ++i) {
+        if (auto *placeholder = dynamic_cast<PlaceholderPage *>(m_pages[size_t(i)]))
+            placeholder->setCaptionKey(PageTable::captionKey(PageId(i), m_device.enhancedDevice));
     }
-    rebuildLayout();
 }
 
 void MainWindow::retranslate()
@@ -489,16 +491,6 @@ void MainWindow::showBox(Severity severity, const QString &text, const QString &
     box->show();
 }
 
-void MainWindow::paintEvent(QPaintEvent *)
-{
-    // Two nested one-pixel frames around the whole window.
-    QPainter painter(this);
-    painter.setPen(QColor(0, 84, 150));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    painter.setPen(UiLook::CaptionBand);
-    painter.drawRect(rect().adjusted(1, 1, -2, -2));
-}
-
 void MainWindow::keyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();
@@ -513,26 +505,15 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
                        : key == Qt::Key_Up    ? 1
                        : key == Qt::Key_Right ? 2
                                               : 3;
-    if (m_currentPage == PageId::Main) {
-        if (mainPage()->routingPage()->viewMode() == ViewMode::Grid)
-            mainPage()->command(FirstGridArrowCommand + offset, 255);
-    } else if (m_currentPage == PageId::SignalSettings) {
-        if (PageCommands *commands = commandsOf(PageId::SignalSettings))
-            commands->command(FirstSignalArrowCommand + offset, 255);
-    } else if (m_currentPage == PageId::VideoWall) {
-        if (PageCommands *commands = commandsOf(PageId::VideoWall))
-            commands->command(FirstGridArrowCommand + offset, 255);
-    }
+    if (PageCommands *commands = commandsOf(m_currentPage))
+        commands->arrowKey(offset);
     event->accept();
 }
 
 void MainWindow::wheelEvent(QWheelEvent *event)
 {
-    if (m_currentPage == PageId::Main || m_currentPage == PageId::SignalSettings ||
-        m_currentPage == PageId::VideoWall) {
-        if (PageCommands *commands = commandsOf(m_currentPage))
-            commands->wheel(event->angleDelta().y());
-    }
+    if (PageCommands *commands = commandsOf(m_currentPage))
+        commands->wheel(event->angleDelta().y(), event->modifiers());
     event->accept();
 }
 
@@ -552,54 +533,8 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    // The settings (port names included) are saved once the event loop has ended.
+    emit closing();
     if (m_debugWindow)
         m_debugWindow->hide();
     event->accept();
-}
-
-Qt::Edges MainWindow::edgesAt(QPoint position) const
-{
-    Qt::Edges edges;
-    if (isMaximized())
-        return edges;
-    if (position.x() < ResizeGrip)
-        edges |= Qt::LeftEdge;
-    if (position.x() >= width() - ResizeGrip)
-        edges |= Qt::RightEdge;
-    if (position.y() >= height() - ResizeGrip)
-        edges |= Qt::BottomEdge;
-    if (position.y() < FrameWidth)
-        edges |= Qt::TopEdge;
-    return edges;
-}
-
-void MainWindow::mousePressEvent(QMouseEvent *event)
-{
-    const Qt::Edges edges = edgesAt(event->position().toPoint());
-    if (event->button() == Qt::LeftButton && edges) {
-        m_resizedByUser = true;
-        if (QWindow *handle = windowHandle())
-            handle->startSystemResize(edges);
-        return;
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void MainWindow::mouseMoveEvent(QMouseEvent *event)
-{
-    const Qt::Edges edges = edgesAt(event->position().toPoint());
-    if ((edges & Qt::LeftEdge && edges & Qt::BottomEdge) ||
-        (edges & Qt::RightEdge && edges & Qt::TopEdge))
-        setCursor(Qt::SizeBDiagCursor);
-    else if ((edges & Qt::RightEdge && edges & Qt::BottomEdge) ||
-             (edges & Qt::LeftEdge && edges & Qt::TopEdge))
-        setCursor(Qt::SizeFDiagCursor);
-    else if (edges & (Qt::LeftEdge | Qt::RightEdge))
-        setCursor(Qt::SizeHorCursor);
-    else if (edges & (Qt::TopEdge | Qt::BottomEdge))
-        setCursor(Qt::SizeVerCursor);
-    else
-        unsetCursor();
-    QWidget::mouseMoveEvent(event);
 }

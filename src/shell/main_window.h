@@ -5,7 +5,6 @@
 
 #include "base/user_notifier.h"
 #include "debug/ui/debug_window.h"
-#include "device/dispatch_targets.h"
 #include "shell/page_table.h"
 #include "shell/private_messages.h"
 
@@ -15,37 +14,32 @@
 #include <functional>
 
 class CaptionWidget;
-class ConnectFlow;
 class ControlComboBox;
 class DevicePage;
+class FramelessFrame;
 class DeviceState;
 class LanguageFiles;
 class PageCommands;
 class PortNameStore;
+class QScrollArea;
 class QStackedWidget;
 class RequestSender;
 class RoutingModel;
-class Settings;
 class TabRowWidget;
 
-class MainWindow : public QWidget, public ShellTarget
+class MainWindow : public QWidget
 {
     Q_OBJECT
 public:
     static constexpr int MinimumWidth = 600;
     static constexpr int MinimumHeight = 400;
-    static constexpr int FrameWidth = 2;
     static constexpr int OtherPageHeight = 585;
-    static constexpr int SignalPageExtraWidth = 95;
     static constexpr int LanguageBoxWidth = 70;
     static constexpr int LanguageBoxId = 999;
     static constexpr int TabControlId = 40000;
-    static constexpr int CommandNetworkAdvanced = 40001; // Ctrl+Shift+F12
-    static constexpr int CommandSignalFormats = 40003;   // Ctrl+Shift+F11
-    static constexpr int CommandEngineerView = 40004;    // Ctrl+Shift+F2
-    static constexpr int CommandFineTuneRead = 3007;
-    static constexpr int FirstGridArrowCommand = 2013;
-    static constexpr int FirstSignalArrowCommand = 7024;
+    static constexpr int CommandNetworkAdvanced = NetworkHotKey;
+    static constexpr int CommandSignalFormats = SignalFormatsHotKey;
+    static constexpr int CommandEngineerView = 40004; // Ctrl+Shift+F2
 
     using PageFactory = std::function<QWidget *(QWidget *parent)>;
 
@@ -67,9 +61,7 @@ public:
     ~MainWindow() override;
 
     void setRequestSender(RequestSender *sender) { m_sender = sender; }
-    void setConnectFlow(ConnectFlow *flow) { m_connectFlow = flow; }
     void setLanguageFiles(LanguageFiles *languages);
-    void setSettings(Settings *settings) { m_settings = settings; }
     // The page windows of later parts; a page without a factory is an empty page with its title.
     void setPageFactory(PageId page, PageFactory factory);
     // Asked before a tab change: true while the switching loop sends, which refuses the change.
@@ -99,7 +91,7 @@ public:
     ControlComboBox *languageBox() const { return m_languageBox; }
     const PageTable &pageTable() const { return m_pageTable; }
     bool engineerView() const { return m_engineerView; }
-    bool resizedByUser() const { return m_resizedByUser; }
+    bool resizedByUser() const;
     bool linkConnected() const { return m_linkConnected; }
     // The size the main page asks for: 1000 wide, at least 555 high.
     QSize mainPageWindowSize() const;
@@ -108,11 +100,12 @@ public:
     void acceleratorCommand(int id);
     void selectTab(int index);
 
-    // The dispatch's shell owner.
-    void setOsdTabVisible(bool visible) override;
-    void retitleTabs() override;
-    void rebuildForMatrixSize(int outputs, int inputs) override;
-    void relayoutMainWindow() override;
+    // Set OSD tab (on every device information answer).
+    void setOsdTabVisible(bool visible);
+    // The tab captions from the page records again.
+    void retitleTabs();
+    // Moves the window to its newly computed size and repaints it.
+    void relayoutMainWindow();
 
     void retranslate();
     // Posts a private message to the main window; safe from any thread.
@@ -121,19 +114,18 @@ public:
 
 signals:
     void engineerViewChanged(bool on);
+    // The window is closing: its owner saves what must be kept while the window still exists.
+    void closing();
     void currentPageChanged(PageId page);
     void rebuilt();
 
 protected:
     bool event(QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
     void handlePrivateMessage(const PrivateMessageEvent &message);
@@ -147,18 +139,16 @@ private:
     void placeDebugWindow();
     void relistLanguages();
     void chooseLanguage(int index);
-    Qt::Edges edgesAt(QPoint position) const;
     PageCommands *commandsOf(PageId page) const;
     QWidget *createPage(PageId page);
     void resizeProgrammatically(QSize size);
+    void keepPageHeight();
 
     DeviceState &m_device;
     RoutingModel &m_model;
     PortNameStore &m_names;
     RequestSender *m_sender = nullptr;
-    ConnectFlow *m_connectFlow = nullptr;
     LanguageFiles *m_languages = nullptr;
-    Settings *m_settings = nullptr;
     Notifier m_notifier{*this};
     std::function<bool()> m_loopSending;
     std::function<void(DevicePage *)> m_mainPageReady;
@@ -169,14 +159,14 @@ private:
     TabRowWidget *m_tabs = nullptr;
     ControlComboBox *m_languageBox = nullptr;
     QStackedWidget *m_stack = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    FramelessFrame *m_frame = nullptr;
     QPointer<DebugWindow> m_debugWindow;
     PageTable m_pageTable;
 
     PageId m_currentPage = PageId::Main;
     int m_rememberedTab = 0;
     bool m_engineerView = false;
-    bool m_resizedByUser = false;
-    bool m_programResize = false;
     bool m_rebuildPending = false;
     bool m_linkConnected = false;
     bool m_created = false;

@@ -11,7 +11,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <csignal>
 
 namespace {
@@ -77,7 +76,9 @@ public:
             return false;
         QFile::copy(binDir + "/accounts.ini", programDir + "/accounts.ini");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
+        // The test's own offscreen screen, when CTest gave it one.
+        if (!env.value("QT_QPA_PLATFORM").startsWith("offscreen"))
+            env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("HOME", dir.path());
         env.insert("XDG_DATA_HOME", dir.filePath("data"));
         env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
@@ -274,13 +275,16 @@ void EndToEnd::networkConnectReadsEveryPort()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString logPath = dir.filePath("devsim.jsonl");
-    const QString devicePort = QString::number(
-        pickFreeLoopbackPort(mode == "udp" ? QAbstractSocket::UdpSocket : QAbstractSocket::TcpSocket));
-    const QString pcPort = QString::number(
-        pickFreeLoopbackPort(mode == "udp" ? QAbstractSocket::UdpSocket : QAbstractSocket::TcpSocket));
+    const QString devicePort = QString::number(pickFreeLoopbackPort(
+        mode == "udp" ? QAbstractSocket::UdpSocket : QAbstractSocket::TcpSocket));
+    const QString pcPort = QString::number(pickFreeLoopbackPort(
+        mode == "udp" ? QAbstractSocket::UdpSocket : QAbstractSocket::TcpSocket));
 
-    QStringList devsimArgs{"--outputs", "8", "--inputs", "8", "--log", logPath,
-                           "--search-port", QString::number(pickFreeLoopbackPort(QAbstractSocket::UdpSocket))};
+    QStringList devsimArgs{
+        "--outputs",     "8",
+        "--inputs",      "8",
+        "--log",         logPath,
+        "--search-port", QString::number(pickFreeLoopbackPort(QAbstractSocket::UdpSocket))};
     QString net;
     if (mode == "udp") {
         devsimArgs << "--udp" << devicePort;
@@ -289,7 +293,8 @@ void EndToEnd::networkConnectReadsEveryPort()
         devsimArgs << "--tcp-server" << devicePort;
         net = "tcp-client:127.0.0.1:" + devicePort;
     } else {
-        devsimArgs << "--tcp-client" << "127.0.0.1:" + pcPort;
+        devsimArgs << "--tcp-client"
+                   << "127.0.0.1:" + pcPort;
         net = "tcp-server:" + pcPort;
     }
     DevsimProcess devsim;

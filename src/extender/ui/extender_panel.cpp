@@ -71,8 +71,8 @@ void setCaption(QWidget *widget, const QString &text)
 } // namespace
 
 ExtenderPanel::ExtenderPanel(ExtenderState &state, RequestSender &sender, ConnectFlow *flow,
-                             DeviceLink *link, QWidget *parent)
-    : QWidget(parent), m_state(state), m_actions(state, sender, flow), m_flow(flow), m_link(link)
+                             QWidget *parent)
+    : QWidget(parent), m_state(state), m_actions(state, sender, flow)
 {
     setObjectName(QStringLiteral("ExtenderPanel"));
     setFont(UiLook::uiFont());
@@ -90,8 +90,6 @@ ExtenderPanel::ExtenderPanel(ExtenderState &state, RequestSender &sender, Connec
         row->addStretch(1);
         rows->addLayout(row);
     };
-    // A page with a bar of its own takes the connection controls out of this first row.
-    addRow({buildConnection()});
     addRow({buildSystem(), buildTemperature(), buildInputSignals()});
     addRow({buildVoltage(), buildEdid(), buildKeepAlive()});
     addRow({buildCec(), buildHdcpOut(), buildTestPattern(), buildFourK()});
@@ -109,8 +107,6 @@ ExtenderPanel::ExtenderPanel(ExtenderState &state, RequestSender &sender, Connec
     });
     connect(&TextTables::instance(), &TextTables::languageChanged, this,
             &ExtenderPanel::retranslate);
-    if (m_link)
-        refreshPortList();
     retranslate();
 }
 
@@ -323,34 +319,6 @@ QGroupBox *ExtenderPanel::buildInputSignals()
     return box;
 }
 
-QGroupBox *ExtenderPanel::buildConnection()
-{
-    m_connection = group("NAMESPACE_MATRIX::String_OP_Type");
-    QGridLayout *grid = gridOf(m_connection);
-    // The transport choice and Connect follow the link, not the extender model.
-    auto *uart = radio(TransportUartId, "NAMESPACE_MATRIX::String_OP_UART", false);
-    auto *net = radio(TransportNetId, "NAMESPACE_MATRIX::String_OP_NET", false);
-    connect(uart, &QRadioButton::clicked, this, [this] { transportClicked(TransportUartId); });
-    connect(net, &QRadioButton::clicked, this, [this] { transportClicked(TransportNetId); });
-    grid->addWidget(uart, 0, 0);
-    grid->addWidget(net, 0, 1);
-    ControlComboBox *ports = list(ComPortListId);
-    ports->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    ports->setMinimumContentsLength(16);
-    grid->addWidget(ports, 0, 2);
-    connect(ports, &ControlComboBox::aboutToShowPopup, this, &ExtenderPanel::refreshPortList);
-    connect(ports, &QComboBox::activated, this, [this, ports](int index) {
-        if (m_link)
-            m_link->setChosenPortName(ports->itemText(index));
-    });
-    QPushButton *connectButton = button(A::Connect, nullptr, {}, false);
-    connect(connectButton, &QPushButton::clicked, this, [this] { connectClicked(true); });
-    connectButton->setMinimumWidth(110);
-    grid->addWidget(connectButton, 0, 3);
-    grid->setColumnStretch(4, 1);
-    return m_connection;
-}
-
 QGroupBox *ExtenderPanel::buildEdid()
 {
     QGroupBox *box = group("NAMESPACE_MATRIX::String_EDID_Static");
@@ -474,27 +442,7 @@ void ExtenderPanel::retranslate()
         else if (!caption.fixed.isEmpty())
             setCaption(caption.widget, caption.fixed);
     }
-    refreshLinkCaption();
     refresh();
-}
-
-void ExtenderPanel::refreshPortList()
-{
-    if (!m_link)
-        return;
-    auto *ports = static_cast<ControlComboBox *>(m_controls.value(ComPortListId));
-    const SerialPortListing listing = m_link->listSerialPorts();
-    const int selected = listing.selectedIndex;
-    const QSignalBlocker blocker(ports);
-    ports->clear();
-    ports->addItems(listing.names);
-    ports->setCurrentIndex(selected);
-    m_link->setChosenPortName(selected >= 0 ? listing.names.at(selected) : QString());
-}
-
-QWidget *ExtenderPanel::connectionControls() const
-{
-    return m_connection;
 }
 
 void ExtenderPanel::clicked(int id)
@@ -504,67 +452,18 @@ void ExtenderPanel::clicked(int id)
     refresh();
 }
 
+void ExtenderPanel::setGridButtonsVisible(bool visible)
+{
+    for (int id : {A::GetCableLength, A::GetLinkStatus, A::GetSignalStatus, A::PulseHpd})
+        m_controls.value(id)->setVisible(visible);
+}
+
 bool ExtenderPanel::command(int id, int)
 {
-    if (id == A::Connect) {
-        connectClicked(false);
-        return true;
-    }
     if (!ExtenderActions::ownsId(id))
         return false;
     m_actions.run(id);
     return true;
-}
-
-void ExtenderPanel::connectClicked(bool gated)
-{
-    if (gated && (m_state.displayPowerPending() || !clickGuard()))
-        return;
-    m_state.clearSelections();
-    if (!m_link)
-        return;
-    if (m_link->transportMode() == TransportMode::Uart) {
-        auto *ports = static_cast<ControlComboBox *>(m_controls.value(ComPortListId));
-        const QString port = ports->currentIndex() >= 0 ? ports->currentText() : QString();
-        if (port.isEmpty()) {
-            userNotifier().notify(Severity::Warning, uiText("String_AppName"),
-                                  uiText("Hint_PleaseSelectPort"));
-            return;
-        }
-        m_link->setChosenPortName(port);
-    }
-    const bool connected = m_link->connectOrToggle();
-    emit routingDisplayClearRequested();
-    // The probe goes out first; listing the ports again takes a while.
-    if (connected && m_flow)
-        m_flow->readAll();
-    if (connected && m_link->transportMode() == TransportMode::Uart)
-        refreshPortList();
-    refreshLinkCaption();
-}
-
-void ExtenderPanel::transportClicked(int id)
-{
-    const TransportMode mode = id == TransportNetId ? TransportMode::Net : TransportMode::Uart;
-    const bool admitted = !m_state.displayPowerPending() && clickGuard();
-    if (admitted && m_link && mode != m_link->transportMode()) {
-        emit transportSwitching();
-        m_link->setTransportMode(mode);
-    }
-    refreshLinkCaption();
-}
-
-void ExtenderPanel::refreshLinkCaption()
-{
-    const TransportMode mode = m_link ? m_link->transportMode() : TransportMode::Uart;
-    const bool connected = m_link && m_link->isConnected(mode);
-    ControlTableWidgets::setControlText(
-        m_controls.value(A::Connect), uiText(connected ? "NAMESPACE_MATRIX::String_Connected"
-                                                       : "NAMESPACE_MATRIX::String_Disconnected"));
-    static_cast<QRadioButton *>(m_controls.value(TransportUartId))
-        ->setChecked(mode == TransportMode::Uart);
-    static_cast<QRadioButton *>(m_controls.value(TransportNetId))
-        ->setChecked(mode == TransportMode::Net);
 }
 
 void ExtenderPanel::refresh()
