@@ -2,3 +2,8 @@
 # simulator.
 qelvo_add_test(tst_wall_model SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_wall_model.cpp FLOORS wall
   LABELS unit)
+qelvo_add_test(tst_wall_devsim
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_wall_devsim.cpp
+          ${CMAKE_SOURCE_DIR}/tests/common/devsim_process.cpp
+  FLOORS wall LABELS integration TIMEOUT 180)
+add_dependencies(tst_wall_devsim qelvo-devsim)
