@@ -5,6 +5,7 @@
 #include "base/settings.h"
 #include "base/text_tables.h"
 #include "extender/ui/extender_panel.h"
+#include "routing/ui/routing_page.h"
 #include "shell/connection_bar.h"
 #include "shell/device_page.h"
 
@@ -69,6 +70,9 @@ void Application::start(const ApplicationOptions &options)
         return port < boards.outputCount() && boards.output(port).signalPresent;
     });
     m_names = std::make_unique<PortNameStore>(m_routing, m_settings);
+    m_wall = std::make_unique<WallModel>(m_session.device(), boards, m_routing, m_session.link());
+    m_wallBoards = std::make_unique<WallBoardWatcher>(boards, *m_wall);
+    connect(&m_routing, &RoutingModel::routeReported, m_wall.get(), &WallModel::routeReported);
 
     m_window = std::make_unique<MainWindow>(m_session.device(), m_routing, *m_names);
     m_notifier = std::make_unique<MainWindow::Notifier>(*m_window);
@@ -82,6 +86,9 @@ void Application::start(const ApplicationOptions &options)
     targets.routing = &m_routing;
     targets.shell = this;
     targets.extender = &m_extender;
+    targets.wall = m_wall.get();
+    // The wall follows every output's type and format; the signal page joins through setPage.
+    targets.signal = m_wallBoards.get();
     m_session.setTargets(targets);
 
     MainWindow *window = m_window.get();
@@ -104,10 +111,12 @@ void Application::wireMainPage(DevicePage *page)
     // controls for them.
     DeviceLink &link = m_session.link();
     auto *bar = new ConnectionBar(link, m_extender, &m_session.flow());
-    connect(bar, &ConnectionBar::routingDisplayClearRequested, &m_routing,
-            &RoutingModel::clearSignals);
+    connect(bar, &ConnectionBar::routingDisplayClearRequested, m_wall.get(),
+            &WallModel::resetForLink); // clears the routing page's signals too
     connect(bar, &ConnectionBar::transportSwitching, &m_routing, &RoutingModel::cancel);
     page->setConnectionBar(bar);
+    page->routingPage()->setSwitchOperation(
+        [this](int output, int input) { m_wall->switchInput(output, input); });
     page->setExtenderPanel(new ExtenderPanel(m_extender, link, &m_session.flow()));
 }
 

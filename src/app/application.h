@@ -10,6 +10,8 @@
 #include "routing/port_name_store.h"
 #include "routing/routing_model.h"
 #include "shell/main_window.h"
+#include "wall/wall_board_watcher.h"
+#include "wall/wall_model.h"
 
 #include <QObject>
 #include <memory>
@@ -53,6 +55,8 @@ private:
     RoutingModel m_routing;
     std::unique_ptr<PortNameStore> m_names;
     ExtenderState m_extender;
+    std::unique_ptr<WallModel> m_wall;
+    std::unique_ptr<WallBoardWatcher> m_wallBoards;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<MainWindow::Notifier> m_notifier;
 };
