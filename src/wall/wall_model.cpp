@@ -333,6 +333,14 @@ void WallModel::afterPendingCommands(std::function<void()> function)
     m_sequencer->call(std::move(function));
 }
 
+void WallModel::sendRoutePairs(const QList<QPair<int, int>> &inputOutputPairs)
+{
+    // One byte for the form, two for each pair: 127 pairs fill a frame.
+    constexpr qsizetype PairsPerRequest = (LayoutExchange::MaxPayload - 1) / 2;
+    for (qsizetype first = 0; first < inputOutputPairs.size(); first += PairsPerRequest)
+        send(MatrixCommands::multiRoutePairs(inputOutputPairs.mid(first, PairsPerRequest)));
+}
+
 void WallModel::recordRoute(int output, int input)
 {
     m_routing.reportRoute(output, input);
@@ -357,7 +365,7 @@ void WallModel::showStitchReminder()
                      "NAMESPACE_TVWALL::Notification_Otherwise_Picture_error_in_TVWall"));
 }
 
-void WallModel::alignSignal(WallScreen &screen, const WallScreen &anchor)
+void WallModel::alignScreen(WallScreen &screen, const WallScreen &anchor)
 {
     const int output = screen.output;
     if (screen.outputType == 4 || screen.outputType == 5 || screen.outputType == BoardType::Vga) {
@@ -473,14 +481,13 @@ bool WallModel::stitchSelection()
             pairs.append({anchor.input, screen.output});
             recordRoute(screen.output, anchor.input);
         }
-        alignSignal(screen, anchor);
+        alignScreen(screen, anchor);
         if (++columnPosition > anchor.spanColumns) {
             ++rowPosition;
             columnPosition = 1;
         }
     }
-    if (!pairs.isEmpty())
-        send(MatrixCommands::multiRoutePairs(pairs));
+    sendRoutePairs(pairs);
     for (int index : selected) {
         const WallScreen &screen = m_screens[size_t(index)];
         send(MatrixCommands::wallJoin(screen.output, screen.spanRows, screen.spanColumns,
@@ -1073,6 +1080,7 @@ bool WallModel::applyLayout()
     rebuildGroupsFromAnchors();
     emit screensRebuilt();
     emit layoutApplied();
+    emit gridReplaced(std::min(outputCount(), m_layout.screenCount));
     emit wallChanged();
     if (m_pageOnDisplay)
         tell(Severity::Information, appCaption(),
@@ -1093,5 +1101,6 @@ void WallModel::replaceScreens(const WallLayout &layout, std::vector<WallScreen>
     m_layout.screenCount = int(m_screens.size());
     layoutCells();
     emit screensRebuilt();
+    emit gridReplaced(m_layout.screenCount);
     emit wallChanged();
 }

@@ -113,6 +113,17 @@ public:
     // A whole layout as the scene load puts it in place; no command is sent.
     void replaceScreens(const WallLayout &layout, std::vector<WallScreen> screens);
 
+    // Pieces of the operations that the scene load repeats on the screens it brings.
+    // Signal alignment of a stitched screen with its anchor (type, format and their commands).
+    void alignScreen(WallScreen &screen, const WallScreen &anchor);
+    // Multi-route requests of (input, output) pairs, as many as the frame length needs.
+    void sendRoutePairs(const QList<QPair<int, int>> &inputOutputPairs);
+    // The routing state records a route the wall has just sent.
+    void recordRoute(int output, int input);
+    void setOutputType(int output, int type);
+    void setOutputFormat(int output, int format);
+    void showStitchReminder();
+
     // WallTarget: the answer dispatch.
     void layoutChunk(int chunkIndex, QByteArrayView data) override;
     void layoutWhole(QByteArrayView payload) override;
@@ -135,8 +146,11 @@ signals:
     void screensRebuilt();
     // A staged layout waits for applyLayout (posted to the page).
     void layoutReady();
-    // A layout read from the device was applied: the page sets its sliders.
+    // A layout read from the device was applied.
     void layoutApplied();
+    // Rows, columns and available were replaced (a read layout or a loaded scene): the page sets
+    // its sliders, "Available" up to availableMaximum.
+    void gridReplaced(int availableMaximum);
     // The device information arrived: the page rebuilds its menus and bezel group.
     void menusNeedRebuild();
     // A line for the debug page's "Send(HEX)" field.
@@ -148,11 +162,6 @@ private:
     WallScreen makeScreen(int index) const;
     std::vector<int> groupMembers(int anchorIndex) const; // stitched screens with that anchor
     int anchorOf(int index) const;
-    void alignSignal(WallScreen &screen, const WallScreen &anchor);
-    void setOutputType(int output, int type);
-    void setOutputFormat(int output, int format);
-    void recordRoute(int output, int input);
-    void showStitchReminder();
     LayoutExchange::DeviceForm deviceForm() const;
     LayoutStaging::Context stagingContext() const;
     void malformedLayout();
