@@ -7,3 +7,5 @@ qelvo_add_test(tst_wall_devsim
           ${CMAKE_SOURCE_DIR}/tests/common/devsim_process.cpp
   FLOORS wall LABELS integration TIMEOUT 180)
 add_dependencies(tst_wall_devsim qelvo-devsim)
+qelvo_add_test(tst_wall_scenes SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_wall_scenes.cpp FLOORS wall
+  LABELS unit)
