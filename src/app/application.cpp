@@ -8,6 +8,7 @@
 #include "routing/ui/routing_page.h"
 #include "shell/connection_bar.h"
 #include "shell/device_page.h"
+#include "wall/ui/video_wall_page.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -73,6 +74,7 @@ void Application::start(const ApplicationOptions &options)
     m_wall = std::make_unique<WallModel>(m_session.device(), boards, m_routing, m_session.link());
     m_wallBoards = std::make_unique<WallBoardWatcher>(boards, *m_wall);
     connect(&m_routing, &RoutingModel::routeReported, m_wall.get(), &WallModel::routeReported);
+    m_scenes = std::make_unique<WallScenes>(*m_wall, m_settings);
 
     m_window = std::make_unique<MainWindow>(m_session.device(), m_routing, *m_names);
     m_notifier = std::make_unique<MainWindow::Notifier>(*m_window);
@@ -80,6 +82,9 @@ void Application::start(const ApplicationOptions &options)
     m_window->setRequestSender(&m_session.link());
     m_window->setLanguageFiles(m_languages.get());
     m_window->setMainPageReady([this](DevicePage *page) { wireMainPage(page); });
+    m_window->setPageFactory(PageId::VideoWall, [this](QWidget *parent) {
+        return new VideoWallPage(*m_wall, *m_scenes, &m_session.link(), parent);
+    });
     connect(m_window.get(), &MainWindow::closing, this, &Application::saveOnClose);
 
     DispatchTargets targets;
@@ -87,6 +92,7 @@ void Application::start(const ApplicationOptions &options)
     targets.shell = this;
     targets.extender = &m_extender;
     targets.wall = m_wall.get();
+    targets.scenes = m_scenes.get();
     // The wall follows every output's type and format; the signal page joins through setPage.
     targets.signal = m_wallBoards.get();
     m_session.setTargets(targets);

@@ -12,6 +12,7 @@
 #include "shell/main_window.h"
 #include "wall/wall_board_watcher.h"
 #include "wall/wall_model.h"
+#include "wall/wall_scenes.h"
 
 #include <QObject>
 #include <memory>
@@ -57,6 +58,7 @@ private:
     ExtenderState m_extender;
     std::unique_ptr<WallModel> m_wall;
     std::unique_ptr<WallBoardWatcher> m_wallBoards;
+    std::unique_ptr<WallScenes> m_scenes;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<MainWindow::Notifier> m_notifier;
 };

@@ -168,6 +168,17 @@ bool WallModel::buildScreens()
     return true;
 }
 
+void WallModel::renameScreens()
+{
+    const QString groupName = uiText("NAMESPACE_TVWALL::String_CombineScreen");
+    for (WallScreen &screen : m_screens) {
+        screen.name = screenName(screen.index);
+        if (screen.groupValid)
+            screen.groupName = groupName;
+    }
+    emit wallChanged();
+}
+
 void WallModel::resetForLink()
 {
     // Commands still waiting behind a pause belong to the link that went away.
@@ -300,6 +311,7 @@ void WallModel::selectPanel(int index)
                              ? 1
                              : 0;
     }
+    emit wallChanged();
 }
 
 std::vector<int> WallModel::groupMembers(int anchorIndex) const

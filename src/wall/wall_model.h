@@ -69,6 +69,8 @@ public:
 
     // Building and geometry.
     bool buildScreens();
+    // The texts of the screen and group names anew (another language or matrix).
+    void renameScreens();
     void resetForLink();
     void layoutCells();
     int hitTest(QPoint point) const; // -1 off the wall

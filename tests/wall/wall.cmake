@@ -9,3 +9,5 @@ qelvo_add_test(tst_wall_devsim
 add_dependencies(tst_wall_devsim qelvo-devsim)
 qelvo_add_test(tst_wall_scenes SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_wall_scenes.cpp FLOORS wall
   LABELS unit)
+qelvo_add_test(tst_video_wall_page SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_video_wall_page.cpp
+  FLOORS wall_ui LABELS gui)
