@@ -11,3 +11,8 @@ qelvo_add_test(tst_wall_scenes SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_wall_scenes
   LABELS unit)
 qelvo_add_test(tst_video_wall_page SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_video_wall_page.cpp
   FLOORS wall_ui LABELS gui)
+qelvo_add_test(tst_wall_page_devsim
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_wall_page_devsim.cpp
+          ${CMAKE_SOURCE_DIR}/tests/common/devsim_process.cpp
+  FLOORS wall_ui LABELS integration gui TIMEOUT 180)
+add_dependencies(tst_wall_page_devsim qelvo-devsim)
