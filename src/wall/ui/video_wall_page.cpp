@@ -56,6 +56,7 @@ VideoWallPage::VideoWallPage(WallModel &model, WallScenes &scenes, RequestSender
                              QWidget *parent)
     : QWidget(parent), m_model(model), m_scenes(scenes), m_sender(sender)
 {
+    setObjectName(QStringLiteral("videoWallPage"));
     UiLook::usePageBackground(this);
     setFont(UiLook::uiFont());
     setMinimumSize(600, 400);
