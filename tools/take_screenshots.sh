@@ -64,3 +64,13 @@ shot device_page_32x16 32 16 6000
 shot device_page_144x144 144 144 20000
 shot extender_refresh_all 16 16 6000 --screenshot-click "Refresh all@3000" \
   --screenshot-widget ExtenderArea
+
+# The network and UART setting pages, filled by their page tests.
+for test in tst_network_page tst_uart_page; do
+  if [ -x "$bin_dir/$test" ]; then
+    QT_QPA_PLATFORM=offscreen QELVO_SCREENSHOT_DIR="$out_dir" QELVO_BIN_DIR="$bin_dir" \
+      "$bin_dir/$test" >/dev/null
+  fi
+done
+echo "$out_dir/network_page.png"
+echo "$out_dir/uart_page.png"

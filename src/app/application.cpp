@@ -1,10 +1,15 @@
 #include "app/application.h"
 
+#include "advswitch/ui/advanced_switch_page.h"
 #include "app/startup_notifier.h"
 #include "base/account_digests.h"
 #include "base/settings.h"
 #include "base/text_tables.h"
+#include "debug/ui/debug_window.h"
 #include "extender/ui/extender_panel.h"
+#include "netmodule/module_defaults.h"
+#include "netmodule/ui/network_page.h"
+#include "netmodule/ui/uart_page.h"
 #include "routing/ui/routing_page.h"
 #include "shell/connection_bar.h"
 #include "shell/device_page.h"
@@ -54,6 +59,9 @@ Application::Application()
 Application::~Application()
 {
     setUserNotifier(nullptr);
+    // A running loop would otherwise open the link again as it goes down.
+    if (m_switchLoop)
+        m_switchLoop->stopAndWait();
     m_session.link().disconnectAll();
     m_window.reset();
 }
@@ -61,8 +69,7 @@ Application::~Application()
 void Application::start(const ApplicationOptions &options)
 {
     m_session.configure(m_settings, options.commandLinePort);
-    if (options.network)
-        m_session.useCommandLineNetwork(*options.network);
+    wireNetworkModule(options);
 
     BoardStates &boards = m_session.boards();
     m_routing.setSignalSource([&boards](PortSide side, int port) {
@@ -85,7 +92,33 @@ void Application::start(const ApplicationOptions &options)
     m_window->setPageFactory(PageId::VideoWall, [this](QWidget *parent) {
         return new VideoWallPage(*m_wall, *m_scenes, &m_session.link(), parent);
     });
+    connect(m_window.get(), &MainWindow::rebuilt, this, &Application::wireDebugWindow);
+    // Traffic lines come from the link threads; the log lives here, on the UI thread.
+    connect(&m_session.link(), &DeviceLink::trafficLogged, &m_trafficLog,
+            [this](const QString &line) { m_trafficLog.append(line); });
+    m_window->setPageFactory(
+        PageId::Network, [this](QWidget *parent) { return new NetworkPage(m_modules, parent); });
+    m_window->setPageFactory(PageId::Uart, [this](QWidget *parent) {
+        auto *page = new UartPage(m_session.link(), m_session.device(), m_flowControl,
+                                  &m_session.flow(), &m_settings, parent);
+        connect(page, &UartPage::serialPortOpened, this, [this] {
+            if (DevicePage *main = m_window->mainPage(); main && main->connectionBar())
+                main->connectionBar()->refreshPortList();
+        });
+        connect(page, &UartPage::routingDisplayClearRequested, &m_routing,
+                &RoutingModel::clearSignals);
+        return page;
+    });
     connect(m_window.get(), &MainWindow::closing, this, &Application::saveOnClose);
+
+    // The switching loop sends from its own thread through the link's thread-safe send routine;
+    // while it runs the window keeps its page.
+    m_switchLoop = std::make_unique<SwitchLoop>(m_session.link(), &m_session.link());
+    m_lcm = std::make_unique<LcmDisplay>(m_session.link());
+    m_window->setSwitchingLoopSending([this] { return m_switchLoop->isRunning(); });
+    m_window->setPageFactory(PageId::AdvancedSwitch, [this](QWidget *parent) {
+        return new AdvancedSwitchPage(m_routing, m_session.device(), *m_switchLoop, *m_lcm, parent);
+    });
 
     DispatchTargets targets;
     targets.routing = &m_routing;
@@ -95,6 +128,10 @@ void Application::start(const ApplicationOptions &options)
     targets.scenes = m_scenes.get();
     // The wall follows every output's type and format; the signal page joins through setPage.
     targets.signal = m_wallBoards.get();
+    targets.edid = &m_edidTransfer;
+    targets.upgrade = &m_upgrade;
+    targets.network = &m_modules;
+    targets.advancedSwitch = m_lcm.get();
     m_session.setTargets(targets);
 
     MainWindow *window = m_window.get();
@@ -107,8 +144,33 @@ void Application::start(const ApplicationOptions &options)
     window->hide();
     window->show();
     m_startupNotifier->replayTo(*m_notifier);
+    if (options.searchNetwork && !options.network) {
+        // The connect waits until the first module found has been read.
+        connect(&m_modules, &ModuleSession::automaticConnectReady, window,
+                [window] { window->mainPage()->command(DevicePage::CommandConnect, 0); });
+        m_modules.startAutomaticConnect();
+        return;
+    }
     // The first connection attempt, exactly as a click on Connect.
     window->mainPage()->command(DevicePage::CommandConnect, 0);
+}
+
+void Application::wireNetworkModule(const ApplicationOptions &options)
+{
+    DeviceLink &link = m_session.link();
+    m_modules.setDefaults(
+        ModuleDefaults::read(m_settings.paths().programFileForReading(ModuleDefaults::FileName)));
+    m_modules.setNetworkActive([&link] { return link.transportMode() == TransportMode::Net; });
+    connect(&link, &DeviceLink::searchDatagramReceived, &m_modules,
+            &ModuleSession::onSearchDatagram);
+    // A --net connection wins over the module the network page found.
+    if (options.network) {
+        m_session.useCommandLineNetwork(*options.network);
+    } else {
+        link.setNetworkSettingsProvider([this] { return m_modules.connectionSettings(); });
+        if (options.searchNetwork)
+            link.setTransportMode(TransportMode::Net);
+    }
 }
 
 void Application::wireMainPage(DevicePage *page)
@@ -123,7 +185,20 @@ void Application::wireMainPage(DevicePage *page)
     page->setConnectionBar(bar);
     page->routingPage()->setSwitchOperation(
         [this](int output, int input) { m_wall->switchInput(output, input); });
-    page->setExtenderPanel(new ExtenderPanel(m_extender, link, &m_session.flow()));
+    auto *panel = new ExtenderPanel(m_extender, link, &m_session.flow());
+    panel->setEdidTransfer(&m_edidTransfer);
+    page->setExtenderPanel(panel);
+}
+
+void Application::wireDebugWindow()
+{
+    // The window is made anew at every rebuild; the log and the send routine stay.
+    DebugWindow *debug = m_window->debugWindow();
+    if (!debug)
+        return;
+    debug->setTrafficLog(&m_trafficLog);
+    debug->setRequestSender(&m_session.link());
+    debug->setPortCounts(m_session.device().g_iMatrix_M, m_session.device().g_iMatrix_N);
 }
 
 void Application::saveOnClose()

@@ -3,10 +3,19 @@
 // constructs another floor's objects.
 #pragma once
 
+#include "advswitch/lcm_display.h"
+#include "advswitch/switch_loop.h"
 #include "base/language_files.h"
+#include "debug/traffic_log_model.h"
 #include "device/device_session.h"
+#include "extender/edid_transfer.h"
 #include "extender/extender_state.h"
+#include "extender/ui/upgrade_prompt.h"
+#include "extender/upgrade_handover.h"
 #include "link/network_transport.h"
+#include "netmodule/module_session.h"
+#include "netmodule/search_sender.h"
+#include "netmodule/uart_choices.h"
 #include "routing/port_name_store.h"
 #include "routing/routing_model.h"
 #include "shell/main_window.h"
@@ -25,6 +34,8 @@ struct ApplicationOptions
 {
     QString commandLinePort;                          // --port
     std::optional<NetworkConnectionSettings> network; // --net
+    // "--net search": start on NET and connect to the first module the search finds.
+    bool searchNetwork = false;
 };
 
 class Application final : public QObject, public ShellTarget
@@ -47,6 +58,8 @@ public:
 
 private:
     void wireMainPage(DevicePage *page);
+    void wireDebugWindow();
+    void wireNetworkModule(const ApplicationOptions &options);
     void saveOnClose();
 
     std::unique_ptr<StartupNotifier> m_startupNotifier;
@@ -59,6 +72,20 @@ private:
     std::unique_ptr<WallModel> m_wall;
     std::unique_ptr<WallBoardWatcher> m_wallBoards;
     std::unique_ptr<WallScenes> m_scenes;
+    TrafficLogModel m_trafficLog;
+    QtTimerDriver m_edidTimers{[this](int id) { m_edidTransfer.onTimer(id); }};
+    EdidTransfer m_edidTransfer{m_extender, m_session.link(), m_edidTimers, &m_session.link()};
+    DesktopUpgradeLauncher m_upgradeLauncher;
+    QtTimerDriver m_upgradeTimers{[this](int id) { m_upgrade.onTimer(id); }};
+    UpgradeHandover m_upgrade{m_session.link(), m_upgradeTimers, m_upgradeLauncher,
+                              &m_session.link()};
+    LinkSearchSender m_searchSender{m_session.link()};
+    ModuleSession m_modules{m_searchSender, m_session.link(), m_session.device()};
+    FlowControlFlags m_flowControl; // the UART page's check boxes, kept while the program runs
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<MainWindow::Notifier> m_notifier;
+    // Outlive the advanced switch page's rebuilds and the window; the loop stops before the link
+    // goes down.
+    std::unique_ptr<SwitchLoop> m_switchLoop;
+    std::unique_ptr<LcmDisplay> m_lcm;
 };

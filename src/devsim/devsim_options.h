@@ -30,6 +30,7 @@ struct DevsimOptions
     bool searchRequired = false;
     HostPort searchBind{QStringLiteral("0.0.0.0"), 1901};
     NetworkModuleSettings module;
+    QString moduleAnswerAddress; // empty: the module answers whoever asked
     QString logPath;
     bool helpRequested = false;
 };

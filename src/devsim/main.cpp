@@ -128,6 +128,8 @@ int main(int argc, char *argv[])
     std::unique_ptr<ModuleSearchEndpoint> search;
     if (options.search) {
         search = std::make_unique<ModuleSearchEndpoint>(&module, &log, options.faults);
+        if (!options.moduleAnswerAddress.isEmpty())
+            search->setAnswerAddress(QHostAddress(options.moduleAnswerAddress));
         if (search->bind(QHostAddress(options.searchBind.host), options.searchBind.port,
                          &errorText)) {
             summary += QStringLiteral("; network module search on ") + search->description();

@@ -10,6 +10,7 @@ SimulatedDevice::SimulatedDevice(const MatrixConfig &config, NetworkModuleModel 
                                  const FaultSettings &faults, JsonTrafficLog *log, QObject *parent)
     : QObject(parent), m_matrix(config, module), m_faults(faults), m_log(log)
 {
+    m_extender.setEdidFaults(faults.edidAlterByte, faults.edidSilentPart);
 }
 
 void SimulatedDevice::attach(SimLink *link)

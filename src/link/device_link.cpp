@@ -220,7 +220,14 @@ bool DeviceLink::connectNetworkLocked()
         const QMutexLocker lock(&m_settingsMutex);
         provider = m_networkSettings;
     }
-    const std::optional<NetworkConnectionSettings> settings = provider ? provider() : std::nullopt;
+    if (!provider) {
+        // Nothing has told the link where the module is: no search has found one yet.
+        userNotifier().notify(Severity::Warning, uiText("String_AppName"),
+                              uiText("NAMESPACE_SETTING_NETWORK::Info_Hint_SearchDevice"));
+        return false;
+    }
+    // The provider says why when it has no settings.
+    const std::optional<NetworkConnectionSettings> settings = provider();
     if (!settings)
         return false;
     QString error;
@@ -267,6 +274,24 @@ bool DeviceLink::connectOrToggle()
     return true;
 }
 
+bool DeviceLink::reopenSerial()
+{
+    const QMutexLocker lock(&m_sendMutex);
+    closeSerialLocked();
+    if (!openSerialLocked())
+        return false;
+    m_serialOpenFailed = false;
+    return true;
+}
+
+bool DeviceLink::closeSerial()
+{
+    const QMutexLocker lock(&m_sendMutex);
+    const bool wasOpen = m_serial.isStarted();
+    closeSerialLocked();
+    return wasOpen;
+}
+
 void DeviceLink::disconnectAll()
 {
     const QMutexLocker lock(&m_sendMutex);
@@ -307,6 +332,14 @@ void DeviceLink::clearActiveSendQueue()
         channel(mode).clearQueueThreadSafe();
 }
 
+void DeviceLink::clearOpenSendQueues()
+{
+    for (const TransportMode mode : {TransportMode::Uart, TransportMode::Net}) {
+        if (isConnected(mode))
+            channel(mode).clearQueueThreadSafe();
+    }
+}
+
 void DeviceLink::republishLinkState()
 {
     const TransportMode mode = m_mode.load();
@@ -316,6 +349,20 @@ void DeviceLink::republishLinkState()
 bool DeviceLink::activeTransportConnected() const
 {
     return isConnected(m_mode.load());
+}
+
+int DeviceLink::activeQueuedCount() const
+{
+    const TransportMode mode = m_mode.load();
+    return isConnected(mode) ? channel(mode).queuedCount() : 0;
+}
+
+void DeviceLink::releaseSerialPort()
+{
+    const QMutexLocker lock(&m_sendMutex);
+    closeSerialLocked();
+    // The latch of a failed open keeps the automatic requests from taking the port back.
+    m_serialOpenFailed = true;
 }
 
 void DeviceLink::setConnected(TransportMode mode, bool connected)

@@ -58,6 +58,11 @@ public:
     // network connection. Returns whether the active transport is connected now. The caller issues
     // ReadAll when it is.
     bool connectOrToggle();
+    // The UART page's Connect: closes the serial port and opens the chosen port afresh, whatever
+    // the transport; a successful open lifts SerialOpenFailed. Returns whether it opened.
+    bool reopenSerial();
+    // The UART page's Disconnect: closes the serial port. Returns whether it was open.
+    bool closeSerial();
     // Takes every link down (program end).
     void disconnectAll();
 
@@ -72,8 +77,11 @@ public:
 
     // LinkControl, for the dispatch and the connect flow.
     void clearActiveSendQueue() override;
+    void clearOpenSendQueues() override;
     void republishLinkState() override;
     bool activeTransportConnected() const override;
+    int activeQueuedCount() const override;
+    void releaseSerialPort() override;
 
 signals:
     // UM_LINK_STATE: the connection state of the transport that is (still) the active one.

@@ -5,7 +5,9 @@
 #include "base/text_tables.h"
 #include "base/user_notifier.h"
 #include "device/connect_flow.h"
+#include "extender/edid_transfer.h"
 #include "extender/extender_state.h"
+#include "extender/ui/user_dialogs.h"
 #include "link/device_link.h"
 #include "link/extender_lines.h"
 #include "link/serial_ports.h"
@@ -31,6 +33,12 @@ constexpr int FieldWidth = 46;
 constexpr int WideFieldWidth = 84;
 constexpr int GroupSpacing = 6;
 constexpr int CellSpacing = 4;
+
+// "Load EDID File...", "Send EDID Data", "Read EDID data", "Save EDID File...".
+bool isEdidButton(int id)
+{
+    return id >= A::LoadEdidFile && id <= A::SaveEdidFile;
+}
 
 QGridLayout *gridOf(QGroupBox *box)
 {
@@ -82,12 +90,18 @@ ExtenderPanel::ExtenderPanel(ExtenderState &state, RequestSender &sender, Connec
     auto *rows = new QVBoxLayout(this);
     rows->setContentsMargins(GroupSpacing, GroupSpacing, GroupSpacing, GroupSpacing);
     rows->setSpacing(GroupSpacing);
+    // Every row of groups spans the panel's width and the groups of a row share its height, so
+    // the frames end at one right edge and one bottom line per row; the extra room goes to the
+    // frames, their controls stay packed at the top left.
     const auto addRow = [rows](std::initializer_list<QGroupBox *> boxes) {
         auto *row = new QHBoxLayout;
         row->setSpacing(GroupSpacing);
-        for (QGroupBox *box : boxes)
-            row->addWidget(box, 0, Qt::AlignTop);
-        row->addStretch(1);
+        for (QGroupBox *box : boxes) {
+            auto *grid = static_cast<QGridLayout *>(box->layout());
+            grid->setColumnStretch(grid->columnCount(), 1);
+            grid->setRowStretch(grid->rowCount(), 1);
+            row->addWidget(box, 1);
+        }
         rows->addLayout(row);
     };
     addRow({buildSystem(), buildTemperature(), buildInputSignals()});
@@ -103,7 +117,8 @@ ExtenderPanel::ExtenderPanel(ExtenderState &state, RequestSender &sender, Connec
     connect(&m_state, &ExtenderState::changed, this, &ExtenderPanel::refresh);
     connect(&m_state, &ExtenderState::reportingUnitChanged, this, [this] {
         // A new unit kind starts the EDID transfer display afresh.
-        m_edidProgress->setValue(0);
+        if (m_edidTransfer)
+            m_edidTransfer->resetProgress();
     });
     connect(&TextTables::instance(), &TextTables::languageChanged, this,
             &ExtenderPanel::retranslate);
@@ -333,7 +348,8 @@ QGroupBox *ExtenderPanel::buildEdid()
     grid->addWidget(button(A::ReadEdidData, "NAMESPACE_MATRIX::Button_Read_Edid_Data"), 2, 0);
     grid->addWidget(button(A::SaveEdidFile, "NAMESPACE_MATRIX::Button_Save_Edid_File"), 2, 1);
     auto *progressRow = new QHBoxLayout;
-    progressRow->addWidget(label("NAMESPACE_MATRIX::String_EDID_Progress"));
+    m_edidProgressLabel = new QLabel(this);
+    progressRow->addWidget(m_edidProgressLabel);
     m_edidProgress = new QProgressBar(this);
     m_edidProgress->setObjectName(QStringLiteral("id%1").arg(EdidProgressId));
     m_edidProgress->setRange(0, 100);
@@ -343,11 +359,17 @@ QGroupBox *ExtenderPanel::buildEdid()
     m_controls.insert(EdidProgressId, m_edidProgress);
     progressRow->addWidget(m_edidProgress, 1);
     grid->addLayout(progressRow, 3, 0, 1, 2);
-    // The EDID text field is kept hidden; the EDID transfer writes it.
+    // The progress display appears only while a transfer reports parts; its place is kept so
+    // the group does not jump.
+    for (QWidget *widget :
+         {static_cast<QWidget *>(m_edidProgressLabel), static_cast<QWidget *>(m_edidProgress)}) {
+        QSizePolicy policy = widget->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        widget->setSizePolicy(policy);
+    }
+    // The EDID text field is kept hidden; the EDID transfer and the file buttons write it.
     field(S::EdidText)->hide();
-    // The file and transfer buttons wait for the EDID transfer, which comes later.
-    for (const int id : {A::LoadEdidFile, A::SendEdidData, A::ReadEdidData, A::SaveEdidFile})
-        m_controls.value(id)->setEnabled(false);
+    refreshEdidProgress();
     return box;
 }
 
@@ -445,8 +467,57 @@ void ExtenderPanel::retranslate()
     refresh();
 }
 
+void ExtenderPanel::setEdidTransfer(EdidTransfer *transfer)
+{
+    if (m_edidTransfer)
+        disconnect(m_edidTransfer, nullptr, this, nullptr);
+    m_edidTransfer = transfer;
+    if (transfer)
+        connect(transfer, &EdidTransfer::progressChanged, this,
+                &ExtenderPanel::refreshEdidProgress);
+    refreshEdidProgress();
+    adaptToReportingUnit();
+}
+
+void ExtenderPanel::refreshEdidProgress()
+{
+    const bool shown = m_edidTransfer && m_edidTransfer->progressVisible();
+    m_edidProgress->setValue(shown ? m_edidTransfer->progress() : 0);
+    m_edidProgressLabel->setText(shown ? m_edidTransfer->progressText() : QString());
+    m_edidProgress->setVisible(shown);
+    m_edidProgressLabel->setVisible(shown);
+}
+
+void ExtenderPanel::edidAction(int id)
+{
+    if (!m_edidTransfer)
+        return;
+    switch (id) {
+    case A::LoadEdidFile:
+        if (const std::optional<QString> view = EdidFileDialogs::openFile(window()))
+            m_state.setText(S::EdidText, *view);
+        break;
+    case A::SaveEdidFile:
+        EdidFileDialogs::saveFile(window(), m_state.text(S::EdidText));
+        break;
+    case A::SendEdidData:
+        m_edidTransfer->startWrite();
+        break;
+    case A::ReadEdidData:
+        m_edidTransfer->startRead();
+        break;
+    default:
+        break;
+    }
+}
+
 void ExtenderPanel::clicked(int id)
 {
+    if (isEdidButton(id)) {
+        if (!m_state.displayPowerPending() && clickGuard())
+            edidAction(id);
+        return;
+    }
     m_actions.click(id);
     // A refused click must not leave a radio button showing a choice the model did not take.
     refresh();
@@ -462,7 +533,10 @@ bool ExtenderPanel::command(int id, int)
 {
     if (!ExtenderActions::ownsId(id))
         return false;
-    m_actions.run(id);
+    if (isEdidButton(id))
+        edidAction(id);
+    else
+        m_actions.run(id);
     return true;
 }
 
@@ -534,4 +608,6 @@ void ExtenderPanel::adaptToReportingUnit()
     m_cec->setVisible(tx);
     m_hdcpOut->setVisible(tx);
     m_controls.value(S::listId(S::Pattern))->setEnabled(tx);
+    for (const int id : {A::LoadEdidFile, A::SendEdidData, A::ReadEdidData, A::SaveEdidFile})
+        m_controls.value(id)->setEnabled(tx && m_edidTransfer);
 }

@@ -11,9 +11,11 @@
 
 class ConnectFlow;
 class ControlComboBox;
+class EdidTransfer;
 class ExtenderState;
 class QAbstractButton;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -31,6 +33,10 @@ public:
     // (then the timers are not armed).
     ExtenderPanel(ExtenderState &state, RequestSender &sender, ConnectFlow *flow,
                   QWidget *parent = nullptr);
+
+    // The EDID transfer the EDID buttons drive; until one is set (or with null) the EDID file
+    // and transfer buttons stay disabled. It must outlive the panel.
+    void setEdidTransfer(EdidTransfer *transfer);
 
     // A page command id: the extender buttons, without the click gates. True when the id is one
     // of this panel's.
@@ -65,6 +71,8 @@ private:
     QGroupBox *buildFourK();
 
     void clicked(int id);
+    void edidAction(int id);
+    void refreshEdidProgress();
     void refresh();
     void refreshLists();
     void adaptToReportingUnit();
@@ -86,5 +94,7 @@ private:
     QGroupBox *m_cec = nullptr;
     QGroupBox *m_hdcpOut = nullptr;
     QProgressBar *m_edidProgress = nullptr;
+    QLabel *m_edidProgressLabel = nullptr;
+    EdidTransfer *m_edidTransfer = nullptr;
     bool m_refreshing = false;
 };
