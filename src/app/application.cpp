@@ -12,10 +12,12 @@
 #include "netmodule/ui/network_page.h"
 #include "netmodule/ui/uart_page.h"
 #include "osd/ui/osd_page.h"
+#include "routing/ui/routing_page.h"
 #include "shell/connection_bar.h"
 #include "shell/device_page.h"
 #include "signal/ui/fine_tune_page.h"
 #include "signal/ui/signal_settings_page.h"
+#include "wall/ui/video_wall_page.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -80,6 +82,13 @@ void Application::start(const ApplicationOptions &options)
         return port < boards.outputCount() && boards.output(port).signalPresent;
     });
     m_names = std::make_unique<PortNameStore>(m_routing, m_settings);
+    m_wall = std::make_unique<WallModel>(m_session.device(), boards, m_routing, m_session.link());
+    // The signal pages refuse changes to ports of a stitched wall and tell the wall of the
+    // output types and formats it follows.
+    m_signal.setWallPorts(m_wall.get());
+    m_fineTune.setWallPorts(m_wall.get());
+    connect(&m_routing, &RoutingModel::routeReported, m_wall.get(), &WallModel::routeReported);
+    m_scenes = std::make_unique<WallScenes>(*m_wall, m_settings);
 
     m_window = std::make_unique<MainWindow>(m_session.device(), m_routing, *m_names);
     m_notifier = std::make_unique<MainWindow::Notifier>(*m_window);
@@ -87,6 +96,9 @@ void Application::start(const ApplicationOptions &options)
     m_window->setRequestSender(&m_session.link());
     m_window->setLanguageFiles(m_languages.get());
     m_window->setMainPageReady([this](DevicePage *page) { wireMainPage(page); });
+    m_window->setPageFactory(PageId::VideoWall, [this](QWidget *parent) {
+        return new VideoWallPage(*m_wall, *m_scenes, &m_session.link(), parent);
+    });
     connect(m_window.get(), &MainWindow::rebuilt, this, &Application::wireDebugWindow);
     // Traffic lines come from the link threads; the log lives here, on the UI thread.
     connect(&m_session.link(), &DeviceLink::trafficLogged, &m_trafficLog,
@@ -145,6 +157,9 @@ void Application::start(const ApplicationOptions &options)
     targets.routing = &m_routing;
     targets.shell = this;
     targets.extender = &m_extender;
+    targets.wall = m_wall.get();
+    targets.scenes = m_scenes.get();
+    // The wall follows every output's type and format; the signal page joins through setPage.
     targets.edid = &m_edidTransfer;
     targets.upgrade = &m_upgrade;
     targets.network = &m_modules;
@@ -199,10 +214,12 @@ void Application::wireMainPage(DevicePage *page)
     // controls for them.
     DeviceLink &link = m_session.link();
     auto *bar = new ConnectionBar(link, m_extender, &m_session.flow());
-    connect(bar, &ConnectionBar::routingDisplayClearRequested, &m_routing,
-            &RoutingModel::clearSignals);
+    connect(bar, &ConnectionBar::routingDisplayClearRequested, m_wall.get(),
+            &WallModel::resetForLink); // clears the routing page's signals too
     connect(bar, &ConnectionBar::transportSwitching, &m_routing, &RoutingModel::cancel);
     page->setConnectionBar(bar);
+    page->routingPage()->setSwitchOperation(
+        [this](int output, int input) { m_wall->switchInput(output, input); });
     auto *panel = new ExtenderPanel(m_extender, link, &m_session.flow());
     panel->setEdidTransfer(&m_edidTransfer);
     page->setExtenderPanel(panel);

@@ -22,6 +22,8 @@
 #include "shell/main_window.h"
 #include "signal/fine_tune_model.h"
 #include "signal/signal_settings_model.h"
+#include "wall/wall_model.h"
+#include "wall/wall_scenes.h"
 
 #include <QObject>
 #include <memory>
@@ -69,6 +71,8 @@ private:
     RoutingModel m_routing;
     std::unique_ptr<PortNameStore> m_names;
     ExtenderState m_extender;
+    std::unique_ptr<WallModel> m_wall;
+    std::unique_ptr<WallScenes> m_scenes;
     TrafficLogModel m_trafficLog;
     QtTimerDriver m_edidTimers{[this](int id) { m_edidTransfer.onTimer(id); }};
     EdidTransfer m_edidTransfer{m_extender, m_session.link(), m_edidTimers, &m_session.link()};

@@ -101,6 +101,32 @@ void BoardStates::changed(PortSide side, int port, BoardChange change)
     m_signal->boardChanged(side, port, change);
 }
 
+void BoardStates::setOutputType(int output, int type)
+{
+    if (output < 0 || output >= outputCount())
+        return;
+    m_outputs[size_t(output)].type = type;
+    m_routing->portTypeChanged(PortSide::Output, output, type);
+    changed(PortSide::Output, output, BoardChange::Type);
+}
+
+void BoardStates::setOutputFormat(int output, int format)
+{
+    if (output < 0 || output >= outputCount())
+        return;
+    m_outputs[size_t(output)].outputFormat = format;
+    changed(PortSide::Output, output, BoardChange::Format);
+}
+
+void BoardStates::setInputFormat(int input, int index, int code)
+{
+    if (input < 0 || input >= inputCount())
+        return;
+    m_inputs[size_t(input)].formatIndex = index;
+    m_inputs[size_t(input)].formatCode = code;
+    changed(PortSide::Input, input, BoardChange::Format);
+}
+
 void BoardStates::onTypeAnswer(QByteArrayView payload)
 {
     if (payload.size() < 3)

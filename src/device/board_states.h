@@ -102,6 +102,11 @@ public:
     // The user chose a new type for the output: its output format is unknown until the device
     // reports it again, so the format list shows no selection.
     void clearOutputFormat(int port);
+    // The video wall keeps the boards of its screens in step without waiting for an answer; the
+    // pages hear of these changes as of an answer. Ports beyond the matrix are ignored.
+    void setOutputType(int output, int type);
+    void setOutputFormat(int output, int format);
+    void setInputFormat(int input, int index, int code);
 
     // Command 7014: reset every input and read each one's type. Stops at the first request that
     // cannot be sent and returns false then.

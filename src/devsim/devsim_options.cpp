@@ -74,6 +74,8 @@ QList<QCommandLineOption> optionList()
         flag("alt-uhd", "Report the alternative UHD format set."),
         value("scene-count", "Scenes the device keeps itself (0-255, default 0).", "S"),
         flag("entry-has-input", "Layout entries carry the routed input."),
+        value("layout", "Start with a stored wall: one stitched group of RxC screens (1-16 each).",
+              "RxC"),
         value("input-types", "Board type codes of the inputs, repeated (default 3).", "LIST"),
         value("output-types", "Board type codes of the outputs, repeated (default 7).", "LIST"),
         value("pty", "Serve a pseudo-terminal linked at PATH.", "PATH"),
@@ -196,6 +198,20 @@ bool parseDevsimOptions(const QStringList &arguments, DevsimOptions *options, QS
                 QStringLiteral("--%1 needs comma-separated board type codes 0 to 12").arg(option);
             return false;
         }
+    }
+
+    if (parser.isSet(QStringLiteral("layout"))) {
+        const QStringList parts = parser.value(QStringLiteral("layout")).split(QLatin1Char('x'));
+        int rows = 0;
+        int columns = 0;
+        if (parts.size() != 2 || !parseNumber(parts[0], 1, 16, &rows) ||
+            !parseNumber(parts[1], 1, 16, &columns)) {
+            *errorText = QStringLiteral("--layout needs ROWSxCOLUMNS, each 1 to 16, not \"%1\"")
+                             .arg(parser.value(QStringLiteral("layout")));
+            return false;
+        }
+        o.matrix.layoutRows = rows;
+        o.matrix.layoutColumns = columns;
     }
 
     o.ptyPaths = parser.values(QStringLiteral("pty"));

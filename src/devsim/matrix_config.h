@@ -16,6 +16,10 @@ struct MatrixConfig
     bool altUhd = false;
     int sceneCount = 0; // scenes the device keeps itself; 0 = none
     bool entryHasInput = false;
+    // A wall the device starts with: one stitched group of this many rows and columns over the
+    // first outputs (0 x 0: no layout stored).
+    int layoutRows = 0;
+    int layoutColumns = 0;
     // Board type codes of the ports, repeated over all ports of the kind.
     QList<int> inputTypes{3};
     QList<int> outputTypes{7};

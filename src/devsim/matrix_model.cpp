@@ -38,6 +38,12 @@ MatrixModel::MatrixModel(const MatrixConfig &config, NetworkModuleModel *module)
 {
     for (int o = 0; o < config.outputs; ++o)
         m_routes[o] = o % config.inputs;
+    // A stored wall shows one picture: its stitched outputs all take the anchor's input.
+    const WallStore::Layout &wall = m_wall.layout();
+    for (int i = 0; i < wall.count; ++i) {
+        if (wall.entries[i].flags & 0x01)
+            m_routes[wall.entries[i].output] = m_routes[wall.entries[0].output];
+    }
 }
 
 int MatrixModel::routedInput(int output) const

@@ -13,6 +13,34 @@ constexpr int ChunkedChassis = 36;
 WallStore::WallStore(const MatrixConfig &config, std::function<int(int)> routedInput)
     : m_config(config), m_routedInput(std::move(routedInput)), m_members(config.outputs)
 {
+    if (config.layoutRows > 0 && config.layoutColumns > 0) {
+        m_layout = oneGroup(config.layoutRows, config.layoutColumns, config.outputs);
+        for (int i = 0; i < m_layout.count; ++i) {
+            Membership &m = m_members[m_layout.entries[i].output];
+            m.spanRows = uint8_t(config.layoutRows);
+            m.spanColumns = uint8_t(config.layoutColumns);
+            m.rowPosition = uint8_t(i / config.layoutColumns + 1);
+            m.columnPosition = uint8_t(i % config.layoutColumns + 1);
+        }
+    }
+}
+
+WallStore::Layout WallStore::oneGroup(int rows, int columns, int outputs)
+{
+    Layout layout;
+    layout.rows = rows;
+    layout.columns = columns;
+    // Screens beyond the outputs cannot be fed, so the group covers whole rows that fit.
+    const int fittingRows = std::min(rows, std::max(1, outputs / columns));
+    layout.count = std::min(rows * columns, outputs);
+    for (int i = 0; i < layout.count; ++i) {
+        Entry entry;
+        entry.output = uint8_t(i);
+        if (i < fittingRows * columns)
+            entry.flags = 0x01;
+        layout.entries.append(entry);
+    }
+    return layout;
 }
 
 int WallStore::chunkSize() const
@@ -23,9 +51,9 @@ int WallStore::chunkSize() const
     return chassis == ChunkedChassis ? 18 : 20;
 }
 
-int WallStore::answerEntrySize() const
+int WallStore::answerEntrySize(bool chunked) const
 {
-    if (m_config.enhanced)
+    if (m_config.enhanced && !chunked)
         return 8;
     // The tool only learns of the input byte from the scene capability, which it reads on
     // chassis below 36 ports.
@@ -170,8 +198,8 @@ QByteArray WallStore::entryBytes(const Entry &entry, int size) const
 
 AnswerFrames WallStore::layoutAnswer() const
 {
-    const int size = answerEntrySize();
     const int g = chunkSize();
+    const int size = answerEntrySize(g > 0);
     const auto header = [this](int count) {
         QByteArray bytes;
         bytes.append(static_cast<char>(count));

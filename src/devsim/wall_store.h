@@ -54,8 +54,11 @@ public:
     const Membership &membership(int output) const { return m_members.at(output); }
     // Entries per chunk for this chassis, or 0 when the layout travels in one message.
     int chunkSize() const;
-    // Bytes per entry in the device's answers, as the tool decodes them.
-    int answerEntrySize() const;
+    // Bytes per entry in the device's answers, as the tool decodes them: chunks always carry the
+    // compact entries, also on enhanced devices.
+    int answerEntrySize(bool chunked) const;
+    // The layout of --layout: one stitched group over the first outputs, anchored at screen 0.
+    static Layout oneGroup(int rows, int columns, int outputs);
 
 private:
     AnswerFrames join(const DeviceRequest &request);

@@ -26,7 +26,18 @@ public:
         QMutexLocker lock(&m_mutex);
         m_messages.append({severity, caption, text});
     }
-    bool ask(const QString &, const QString &) override { return false; }
+    // Records the question and gives askAnswer.
+    bool ask(const QString &, const QString &text) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_questions.append(text);
+        return askAnswer;
+    }
+    QStringList questions() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_questions;
+    }
 
     QList<Message> messages() const
     {
@@ -50,9 +61,13 @@ public:
     {
         QMutexLocker lock(&m_mutex);
         m_messages.clear();
+        m_questions.clear();
     }
+
+    bool askAnswer = false;
 
 private:
     mutable QMutex m_mutex;
     QList<Message> m_messages;
+    QStringList m_questions;
 };

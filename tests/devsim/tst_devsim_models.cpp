@@ -44,6 +44,9 @@ MatrixConfig configNamed(const QString &name)
         config.outputs = 72;
         config.inputs = 72;
         config.chassis = 72;
+    } else if (name == QLatin1String("wall2x3")) {
+        config.layoutRows = 2;
+        config.layoutColumns = 3;
     }
     return config;
 }
@@ -356,6 +359,15 @@ void TestDevsimModels::wallLayout_data()
         << "chassis72" << false
         << QList{chunk(0, 20, false), chunk(1, 20, false), chunk(2, 10, false)}
         << QList{chunk(0, 20, true), chunk(1, 20, true), chunk(2, 10, true)};
+    // Chunks have room for compact entries only, so an enhanced device answers those too.
+    QTest::newRow("enhanced 72-port chassis: chunks carry compact entries")
+        << "chassis72" << true
+        << QList{chunk(0, 20, false), chunk(1, 20, false), chunk(2, 10, false)}
+        << QList{chunk(0, 20, true), chunk(1, 20, true), chunk(2, 10, true)};
+    // The stored wall of --layout 2x3: one group anchored at screen 0, all on the anchor's input.
+    QTest::newRow("stored one-group wall")
+        << "wall2x3" << false << QList<QByteArray>{}
+        << QList{frame(0x93, "06 02 03 01000000 01000100 01000200 01000300 01000400 01000500")};
 }
 
 void TestDevsimModels::wallLayout()

@@ -1,0 +1,42 @@
+// Wall scenes: ten slots kept by the device itself when it says so, otherwise in the scene file,
+// where a recall re-creates the saved wall on the device command by command. Also the slot list
+// and the names the scene dialog shows, stored in the settings.
+#pragma once
+
+#include "device/dispatch_targets.h"
+#include "wall/scene_file.h"
+
+#include <QStringList>
+
+class Settings;
+class WallModel;
+
+class WallScenes final : public SceneTarget
+{
+public:
+    static constexpr int DeviceSaveTimeoutMs = 4000;
+    static constexpr int DeviceRecallTimeoutMs = 6000;
+
+    WallScenes(WallModel &wall, Settings &settings);
+
+    // The entries of the dialog's slot list ("1", "2", ...): the device's count when it keeps 1 to
+    // 10 scenes (or any count when its layout entries carry the input byte), else 10.
+    QStringList slotEntries() const;
+    // The stored name of a slot when the settings were read at start-up, else "Scene n".
+    QString nameForSlot(int slot) const;
+    // The dialog's "Save ": stores the name (or "Scene n" for an empty one) and saves the scene.
+    void saveNamed(int slot, const QString &name);
+
+    void saveScene(int slot);
+    // True when a scene from the file replaced the wall, or the device was told to recall one.
+    bool loadScene(int slot);
+
+    const SceneStore &store() const { return m_store; }
+
+private:
+    QString defaultName(int slot) const;
+
+    WallModel &m_wall;
+    Settings &m_settings;
+    SceneStore m_store;
+};
