@@ -2,8 +2,10 @@
 // and the clock-digit glyphs with their flash data files. Everything goes through the OSD page's
 // own model, so the requests are the ones the page sends; a verb counts as done once the device
 // has answered every request it caused.
+#include "base/text_tables.h"
 #include "ctl/verb_context.h"
 #include "device/board_states.h"
+#include "device/response_dispatch.h"
 #include "link/control_frame.h"
 #include "link/request_sender.h"
 #include "osd/flash_data_file.h"
@@ -136,10 +138,16 @@ private:
         const uint8_t code = ControlFrame::command(frame);
         const QByteArrayView payload = ControlFrame::payload(frame);
         if (code == ControlFrame::ErrorAnswerCode) {
-            if (payload.size() == 3 && isOsdCode(uint8_t(payload[1])) && m_refused.isEmpty())
-                m_refused = QStringLiteral("the device refused request 0x%1 (error code %2)")
-                                .arg(uint8_t(payload[1]), 2, 16, QLatin1Char('0'))
-                                .arg(uint8_t(payload[2]));
+            if (payload.size() != 3 || !isOsdCode(uint8_t(payload[1])) || !m_refused.isEmpty())
+                return;
+            // The desktop program's message, with what the device said.
+            const uint8_t failed = uint8_t(payload[1]);
+            m_refused =
+                (failed == 0xBB ? QStringLiteral("%1 failed!").arg(uiText("String_OSD_CTRL"))
+                                : osdFailureMessage(failed)) +
+                QStringLiteral(" (the device refused request 0x%1, error code %2)")
+                    .arg(failed, 2, 16, QLatin1Char('0'))
+                    .arg(uint8_t(payload[2]));
             return;
         }
         if (isOsdCode(code) && payload.size() >= 2)
@@ -331,7 +339,11 @@ QJsonObject settingsJson(const OsdModel &model, const PortChoice &choice, QStrin
         fields.append({QStringLiteral("Mark"), QStringLiteral("ID %1, repeat x%2")
                                                    .arg(s.id, 4, 10, QLatin1Char('0'))
                                                    .arg(OsdText::repeatCount(s.repeat))});
-    for (int i = 0; i < lines.size(); ++i)
+    // Empty fields at the end of a grid text are not worth a line each.
+    qsizetype shown = lines.size();
+    while (shown > 0 && lines[shown - 1].isEmpty())
+        --shown;
+    for (qsizetype i = 0; i < shown; ++i)
         fields.append({QStringLiteral("Line %1").arg(i + 1), lines[i]});
     *text = alignedFields(fields);
     return document;
@@ -425,9 +437,11 @@ int runDisplay(VerbContext &context, const PortChoice &choice, bool on)
         {QStringLiteral("side"), sideWord(choice.isInput)},
         {QStringLiteral("port"), choice.all ? QJsonValue(port) : QJsonValue(choice.number)},
         {QStringLiteral("display"), on}};
-    return context.done(document, QStringLiteral("OSD of %1 %2: %3")
-                                      .arg(sideWord(choice.isInput) + (choice.all ? "s" : ""), port,
-                                           on ? QStringLiteral("on") : QStringLiteral("off")));
+    const QString target = choice.all ? QStringLiteral("every %1").arg(sideWord(choice.isInput))
+                                      : QStringLiteral("%1 %2").arg(sideWord(choice.isInput), port);
+    return context.done(document,
+                        QStringLiteral("OSD of %1: %2")
+                            .arg(target, on ? QStringLiteral("on") : QStringLiteral("off")));
 }
 
 int runTransparent(VerbContext &context, const PortChoice &choice, const QString &word)
