@@ -14,6 +14,7 @@
 #include "osd/osd_text.h"
 #include "osd/osd_values.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QMap>
@@ -28,6 +29,9 @@ constexpr qint64 MaxFileBytes = 4 * 1024 * 1024;
 // device may hold them back for the seconds it asked for.
 constexpr int ClockTickMs = 1000;
 constexpr int MaxClockTicks = 30;
+// How long an answer may take after the link went quiet, as long as the link waits for others.
+constexpr int AnswerGraceMs = 2000;
+constexpr int GracePollMs = 20;
 
 const char *const FontFamilies[OsdLimits::FontFamilies] = {"SimHei", "KaiTi", "SimSun"};
 const char *const TextModes[3] = {"normal", "3x3", "3x4"};
@@ -101,17 +105,26 @@ public:
     // out or went away.
     bool wait(QString *error)
     {
-        const bool answered = m_device.waitUntil(
-            [this] {
-                if (!m_refused.isEmpty())
-                    return true;
-                for (auto it = m_sender.sent.cbegin(); it != m_sender.sent.cend(); ++it) {
-                    if (m_answered.value(it.key()) < it.value())
-                        return false;
-                }
+        const auto done = [this] {
+            if (!m_refused.isEmpty())
                 return true;
-            },
-            error);
+            for (auto it = m_sender.sent.cbegin(); it != m_sender.sent.cend(); ++it) {
+                if (m_answered.value(it.key()) < it.value())
+                    return false;
+            }
+            return true;
+        };
+        bool answered = m_device.waitUntil(done, error);
+        // The link does not wait for the answer of a clock update, so it can go quiet before the
+        // echo is in; such an answer gets the time any other request would.
+        QElapsedTimer grace;
+        grace.start();
+        while (!answered && *error == uiText("Hint_DeviceResponseTimeout") &&
+               grace.elapsed() < AnswerGraceMs) {
+            if (!m_device.waitFor(GracePollMs, error))
+                return false;
+            answered = done();
+        }
         if (!m_refused.isEmpty()) {
             *error = m_refused;
             return false;
