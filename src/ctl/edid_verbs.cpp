@@ -7,10 +7,12 @@
 #include "device/connect_flow.h"
 #include "edid/edid_buffer.h"
 #include "edid/edid_file.h"
+#include "edid/edid_requests.h"
 #include "extender/edid_transfer.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -19,6 +21,11 @@
 namespace {
 
 constexpr char StdStream[] = "-";
+constexpr int SliceMs = 20;
+// Every part's tries, one after the other, and the transfer's stall check on top.
+constexpr qint64 LastResortMs =
+    qint64(Edid::PartCount) * EdidRequests::Tries * EdidRequests::TimeoutMs +
+    EdidTransfer::StallTimer;
 
 // The unit word in front of FILE: only the TX unit holds an EDID the transfer reaches.
 std::optional<QString> fileArgument(VerbContext &context, int *exitCode)
@@ -100,7 +107,18 @@ public:
     {
         m_context.progress().start(what);
         QString failure;
-        const bool ended = m_device->waitUntil([this] { return m_outcome.has_value(); }, &failure);
+        // Not a settling wait: a written EDID is done only after a pause with nothing on the
+        // line. A part that never answers ends it with the link's timeout, a transfer that
+        // stalls otherwise with its own finish; the limit is a last resort.
+        QElapsedTimer clock;
+        clock.start();
+        bool ended = true;
+        while (ended && !m_outcome && clock.elapsed() < LastResortMs)
+            ended = m_device->waitFor(SliceMs, &failure);
+        if (ended && !m_outcome) {
+            ended = false;
+            failure = uiText("Hint_DeviceResponseTimeout");
+        }
         m_context.progress().clear();
         // The transfer's message is posted just before it ends.
         QCoreApplication::processEvents();

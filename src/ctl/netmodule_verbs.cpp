@@ -154,7 +154,6 @@ QJsonObject configurationJson(const ModuleConfigRecord &record, QString *text)
         {uiText("NAMESPACE_SETTING_NETWORK::String_Password"), QStringLiteral("(hidden)")}};
 
     QJsonArray ports;
-    QStringList portTexts;
     for (int index = 0; index < record.portCount; ++index) {
         const auto &bytes = record.portRecords[size_t(index)];
         const ModuleFields::PortFields port = ModuleFields::portFieldsFrom(bytes).fields;
@@ -185,18 +184,33 @@ QJsonObject configurationJson(const ModuleConfigRecord &record, QString *text)
             {QStringLiteral("tcpServerConnections"), connections},
             {QStringLiteral("tcpServerStyle"), word(ServerStyleWords, port.serverStyleIndex)}};
         ports.append(json);
-        QStringList parts;
-        for (auto it = json.begin(); it != json.end(); ++it) {
-            if (it.key() != QLatin1String("port"))
-                parts << QStringLiteral("%1=%2").arg(
-                    it.key(), it->isBool()     ? QString(it->toBool() ? "on" : "off")
-                              : it->isDouble() ? QString::number(it->toInteger())
-                              : it->isNull()   ? QStringLiteral("-")
-                                               : it->toString());
-        }
-        portTexts << QStringLiteral("port %1: %2").arg(index + 1).arg(parts.join(QLatin1Char(' ')));
     }
-    *text = alignedFields(fields) + QLatin1Char('\n') + portTexts.join(QLatin1Char('\n'));
+    // One column per port record, one row per field, in the order of the page.
+    static const char *const PortKeys[] = {"baudRate",      "dataBits",
+                                           "parity",        "stopBits",
+                                           "flowControl",   "devicePort",
+                                           "pcPort",        "pcAddress",
+                                           "workMode",      "modbusTcp",
+                                           "syncBaudRate",  "packageLength",
+                                           "packageTime",   "tcpServerConnections",
+                                           "tcpServerStyle"};
+    QStringList headers{QString()};
+    for (int index = 0; index < record.portCount; ++index)
+        headers << QStringLiteral("Port %1").arg(index + 1);
+    QList<QStringList> rows;
+    for (const char *key : PortKeys) {
+        QStringList row{QString::fromLatin1(key)};
+        for (const QJsonValue &port : std::as_const(ports)) {
+            const QJsonValue value = port.toObject().value(QLatin1String(key));
+            row << (value.isBool()     ? QString(value.toBool() ? "on" : "off")
+                    : value.isDouble() ? QString::number(value.toInteger())
+                    : value.isNull()   ? QStringLiteral("-")
+                                       : value.toString());
+        }
+        rows.append(row);
+    }
+    const QString portTable = record.portCount > 0 ? alignedTable(headers, rows) : QString();
+    *text = alignedFields(fields) + QLatin1Char('\n') + portTable;
     return {{QStringLiteral("basic"), basicJson},
             {QStringLiteral("portCount"), record.portCount},
             {QStringLiteral("ports"), ports}};
