@@ -30,8 +30,14 @@ constexpr qint64 LastResortMs =
 // The unit word in front of FILE: only the TX unit holds an EDID the transfer reaches.
 std::optional<QString> fileArgument(VerbContext &context, int *exitCode)
 {
-    if (context.arguments().size() == 1)
+    if (context.arguments().size() == 1) {
+        // "edid read tx" names the unit and forgot the file.
+        if (context.argument(0) == QLatin1String("tx")) {
+            *exitCode = context.usageError(QStringLiteral("give the FILE after tx"));
+            return std::nullopt;
+        }
         return context.argument(0);
+    }
     const QString unit = context.argument(0);
     if (unit == QLatin1String("tx"))
         return context.argument(1);

@@ -194,6 +194,8 @@ void TestCtlEdid::badUsage_data()
     QTest::newRow("rx unit") << QStringList{"edid", "write", "rx", "x.bin"} << QByteArray()
                              << "say tx";
     QTest::newRow("no file") << QStringList{"edid", "read"} << QByteArray() << "usage";
+    QTest::newRow("unit without file")
+        << QStringList{"edid", "write", "tx"} << QByteArray() << "give the FILE after tx";
     QTest::newRow("missing file") << QStringList{"edid", "write", "missing.bin"} << QByteArray()
                                   << "EDID file open failed!";
     QTest::newRow("empty file") << QStringList{"edid", "write", "EMPTY"} << QByteArray("")
