@@ -88,6 +88,19 @@ QStringList LanguageFiles::listLanguages(int *currentIndex) const
     return names;
 }
 
+bool LanguageFiles::relistLanguages(QStringList &shown, int &currentIndex) const
+{
+    int current = -1;
+    QStringList names = listLanguages(&current);
+    // A search that finds nothing (the files were moved away while the program runs) keeps
+    // what the user could choose from before.
+    if (names.isEmpty())
+        return false;
+    shown = std::move(names);
+    currentIndex = current;
+    return true;
+}
+
 LanguageSwitchResult LanguageFiles::switchLanguage(const QString &language)
 {
     const QString path = pathForReading(language);

@@ -32,6 +32,10 @@ public:
     // The names of the Language-*ini files (the file name from its tenth character up to its last
     // point); currentIndex receives the position of CurrentLanguage or -1.
     QStringList listLanguages(int *currentIndex = nullptr) const;
+    // The language selector's relist: the names and the position of CurrentLanguage replace
+    // shown and currentIndex, except when no language file is found at all, which leaves the
+    // shown list and its selection as they are. Returns whether they were replaced.
+    bool relistLanguages(QStringList &shown, int &currentIndex) const;
 
     // Switches to a listed language. On LanguageSwitched the tables emit languageChanged().
     LanguageSwitchResult switchLanguage(const QString &language);

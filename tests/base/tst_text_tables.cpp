@@ -213,6 +213,25 @@ private slots:
         QCOMPARE(current, -1);
     }
 
+    void relistWithoutAnyFileKeepsTheShownList()
+    {
+        Setup s;
+        write(s.program("Language-English.ini"), "");
+        write(s.program("Language-Deutsch.ini"), "");
+        setBufferText(s.settings.CurrentLanguage, u"English");
+        QStringList shown{"stale"};
+        int current = -1;
+        QVERIFY(s.languages.relistLanguages(shown, current));
+        QCOMPARE(shown, (QStringList{"Deutsch", "English"}));
+        QCOMPARE(current, 1);
+
+        QFile::remove(s.program("Language-English.ini"));
+        QFile::remove(s.program("Language-Deutsch.ini"));
+        QVERIFY(!s.languages.relistLanguages(shown, current));
+        QCOMPARE(shown, (QStringList{"Deutsch", "English"}));
+        QCOMPARE(current, 1);
+    }
+
     void readersOnOtherThreadsDuringSwitches()
     {
         Setup s;
