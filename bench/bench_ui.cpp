@@ -73,7 +73,6 @@ public:
           m_window(m_device, m_model, m_names)
     {
         m_window.setRequestSender(&m_link);
-        m_window.setSettings(&m_settings);
         m_window.setMainPageReady([this](DevicePage *page) {
             page->setExtenderPanel(new ExtenderPanel(m_extender, m_link, &m_flow, &m_link));
         });
@@ -86,7 +85,10 @@ public:
     void rebuild(int outputs, int inputs)
     {
         m_device.setMatrixSize(outputs, inputs);
-        m_window.rebuildForMatrixSize(outputs, inputs);
+        m_settings.g_iMatrix_M = outputs;
+        m_settings.g_iMatrix_N = inputs;
+        m_settings.rebuildPortNameKeys();
+        m_window.rebuildLayout();
         m_window.relayoutMainWindow();
         processPendingWork();
     }

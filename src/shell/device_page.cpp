@@ -69,9 +69,17 @@ bool DevicePage::command(int id, int param)
     return m_routing->command(id, param);
 }
 
-void DevicePage::wheel(int delta)
+void DevicePage::wheel(int delta, Qt::KeyboardModifiers)
 {
     m_routing->forwardWheel(delta);
+}
+
+bool DevicePage::arrowKey(int offset)
+{
+    if (m_routing->viewMode() != ViewMode::Grid)
+        return false;
+    command(FirstArrowCommand + offset, 255);
+    return true;
 }
 
 int DevicePage::neededHeight() const

@@ -18,6 +18,7 @@ class DevicePage : public QWidget, public PageCommands
     Q_OBJECT
 public:
     static constexpr int CommandConnect = 2080;
+    static constexpr int FirstArrowCommand = 2013;
     static constexpr int PageWidth = 1000;
     static constexpr int MinimumPageHeight = 555;
 
@@ -36,7 +37,9 @@ public:
 
     bool command(int id, int param) override;
     void retranslate() override;
-    void wheel(int delta) override;
+    void wheel(int delta, Qt::KeyboardModifiers modifiers) override;
+    // The arrow keys move the crosspoint grid (commands 2013 to 2016) while it shows.
+    bool arrowKey(int offset) override;
     int pageWidth() const override { return PageWidth; }
     // The height the page needs at its width.
     int neededHeight() const;

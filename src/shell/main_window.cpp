@@ -4,10 +4,8 @@
 #include "base/account_digests.h"
 #include "base/click_guard.h"
 #include "base/language_files.h"
-#include "base/settings.h"
 #include "base/text_tables.h"
 #include "debug/ui/debug_window.h"
-#include "device/connect_flow.h"
 #include "device/device_state.h"
 #include "routing/port_name_store.h"
 #include "routing/routing_model.h"
@@ -138,8 +136,6 @@ void MainWindow::setPageFactory(PageId page, PageFactory factory)
 void MainWindow::create()
 {
     rebuildLayout();
-    if (m_connectFlow)
-        m_connectFlow->start();
     m_created = true;
     const QSize size = mainPageWindowSize();
     resizeProgrammatically(size);
@@ -249,8 +245,7 @@ void MainWindow::resizeForPage(PageId page)
     }
     PageCommands *commands = commandsOf(page);
     const int width = commands ? commands->pageWidth() : DevicePage::PageWidth;
-    resizeProgrammatically(
-        {width + (page == PageId::SignalSettings ? SignalPageExtraWidth : 0), OtherPageHeight});
+    resizeProgrammatically({width + PageTable::extraWindowWidth(page), OtherPageHeight});
 }
 
 bool MainWindow::tabChanging()
@@ -282,10 +277,8 @@ void MainWindow::tabChanged(int index)
         return;
     }
     showPage(page);
-    if (page == PageId::FineTune && m_device.deviceAnswered() && m_linkConnected) {
-        if (PageCommands *commands = commandsOf(page))
-            commands->command(CommandFineTuneRead, 0);
-    }
+    if (PageCommands *commands = commandsOf(page))
+        commands->pageShown(m_device.deviceAnswered() && m_linkConnected);
     resizeForPage(page);
 }
 
@@ -304,15 +297,10 @@ void MainWindow::acceleratorCommand(int id)
     case CommandEngineerView:
         toggleEngineerView();
         break;
-    case CommandNetworkAdvanced:
-        if (m_currentPage == PageId::Network && commandsOf(PageId::Network))
-            commandsOf(PageId::Network)->command(id, 0);
-        break;
-    case CommandSignalFormats:
-        if (m_currentPage == PageId::SignalSettings && commandsOf(PageId::SignalSettings))
-            commandsOf(PageId::SignalSettings)->command(id, 0);
-        break;
     default:
+        // The other hot keys act only while the page that owns them is current.
+        if (m_pageTable.hotKeyPage(id) == m_currentPage && commandsOf(m_currentPage))
+            commandsOf(m_currentPage)->command(id, 0);
         break;
     }
 }
@@ -389,16 +377,6 @@ void MainWindow::retitleTabs()
     }
     if (auto *fineTune = dynamic_cast<PlaceholderPage *>(m_pages[size_t(PageId::FineTune)]))
         fineTune->setCaptionKey(PageTable::captionKey(PageId::FineTune, m_device.enhancedDevice));
-}
-
-void MainWindow::rebuildForMatrixSize(int outputs, int inputs)
-{
-    if (m_settings) {
-        m_settings->g_iMatrix_M = outputs;
-        m_settings->g_iMatrix_N = inputs;
-        m_settings->rebuildPortNameKeys();
-    }
-    rebuildLayout();
 }
 
 void MainWindow::retranslate()
@@ -513,26 +491,15 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
                        : key == Qt::Key_Up    ? 1
                        : key == Qt::Key_Right ? 2
                                               : 3;
-    if (m_currentPage == PageId::Main) {
-        if (mainPage()->routingPage()->viewMode() == ViewMode::Grid)
-            mainPage()->command(FirstGridArrowCommand + offset, 255);
-    } else if (m_currentPage == PageId::SignalSettings) {
-        if (PageCommands *commands = commandsOf(PageId::SignalSettings))
-            commands->command(FirstSignalArrowCommand + offset, 255);
-    } else if (m_currentPage == PageId::VideoWall) {
-        if (PageCommands *commands = commandsOf(PageId::VideoWall))
-            commands->command(FirstGridArrowCommand + offset, 255);
-    }
+    if (PageCommands *commands = commandsOf(m_currentPage))
+        commands->arrowKey(offset);
     event->accept();
 }
 
 void MainWindow::wheelEvent(QWheelEvent *event)
 {
-    if (m_currentPage == PageId::Main || m_currentPage == PageId::SignalSettings ||
-        m_currentPage == PageId::VideoWall) {
-        if (PageCommands *commands = commandsOf(m_currentPage))
-            commands->wheel(event->angleDelta().y());
-    }
+    if (PageCommands *commands = commandsOf(m_currentPage))
+        commands->wheel(event->angleDelta().y(), event->modifiers());
     event->accept();
 }
 
@@ -552,7 +519,7 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    // The settings (port names included) are saved once the event loop has ended.
+    emit closing();
     if (m_debugWindow)
         m_debugWindow->hide();
     event->accept();

@@ -5,7 +5,6 @@
 
 #include "base/user_notifier.h"
 #include "debug/ui/debug_window.h"
-#include "device/dispatch_targets.h"
 #include "shell/page_table.h"
 #include "shell/private_messages.h"
 
@@ -15,7 +14,6 @@
 #include <functional>
 
 class CaptionWidget;
-class ConnectFlow;
 class ControlComboBox;
 class DevicePage;
 class DeviceState;
@@ -25,10 +23,9 @@ class PortNameStore;
 class QStackedWidget;
 class RequestSender;
 class RoutingModel;
-class Settings;
 class TabRowWidget;
 
-class MainWindow : public QWidget, public ShellTarget
+class MainWindow : public QWidget
 {
     Q_OBJECT
 public:
@@ -36,16 +33,12 @@ public:
     static constexpr int MinimumHeight = 400;
     static constexpr int FrameWidth = 2;
     static constexpr int OtherPageHeight = 585;
-    static constexpr int SignalPageExtraWidth = 95;
     static constexpr int LanguageBoxWidth = 70;
     static constexpr int LanguageBoxId = 999;
     static constexpr int TabControlId = 40000;
-    static constexpr int CommandNetworkAdvanced = 40001; // Ctrl+Shift+F12
-    static constexpr int CommandSignalFormats = 40003;   // Ctrl+Shift+F11
-    static constexpr int CommandEngineerView = 40004;    // Ctrl+Shift+F2
-    static constexpr int CommandFineTuneRead = 3007;
-    static constexpr int FirstGridArrowCommand = 2013;
-    static constexpr int FirstSignalArrowCommand = 7024;
+    static constexpr int CommandNetworkAdvanced = NetworkHotKey;
+    static constexpr int CommandSignalFormats = SignalFormatsHotKey;
+    static constexpr int CommandEngineerView = 40004; // Ctrl+Shift+F2
 
     using PageFactory = std::function<QWidget *(QWidget *parent)>;
 
@@ -67,9 +60,7 @@ public:
     ~MainWindow() override;
 
     void setRequestSender(RequestSender *sender) { m_sender = sender; }
-    void setConnectFlow(ConnectFlow *flow) { m_connectFlow = flow; }
     void setLanguageFiles(LanguageFiles *languages);
-    void setSettings(Settings *settings) { m_settings = settings; }
     // The page windows of later parts; a page without a factory is an empty page with its title.
     void setPageFactory(PageId page, PageFactory factory);
     // Asked before a tab change: true while the switching loop sends, which refuses the change.
@@ -108,11 +99,12 @@ public:
     void acceleratorCommand(int id);
     void selectTab(int index);
 
-    // The dispatch's shell owner.
-    void setOsdTabVisible(bool visible) override;
-    void retitleTabs() override;
-    void rebuildForMatrixSize(int outputs, int inputs) override;
-    void relayoutMainWindow() override;
+    // Set OSD tab (on every device information answer).
+    void setOsdTabVisible(bool visible);
+    // The tab captions from the page records again.
+    void retitleTabs();
+    // Moves the window to its newly computed size and repaints it.
+    void relayoutMainWindow();
 
     void retranslate();
     // Posts a private message to the main window; safe from any thread.
@@ -121,6 +113,8 @@ public:
 
 signals:
     void engineerViewChanged(bool on);
+    // The window is closing: its owner saves what must be kept while the window still exists.
+    void closing();
     void currentPageChanged(PageId page);
     void rebuilt();
 
@@ -156,9 +150,7 @@ private:
     RoutingModel &m_model;
     PortNameStore &m_names;
     RequestSender *m_sender = nullptr;
-    ConnectFlow *m_connectFlow = nullptr;
     LanguageFiles *m_languages = nullptr;
-    Settings *m_settings = nullptr;
     Notifier m_notifier{*this};
     std::function<bool()> m_loopSending;
     std::function<void(DevicePage *)> m_mainPageReady;

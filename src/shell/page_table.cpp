@@ -32,6 +32,24 @@ std::string_view PageTable::captionKey(PageId page, bool enhancedDevice)
     return "String_MatrixSwitch";
 }
 
+int PageTable::extraWindowWidth(PageId page)
+{
+    // The signal settings page is wider than its record by its scroll bar and margins.
+    return page == PageId::SignalSettings ? 95 : 0;
+}
+
+PageId PageTable::hotKeyPage(int command)
+{
+    switch (command) {
+    case NetworkHotKey:
+        return PageId::Network;
+    case SignalFormatsHotKey:
+        return PageId::SignalSettings;
+    default:
+        return PageId::Main;
+    }
+}
+
 PageId PageTable::pageForTab(int tab) const
 {
     if (tab < 0 || tab >= tabCount())

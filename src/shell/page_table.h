@@ -21,6 +21,9 @@ enum class PageId {
 inline constexpr int PageCount = 8;
 inline constexpr int UartTabIndex = 1;
 inline constexpr int OsdTabIndex = 4;
+// The main window's hot keys that belong to one page.
+inline constexpr int NetworkHotKey = 40001;       // Ctrl+Shift+F12
+inline constexpr int SignalFormatsHotKey = 40003; // Ctrl+Shift+F11
 
 class PageTable
 {
@@ -29,6 +32,11 @@ public:
 
     // The caption key of a page record (the fine-tune title depends on the device variant).
     static std::string_view captionKey(PageId page, bool enhancedDevice);
+    // The width the main window adds to a page's own width when it shows the page.
+    static int extraWindowWidth(PageId page);
+    // The page that owns a main-window hot key command (40001 network, 40003 signal
+    // settings); the main page for any other command.
+    static PageId hotKeyPage(int command);
 
     // The page a tab index stands for; the main page for an index without a tab.
     PageId pageForTab(int tab) const;

@@ -50,7 +50,6 @@ struct Fixture
         device.setMatrixSize(outputs, inputs);
         window = std::make_unique<MainWindow>(device, model, names);
         window->setRequestSender(&sender);
-        window->setSettings(&stored);
         window->create();
         window->show();
         window->activateWindow();
@@ -200,7 +199,8 @@ void TestMainWindow::otherPagesGetTheirHeightAndTitle()
     Fixture f;
     const int signalTab = f.window->pageTable().tabForPage(PageId::SignalSettings);
     f.clickTab(signalTab);
-    QCOMPARE(f.window->size(), QSize(1000 + MainWindow::SignalPageExtraWidth, 585));
+    QCOMPARE(f.window->size(),
+             QSize(1000 + PageTable::extraWindowWidth(PageId::SignalSettings), 585));
     auto *page = qobject_cast<PlaceholderPage *>(f.window->page(PageId::SignalSettings));
     QVERIFY(page);
     QCOMPARE(page->title(), uiText("String_SettingSignal"));
@@ -228,12 +228,11 @@ void TestMainWindow::rebuildRecreatesPagesForNewSize()
     QPointer<DevicePage> oldPage = f.window->mainPage();
 
     f.device.setMatrixSize(32, 16);
-    f.window->rebuildForMatrixSize(32, 16);
+    f.window->rebuildLayout();
     QVERIFY(!f.window->rebuildPending());
     QVERIFY(f.window->mainPage() != oldPage.data());
     QCOMPARE(f.model.portCount(), 48);
     QCOMPARE(f.model.port(31).name, uiText("String_Output") + "32");
-    QCOMPARE(int(f.stored.outputNames.size()), 32);
     QCOMPARE(f.window->mainPage()->routingPage()->viewMode(), ViewMode::Icons);
     QCOMPARE(f.window->currentPage(), PageId::VideoWall);
     QCOMPARE(f.tabs().currentIndex(), wallTab);
