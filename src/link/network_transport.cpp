@@ -156,7 +156,6 @@ bool NetworkTransport::open(QString *errorText)
     m_destinationPort = m_settings.devicePort;
     m_socketConnected = false;
     m_reconnecting = false;
-    m_waitingWrites.clear();
     const bool client = m_settings.protocol == NetworkConnectionSettings::Protocol::Tcp &&
                         m_settings.pcRole == NetworkConnectionSettings::PcRole::Client;
     m_localAddress = client ? QHostAddress() : localAddressFor(m_settings.deviceAddress);
@@ -288,11 +287,7 @@ void NetworkTransport::onPeerReady()
         return;
     m_socketConnected = true;
     m_reconnecting = false;
-    const QList<QByteArray> waiting = std::exchange(m_waitingWrites, {});
-    for (const QByteArray &bytes : waiting)
-        m_socket->write(bytes);
-    m_socket->flush();
-    emit peerReady();
+    emit peerReadyChanged(true);
 }
 
 void NetworkTransport::onUdpReadyRead()
@@ -346,6 +341,7 @@ void NetworkTransport::onSocketDisconnected(QTcpSocket *socket)
     socket->deleteLater();
     m_socket = nullptr;
     m_socketConnected = false;
+    emit peerReadyChanged(false);
     if (m_settings.pcRole == NetworkConnectionSettings::PcRole::Server) {
         takeNextConnection(); // listen and accept again
         return;
@@ -393,7 +389,6 @@ void NetworkTransport::dropSockets()
 void NetworkTransport::close()
 {
     m_open = false;
-    m_waitingWrites.clear();
     dropSockets();
 }
 
@@ -424,13 +419,9 @@ bool NetworkTransport::write(const QByteArray &bytes)
         return false;
     if (m_udp)
         return m_udp->writeDatagram(bytes, m_settings.deviceAddress, m_destinationPort) >= 0;
-    if (!peerConnected()) {
-        // Nothing goes out before the device is there. A retry of the bytes already waiting
-        // is not queued a second time, so the device gets each request once.
-        if (m_waitingWrites.isEmpty() || m_waitingWrites.last() != bytes)
-            m_waitingWrites.append(bytes);
-        return true;
-    }
+    // The writer holds while there is no peer; bytes kept for later would all go out at once.
+    if (!peerConnected())
+        return false;
     if (m_socket->write(bytes) != bytes.size()) {
         // A connection that refuses bytes is broken; later requests would only pile up.
         failWith(connectionClosedText(), false);

@@ -43,12 +43,13 @@ public:
     ~NetworkTransport() override;
 
     // Binds the UDP socket or the listening server (on the address chosen for the device), or
-    // starts the connection of the PC as client. A TCP connection itself comes up later; bytes
-    // written before it is up wait for it.
+    // starts the connection of the PC as client. A TCP connection itself comes up later
+    // (peerReadyChanged); until then the writer holds and write() refuses.
     bool open(QString *errorText) override;
     void close() override;
     bool isOpen() const override;
     bool write(const QByteArray &bytes) override;
+    bool isPeerReady() const override { return peerConnected(); }
 
     QHostAddress localAddress() const { return m_localAddress; }
     quint16 localPort() const;
@@ -66,10 +67,6 @@ public:
     static QString retryFailureText(int code);
     static QString peerGoneText();
     static QString connectionClosedText();
-
-signals:
-    // A device connected to the server, or the PC's connection to the device is up.
-    void peerReady();
 
 private:
     bool openUdp(QString *errorText);
@@ -94,5 +91,4 @@ private:
     QUdpSocket *m_udp = nullptr;
     QTcpServer *m_server = nullptr;
     QPointer<QTcpSocket> m_socket; // accepted (server role) or own (client role) connection
-    QList<QByteArray> m_waitingWrites;
 };

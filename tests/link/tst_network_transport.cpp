@@ -139,15 +139,14 @@ void TstNetworkTransport::pcServerWaitsForTheModuleAndAcceptsAgain()
     RecordingNotifier notifier;
     NetworkTransport transport({Loopback, 0, 0, Settings::Protocol::Tcp, Settings::PcRole::Server});
     QSignalSpy received(&transport, &Transport::bytesReceived);
-    QSignalSpy ready(&transport, &NetworkTransport::peerReady);
+    QSignalSpy ready(&transport, &Transport::peerReadyChanged);
     QSignalSpy lost(&transport, &Transport::lost);
     QVERIFY(transport.open(nullptr));
     const quint16 pcPort = transport.localPort();
 
-    // Written before any module connected, and written again as the writer's retry.
-    QVERIFY(transport.write("first"));
-    QVERIFY(transport.write("first"));
-    QVERIFY(!transport.peerConnected());
+    // Nothing is taken before a module connected: the writer holds until then.
+    QVERIFY(!transport.isPeerReady());
+    QVERIFY(!transport.write("first"));
 
     QTcpSocket stranger;
     stranger.bind(OtherLoopbackHost, 0);
@@ -159,6 +158,8 @@ void TstNetworkTransport::pcServerWaitsForTheModuleAndAcceptsAgain()
     module.connectToHost(Loopback, pcPort);
     QVERIFY(module.waitForConnected(5000));
     QTRY_COMPARE(ready.size(), 1);
+    QCOMPARE(ready.at(0).at(0).toBool(), true);
+    QVERIFY(transport.write("first"));
     QByteArray atModule;
     QTRY_COMPARE((atModule += module.readAll()), QByteArray("first"));
 
@@ -166,10 +167,12 @@ void TstNetworkTransport::pcServerWaitsForTheModuleAndAcceptsAgain()
     QTRY_COMPARE(joined(received), QByteArray("answer"));
 
     module.disconnectFromHost();
+    QTRY_COMPARE(ready.size(), 2);
+    QCOMPARE(ready.at(1).at(0).toBool(), false);
     QTcpSocket again;
     again.connectToHost(Loopback, pcPort);
     QVERIFY(again.waitForConnected(5000));
-    QTRY_COMPARE(ready.size(), 2);
+    QTRY_COMPARE(ready.size(), 3);
     QVERIFY(transport.write("second"));
     QByteArray atAgain;
     QTRY_COMPARE((atAgain += again.readAll()), QByteArray("second"));
@@ -186,11 +189,14 @@ void TstNetworkTransport::pcClientReconnectsOnceAfterTheModuleCloses()
         {Loopback, module.serverPort(), 0, Settings::Protocol::Tcp, Settings::PcRole::Client});
     QSignalSpy lost(&transport, &Transport::lost);
     QSignalSpy received(&transport, &Transport::bytesReceived);
+    QSignalSpy ready(&transport, &Transport::peerReadyChanged);
     QVERIFY(transport.open(nullptr));
-    QVERIFY(transport.write("early")); // before the connection is up
+    QVERIFY(!transport.write("early")); // before the connection is up
 
     QTRY_VERIFY(module.hasPendingConnections());
     QTcpSocket *first = module.nextPendingConnection();
+    QTRY_COMPARE(ready.size(), 1);
+    QVERIFY(transport.write("early"));
     QByteArray atModule;
     QTRY_COMPARE((atModule += first->readAll()), QByteArray("early"));
     first->write("reply");
