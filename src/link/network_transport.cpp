@@ -38,9 +38,9 @@ bool sameHost(const QHostAddress &a, const QHostAddress &b)
     return a.isEqual(b, QHostAddress::ConvertV4MappedToIPv4);
 }
 
-QString withCode(const char *key, int code)
+QString withCode(const char *key, const QString &error)
 {
-    return QStringLiteral("%1 %2 %3").arg(uiText(key), uiText("String_Error_Code")).arg(code);
+    return QStringLiteral("%1 %2 %3").arg(uiText(key), uiText("String_Error_Code"), error);
 }
 
 } // namespace
@@ -98,45 +98,43 @@ NetworkTransport::~NetworkTransport()
     close();
 }
 
-QString NetworkTransport::bindFailureText(NetworkConnectionSettings::Protocol protocol, int code)
+QString NetworkTransport::bindFailureText(NetworkConnectionSettings::Protocol protocol,
+                                          const QString &error)
 {
     const char *role = protocol == NetworkConnectionSettings::Protocol::Tcp
                            ? "NAMESPACE_SETTING_NETWORK::String_TCP_Server"
                            : "NAMESPACE_SETTING_NETWORK::String_UDP";
     return QStringLiteral("%1 %2:%3 %4 \n%5")
-        .arg(uiText("Info_PC_tool_as"), uiText(role), uiText("Info_BindFailed"))
-        .arg(code)
-        .arg(uiText("Info_BindFailedHint"));
+        .arg(uiText("Info_PC_tool_as"), uiText(role), uiText("Info_BindFailed"), error,
+             uiText("Info_BindFailedHint"));
 }
 
-QString NetworkTransport::createSocketFailureText(int code)
+QString NetworkTransport::createSocketFailureText(const QString &error)
 {
-    return withCode("Info_CreateSocketFailed", code);
+    return withCode("Info_CreateSocketFailed", error);
 }
 
-QString NetworkTransport::listenFailureText(int code)
+QString NetworkTransport::listenFailureText(const QString &error)
 {
-    return withCode("Info_TCPServer_ListenFailed", code);
+    return withCode("Info_TCPServer_ListenFailed", error);
 }
 
-QString NetworkTransport::acceptFailureText(int code)
+QString NetworkTransport::acceptFailureText(const QString &error)
 {
-    return withCode("Info_TCPServer_AcceptFailed", code);
+    return withCode("Info_TCPServer_AcceptFailed", error);
 }
 
-QString NetworkTransport::connectFailureText(int code)
+QString NetworkTransport::connectFailureText(const QString &error)
 {
     return QStringLiteral("%1 %2: %3")
-        .arg(uiText("Info_TCPClient_ConnectionFailed"), uiText("String_Error_Code"))
-        .arg(code);
+        .arg(uiText("Info_TCPClient_ConnectionFailed"), uiText("String_Error_Code"), error);
 }
 
-QString NetworkTransport::retryFailureText(int code)
+QString NetworkTransport::retryFailureText(const QString &error)
 {
     return QStringLiteral("%1 %2 %3: %4")
         .arg(uiText("Info_Connection_Closed"), uiText("Info_Retry_Failed"),
-             uiText("String_Error_Code"))
-        .arg(code);
+             uiText("String_Error_Code"), error);
 }
 
 QString NetworkTransport::peerGoneText()
@@ -198,10 +196,10 @@ bool NetworkTransport::openUdp(QString *errorText)
     if (!m_udp->bind(m_localAddress, m_settings.pcPort, QAbstractSocket::DontShareAddress)) {
         const auto error = m_udp->error();
         if (errorText) {
-            *errorText =
-                isCreateError(error)
-                    ? createSocketFailureText(int(error))
-                    : bindFailureText(NetworkConnectionSettings::Protocol::Udp, int(error));
+            *errorText = isCreateError(error)
+                             ? createSocketFailureText(m_udp->errorString())
+                             : bindFailureText(NetworkConnectionSettings::Protocol::Udp,
+                                               m_udp->errorString());
         }
         delete m_udp;
         m_udp = nullptr;
@@ -219,19 +217,20 @@ bool NetworkTransport::openServer(QString *errorText)
         const auto error = m_server->serverError();
         if (errorText) {
             if (isCreateError(error))
-                *errorText = createSocketFailureText(int(error));
+                *errorText = createSocketFailureText(m_server->errorString());
             else if (isAddressError(error))
-                *errorText = bindFailureText(NetworkConnectionSettings::Protocol::Tcp, int(error));
+                *errorText = bindFailureText(NetworkConnectionSettings::Protocol::Tcp,
+                                             m_server->errorString());
             else
-                *errorText = listenFailureText(int(error));
+                *errorText = listenFailureText(m_server->errorString());
         }
         delete m_server;
         m_server = nullptr;
         return false;
     }
     connect(m_server, &QTcpServer::newConnection, this, &NetworkTransport::takeNextConnection);
-    connect(m_server, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError error) {
-        failWith(acceptFailureText(int(error)), true);
+    connect(m_server, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
+        failWith(acceptFailureText(m_server->errorString()), true);
     });
     return true;
 }
@@ -323,8 +322,8 @@ void NetworkTransport::onSocketError(QTcpSocket *socket)
     const auto error = socket->error();
     if (!m_socketConnected) {
         // Only the PC's own connection attempt fails before it is up.
-        failWith(m_reconnecting ? retryFailureText(int(error)) : connectFailureText(int(error)),
-                 true);
+        const QString text = socket->errorString();
+        failWith(m_reconnecting ? retryFailureText(text) : connectFailureText(text), true);
         return;
     }
     // The device closing its end is handled when the socket reports the disconnect; anything

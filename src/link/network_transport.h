@@ -58,13 +58,16 @@ public:
     quint16 destinationPort() const { return m_destinationPort; }
     bool peerConnected() const;
 
-    // The messages of the failures, built from the text tables.
-    static QString bindFailureText(NetworkConnectionSettings::Protocol protocol, int code);
-    static QString createSocketFailureText(int code);
-    static QString listenFailureText(int code);
-    static QString acceptFailureText(int code);
-    static QString connectFailureText(int code);
-    static QString retryFailureText(int code);
+    // The messages of the failures, built from the text tables. After "Error Code" they show the
+    // system's description of the error (errorString()), since Qt keeps the system's own error
+    // number to itself and its enum values would mean nothing to a user.
+    static QString bindFailureText(NetworkConnectionSettings::Protocol protocol,
+                                   const QString &error);
+    static QString createSocketFailureText(const QString &error);
+    static QString listenFailureText(const QString &error);
+    static QString acceptFailureText(const QString &error);
+    static QString connectFailureText(const QString &error);
+    static QString retryFailureText(const QString &error);
     static QString peerGoneText();
     static QString connectionClosedText();
 

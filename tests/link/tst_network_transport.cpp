@@ -17,6 +17,8 @@ namespace {
 
 const QHostAddress Loopback(QHostAddress::LocalHost);
 const QHostAddress OtherLoopbackHost(QStringLiteral("127.0.0.2"));
+// What the system says after "Error Code" when nothing listens on a port.
+const QString RefusedText = QStringLiteral("Connection refused");
 
 QByteArray joined(const QSignalSpy &spy)
 {
@@ -131,6 +133,8 @@ void TstNetworkTransport::secondBindOfThePcPortFails()
     QVERIFY2(error.startsWith(uiText("Info_PC_tool_as") + " " + role + ":" +
                               uiText("Info_BindFailed") + " "),
              qPrintable(error));
+    // The system's words for the taken port follow, not a number of Qt's.
+    QVERIFY2(error.contains(QStringLiteral("already in use")), qPrintable(error));
     QVERIFY2(error.endsWith(" \n" + uiText("Info_BindFailedHint")), qPrintable(error));
 }
 
@@ -216,8 +220,7 @@ void TstNetworkTransport::pcClientReconnectsOnceAfterTheModuleCloses()
     second->disconnectFromHost();
     QTRY_COMPARE(lost.size(), 1);
     const QString text = lost.at(0).at(0).toString();
-    QCOMPARE(text,
-             NetworkTransport::retryFailureText(int(QAbstractSocket::ConnectionRefusedError)));
+    QCOMPARE(text, NetworkTransport::retryFailureText(RefusedText));
     QVERIFY(!transport.isOpen());
     QCOMPARE(notifier.count(), 1);
     QCOMPARE(notifier.messages().at(0).severity, Severity::Error);
@@ -237,8 +240,7 @@ void TstNetworkTransport::pcClientConnectFailure()
     QSignalSpy lost(&transport, &Transport::lost);
     QVERIFY(transport.open(nullptr));
     QTRY_COMPARE(lost.size(), 1);
-    QCOMPARE(lost.at(0).at(0).toString(),
-             NetworkTransport::connectFailureText(int(QAbstractSocket::ConnectionRefusedError)));
+    QCOMPARE(lost.at(0).at(0).toString(), NetworkTransport::connectFailureText(RefusedText));
     QCOMPARE(notifier.lastText(), lost.at(0).at(0).toString());
     QCOMPARE(notifier.messages().at(0).caption, uiText("String_AppName"));
     QVERIFY(!transport.isOpen());

@@ -11,6 +11,9 @@
 
 using Net = NetworkConnectionSettings;
 
+// What the system says after "Error Code" when nothing listens on a port.
+const QString RefusedText = QStringLiteral("Connection refused");
+
 class TstUnreachableDevice : public QObject
 {
     Q_OBJECT
@@ -41,8 +44,7 @@ void TstUnreachableDevice::failedConnectIsToldOnceAndNotRetried()
     connectAsTheUserDoes();
     // The probes and response checks of the connect flow keep sending all this time.
     QTest::qWait(30000);
-    const QString failed =
-        NetworkTransport::connectFailureText(int(QAbstractSocket::ConnectionRefusedError));
+    const QString failed = NetworkTransport::connectFailureText(RefusedText);
     QCOMPARE(notifier.texts(), QStringList{failed});
     QVERIFY(!link.isConnected(TransportMode::Net));
     QCOMPARE(link.queuedCount(TransportMode::Net), 0);
