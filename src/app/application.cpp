@@ -2,6 +2,7 @@
 
 #include "app/startup_notifier.h"
 #include "base/account_digests.h"
+#include "base/click_guard.h"
 #include "base/settings.h"
 #include "base/text_tables.h"
 #include "extender/ui/extender_panel.h"
@@ -87,6 +88,12 @@ void Application::start(const ApplicationOptions &options)
     connect(
         &m_session.link(), &DeviceLink::linkStateChanged, window,
         [window](int, bool connected) { window->post(UM_LINK_STATE, {}, {}, connected ? 1 : 0); });
+    // A dropped connection leaves nothing lit that the device can no longer confirm, and a click
+    // that was being debounced when it dropped does not block the next one.
+    connect(&m_session.link(), &DeviceLink::connectionLost, this, [this] {
+        m_routing.clearSignals();
+        clickGuardInstance().release();
+    });
 
     window->create();
     m_session.start();
