@@ -18,6 +18,8 @@ class RoutingModel : public QObject, public RoutingTarget
     Q_OBJECT
 public:
     static constexpr uint8_t MultiRouteCommand = 0x94;
+    // The crosspoint grid's rows and columns; only routes of its rows concern the video wall.
+    static constexpr int GridSize = 16;
 
     explicit RoutingModel(QObject *parent = nullptr);
 
@@ -36,7 +38,8 @@ public:
     int inputIndex(int input) const { return m_outputs + input; }
     bool isValidIndex(int index) const { return index >= 0 && index < portCount(); }
 
-    // Route and board-state reports from the device.
+    // Route and board-state reports from the device. A route of a port beyond the matrix
+    // changes no route but, like every report, refreshes the selection.
     void reportRoute(int output, int input) override;
     void portTypeChanged(PortSide side, int port, int type) override;
     // Reads the new state through the signal source (the board states); without one the
@@ -72,7 +75,10 @@ signals:
     // Any flag, route, signal or name changed; the views repaint.
     void portsChanged();
     void selectionChanged();
+    // A route was stored (output and input within the matrix).
     void routeReported(int output, int input);
+    // A report for one of the grid's rows (output below 16), for the video wall model.
+    void wallRouteReported(int output, int input);
     void nameChanged(int index);
     void rebuilt();
 

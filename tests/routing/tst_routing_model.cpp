@@ -36,6 +36,7 @@ private slots:
     void clickSteps();
     void routeReportReselectsSource();
     void routeReportOutOfRangeIsIgnored();
+    void onlyGridRowsGoToTheWall();
     void hoverMarksPartners();
     void cancelClearsEverything();
     void statusTextOfInputAndOutput();
@@ -151,7 +152,13 @@ void TestRoutingModel::routeReportOutOfRangeIsIgnored()
     RoutingModel model;
     model.build(4, 2);
     QSignalSpy routes(&model, &RoutingModel::routeReported);
+    // A report beyond the matrix still refreshes the selection: chosen targets are dropped.
+    clickPorts(model, {"I1", "O2"});
+    QVERIFY(model.port(1).targetChosen);
     model.reportRoute(4, 0);
+    QVERIFY(!model.port(1).targetChosen);
+    QVERIFY(model.port(model.inputIndex(0)).sourceSelected);
+    QCOMPARE(model.selectedPort(), model.inputIndex(0));
     model.reportRoute(0, 2);
     model.reportRoute(-1, 0);
     QCOMPARE(routes.count(), 0);
@@ -161,6 +168,20 @@ void TestRoutingModel::routeReportOutOfRangeIsIgnored()
     QCOMPARE(model.port(3).currentInput, 1);
     model.clearSignals();
     QCOMPARE(model.port(3).currentInput, -1);
+}
+
+void TestRoutingModel::onlyGridRowsGoToTheWall()
+{
+    RoutingModel model;
+    model.build(40, 40);
+    QSignalSpy wall(&model, &RoutingModel::wallRouteReported);
+    QSignalSpy routes(&model, &RoutingModel::routeReported);
+    for (const auto &[output, input] : {std::pair{0, 3}, {15, 39}, {16, 1}, {39, 2}, {200, 1}})
+        model.reportRoute(output, input);
+    QCOMPARE(routes.count(), 4);
+    QCOMPARE(wall.count(), 2);
+    QCOMPARE(wall.at(0), (QList<QVariant>{0, 3}));
+    QCOMPARE(wall.at(1), (QList<QVariant>{15, 39}));
 }
 
 void TestRoutingModel::hoverMarksPartners()
