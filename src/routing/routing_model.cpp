@@ -199,7 +199,7 @@ void RoutingModel::cancel()
     emit portsChanged();
 }
 
-QByteArray RoutingModel::takeSwitchPayload()
+bool RoutingModel::switchSelection(const std::function<void(const QByteArray &)> &send)
 {
     QByteArray payload;
     if (m_state == SelectionState::OutputFirst) {
@@ -240,12 +240,14 @@ QByteArray RoutingModel::takeSwitchPayload()
             port.targetChosen = false;
         }
     } else {
-        return {};
+        return false;
     }
     m_state = SelectionState::None;
+    if (send)
+        send(payload);
     emit selectionChanged();
     emit portsChanged();
-    return payload;
+    return true;
 }
 
 QString RoutingModel::defaultLabel(int index) const

@@ -60,9 +60,10 @@ public:
     void hoverEnter(int index);
     void hoverLeave(int index);
     void cancel();
-    // The 0x94 payload for the current selection, or empty when there is nothing to send;
-    // clears the chosen targets it used and ends the selection.
-    QByteArray takeSwitchPayload();
+    // Builds the 0x94 payload for the current selection, clears the chosen targets it used and
+    // ends the selection. The payload goes to send before the views hear of the change, so the
+    // frame is queued before anything repaints. False (send not called) with nothing to send.
+    bool switchSelection(const std::function<void(const QByteArray &)> &send);
     QString statusText(int index) const;
 
     QString defaultLabel(int index) const;

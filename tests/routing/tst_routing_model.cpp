@@ -78,7 +78,10 @@ void TestRoutingModel::switchPayload()
     RoutingModel model;
     model.build(outputs, inputs);
     clickPorts(model, clicks);
-    QCOMPARE(model.takeSwitchPayload().toHex(' '), payload.toHex(' '));
+    QByteArray sent;
+    QCOMPARE(model.switchSelection([&](const QByteArray &bytes) { sent = bytes; }),
+             !payload.isEmpty());
+    QCOMPARE(sent.toHex(' '), payload.toHex(' '));
 }
 
 void TestRoutingModel::switchKeepsSourceAndEndsSelection()
@@ -86,13 +89,20 @@ void TestRoutingModel::switchKeepsSourceAndEndsSelection()
     RoutingModel model;
     model.build(16, 16);
     clickPorts(model, {"I3", "O1", "O2"});
-    QVERIFY(!model.takeSwitchPayload().isEmpty());
+    // The frame is handed on before any view hears of the ended selection and repaints.
+    QStringList order;
+    connect(&model, &RoutingModel::selectionChanged, this, [&] { order << "selection"; });
+    connect(&model, &RoutingModel::portsChanged, this, [&] { order << "ports"; });
+    QVERIFY(model.switchSelection([&](const QByteArray &) { order << "sent"; }));
+    QCOMPARE(order, (QStringList{"sent", "selection", "ports"}));
     QCOMPARE(model.selectionState(), SelectionState::None);
     QVERIFY(model.port(model.inputIndex(2)).sourceSelected);
     QVERIFY(!model.port(0).targetChosen);
     QVERIFY(!model.port(1).targetChosen);
     // A second "Switch" with no selection sends nothing.
-    QVERIFY(model.takeSwitchPayload().isEmpty());
+    order.clear();
+    QVERIFY(!model.switchSelection([&](const QByteArray &) { order << "sent"; }));
+    QVERIFY(order.isEmpty());
 }
 
 void TestRoutingModel::clickSteps()

@@ -164,9 +164,8 @@ void ControlPanel::onSwitch()
 {
     if (!clickGuard())
         return;
-    const QByteArray payload = m_model.takeSwitchPayload();
-    if (!payload.isEmpty())
-        emit switchPayloadReady(payload);
+    m_model.switchSelection(
+        [this](const QByteArray &payload) { emit switchPayloadReady(payload); });
 }
 
 void ControlPanel::onCancel()
