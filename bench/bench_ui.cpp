@@ -157,16 +157,28 @@ private:
 };
 
 // From a route report to the screen, as the program does it: the report marks the port button
-// view for repainting and the event loop paints what the scroll area shows of it.
+// view for repainting and the event loop paints what the scroll area shows of it. The reported
+// outputs are those of the first output row, scrolled into view, so the paint is real.
 void BM_ReportRouteRepaint(benchmark::State &state)
 {
     constexpr int Size = 255;
     ShownRoutingPage shown(Size);
+    PortButtonView *view = shown.panel().view();
+    const int columns = qMax(1, view->layout().columns);
+    shown.panel().scrollArea()->verticalScrollBar()->setValue(view->layout().outputTop);
+    processPendingWork();
+    for (int output = 0; output < columns; ++output) {
+        const QRect button = view->buttonRect(shown.model().outputIndex(output));
+        if (!view->visibleRegion().contains(button)) {
+            state.SkipWithError("a reported button is not in view");
+            return;
+        }
+    }
     int output = 0;
     for (auto _ : state) {
         shown.model().reportRoute(output, (output * 7) % Size);
         QApplication::processEvents();
-        output = (output + 1) % Size;
+        output = (output + 1) % columns;
     }
 }
 BENCHMARK(BM_ReportRouteRepaint)->Unit(benchmark::kMicrosecond);
