@@ -45,7 +45,7 @@ Application::Application()
     accountStore().installDefaults();
     m_settings.loadAtStartup();
     m_languages = std::make_unique<LanguageFiles>(m_settings, TextTables::instance());
-    m_languages->chooseAtStartup();
+    m_languages->chooseAtStartup(LanguageFiles::DefaultFile::Later);
     QApplication::setApplicationName(uiText("String_AppName"));
 }
 
@@ -70,6 +70,29 @@ void Application::start(const ApplicationOptions &options)
     });
     m_names = std::make_unique<PortNameStore>(m_routing, m_settings);
 
+    DispatchTargets targets;
+    targets.routing = &m_routing;
+    targets.shell = this;
+    targets.extender = &m_extender;
+    m_session.setTargets(targets);
+    // A dropped connection leaves nothing lit that the device can no longer confirm, and a click
+    // that was being debounced when it dropped does not block the next one.
+    connect(&m_session.link(), &DeviceLink::connectionLost, this, [this] {
+        m_routing.clearSignals();
+        clickGuardInstance().release();
+    });
+
+    // The first connection attempt, exactly as a click on Connect, goes out before the window is
+    // built: the probe needs only the link, while fonts, pages and the port listing take several
+    // times as long. The answers wait in the event queue until the window is there, and what the
+    // attempt has to say waits in the start-up notifier.
+    m_session.start();
+    if (m_session.link().connectOrToggle())
+        m_session.flow().readAll();
+    // A first start writes the built-in texts out as Language-English.ini, with its sync; the probe
+    // did not need the file, the language selector does.
+    m_languages->writePendingDefaultLanguage();
+
     m_window = std::make_unique<MainWindow>(m_session.device(), m_routing, *m_names);
     m_notifier = std::make_unique<MainWindow::Notifier>(*m_window);
     setUserNotifier(m_notifier.get());
@@ -78,30 +101,15 @@ void Application::start(const ApplicationOptions &options)
     m_window->setMainPageReady([this](DevicePage *page) { wireMainPage(page); });
     connect(m_window.get(), &MainWindow::closing, this, &Application::saveOnClose);
 
-    DispatchTargets targets;
-    targets.routing = &m_routing;
-    targets.shell = this;
-    targets.extender = &m_extender;
-    m_session.setTargets(targets);
-
     MainWindow *window = m_window.get();
     connect(
         &m_session.link(), &DeviceLink::linkStateChanged, window,
         [window](int, bool connected) { window->post(UM_LINK_STATE, {}, {}, connected ? 1 : 0); });
-    // A dropped connection leaves nothing lit that the device can no longer confirm, and a click
-    // that was being debounced when it dropped does not block the next one.
-    connect(&m_session.link(), &DeviceLink::connectionLost, this, [this] {
-        m_routing.clearSignals();
-        clickGuardInstance().release();
-    });
 
     window->create();
-    m_session.start();
     window->hide();
     window->show();
     m_startupNotifier->replayTo(*m_notifier);
-    // The first connection attempt, exactly as a click on Connect.
-    window->mainPage()->command(DevicePage::CommandConnect, 0);
 }
 
 void Application::wireMainPage(DevicePage *page)

@@ -23,9 +23,15 @@ public:
     // Where a language file is read: the program folder, else the folder the program writes to.
     QString pathForReading(const QString &language) const;
 
+    // When a start that finds no language file writes Language-English.ini: at once, or when
+    // writePendingDefaultLanguage() is called, so that a program can first do what is urgent.
+    enum class DefaultFile { Now, Later };
     // Chooses CurrentLanguage, else the system default, else English (writing Language-English.ini
-    // with the built-in texts), stores the choice in CurrentLanguage and loads its file.
-    QString chooseAtStartup();
+    // with the built-in texts), stores the choice in CurrentLanguage and loads its file (English
+    // needs no file: the built-in texts are the ones it would hold).
+    QString chooseAtStartup(DefaultFile write = DefaultFile::Now);
+    // Writes the Language-English.ini that chooseAtStartup(DefaultFile::Later) left to write.
+    void writePendingDefaultLanguage();
     // Writes both sections with the current texts to Language-English.ini.
     bool writeDefaultLanguage();
 
@@ -43,4 +49,5 @@ public:
 private:
     Settings &m_settings;
     TextTables &m_tables;
+    bool m_defaultFilePending = false;
 };

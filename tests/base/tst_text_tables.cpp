@@ -128,13 +128,25 @@ private slots:
         QCOMPARE(other.text(u"NAMESPACE_PQ::String_Temperature"), QStringLiteral("Temperature"));
     }
 
+    void firstStartWritesTheEnglishFile_data()
+    {
+        QTest::addColumn<bool>("later");
+        QTest::newRow("at once") << false;
+        QTest::newRow("when the program is ready") << true;
+    }
     void firstStartWritesTheEnglishFile()
     {
+        QFETCH(bool, later);
         Setup s;
         RecordingNotifier recorder;
-        QCOMPARE(s.languages.chooseAtStartup(), QStringLiteral("English"));
+        QCOMPARE(s.languages.chooseAtStartup(later ? LanguageFiles::DefaultFile::Later
+                                                   : LanguageFiles::DefaultFile::Now),
+                 QStringLiteral("English"));
         QCOMPARE(bufferText(s.settings.CurrentLanguage), QStringLiteral("English"));
+        QCOMPARE(s.tables.text(u"String_Success"), QStringLiteral("success"));
         QVERIFY(recorder.messages().isEmpty());
+        QCOMPARE(QFile::exists(s.program("Language-English.ini")), !later);
+        s.languages.writePendingDefaultLanguage();
 
         QFile file(s.program("Language-English.ini"));
         QVERIFY(file.open(QIODevice::ReadOnly));
