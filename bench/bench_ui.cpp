@@ -17,6 +17,7 @@
 #include "routing/ui/port_button_side_panel.h"
 #include "routing/ui/port_button_view.h"
 #include "routing/ui/routing_page.h"
+#include "shell/connection_bar.h"
 #include "shell/device_page.h"
 #include "shell/main_window.h"
 
@@ -89,7 +90,8 @@ public:
     {
         m_window.setRequestSender(&m_link);
         m_window.setMainPageReady([this](DevicePage *page) {
-            page->setExtenderPanel(new ExtenderPanel(m_extender, m_link, &m_flow, &m_link));
+            page->setConnectionBar(new ConnectionBar(m_link, m_extender, &m_flow));
+            page->setExtenderPanel(new ExtenderPanel(m_extender, m_link, &m_flow));
         });
         m_window.create();
         m_window.show();

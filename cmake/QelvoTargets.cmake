@@ -54,11 +54,13 @@ function(qelvo_add_aggregate_libraries)
   target_link_libraries(qelvo_ui INTERFACE qelvo_core ${ui})
 endfunction()
 
-# qelvo_add_test(tst_name SOURCES a.cpp ... [FLOORS routing_ui ...] [LABELS unit ...])
+# qelvo_add_test(tst_name SOURCES a.cpp ... [FLOORS routing_ui ...] [LABELS unit ...]
+#                [SCREEN 1600x900])
 # FLOORS names the floors the test needs (their lower floors come along); without FLOORS it
-# links the whole program (qelvo_ui).
+# links the whole program (qelvo_ui). Windows open on an offscreen screen of SCREEN pixels
+# (tests/common/offscreen_<SCREEN>.json), 1920 x 1200 by default.
 function(qelvo_add_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;FLOORS;LABELS;ARGS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;SCREEN" "SOURCES;FLOORS;LABELS;ARGS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   if(ARG_FLOORS)
@@ -76,6 +78,10 @@ function(qelvo_add_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
+  if(NOT ARG_SCREEN)
+    set(ARG_SCREEN 1920x1200)
+  endif()
+  set(screen ${CMAKE_SOURCE_DIR}/tests/common/offscreen_${ARG_SCREEN}.json)
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QELVO_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${screen};QELVO_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
 endfunction()

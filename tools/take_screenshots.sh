@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes the documentation's pictures of the program connected to the simulator: the device page
 # for 16 x 16 (crosspoint grid), 32 x 16 (port buttons) and 144 x 144, and the extender controls
-# after "Refresh all". Runs offscreen; the program grabs its own window (--screenshot).
+# after "Refresh all", and the signal pages. Runs offscreen; the program grabs its own window (--screenshot).
 # Usage: tools/take_screenshots.sh [BUILD_DIR [OUT_DIR]]   (default build, docs/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,6 +15,8 @@ for program in qelvo-pc-tool qelvo-devsim accounts.ini; do
   fi
 done
 
+# A 1600 x 900 screen, on which the window must fit.
+screen=$(pwd)/tests/common/offscreen_1600x900.json
 work=$(mktemp -d)
 devsim_pid=
 cleanup() {
@@ -43,7 +45,7 @@ shot() {
   port=$(readlink -f "$run/pty")
   local args=(--port "$port" --screenshot "$out_dir/$name.png" --screenshot-after "$after" "$@")
   if ! HOME="$run" XDG_DATA_HOME="$run/data" XDG_CONFIG_HOME="$run/config" \
-    XDG_RUNTIME_DIR="$run" QT_QPA_PLATFORM=offscreen \
+    XDG_RUNTIME_DIR="$run" QT_QPA_PLATFORM="offscreen:configfile=$screen" \
     timeout 60 "$run/program/qelvo-pc-tool" "${args[@]}" >"$run/program.out" 2>&1; then
     echo "taking $name failed:" >&2
     cat "$run/program.out" >&2
@@ -63,3 +65,26 @@ shot device_page_144x144 144 144 20000
 shot device_page_255x255 255 255 30000
 shot extender_refresh_all 16 16 6000 --screenshot-click "Refresh all@3000" \
   --screenshot-widget ExtenderArea
+
+# The network and UART setting pages, filled by their page tests.
+for test in tst_network_page tst_uart_page; do
+  if [ -x "$bin_dir/$test" ]; then
+    QT_QPA_PLATFORM=offscreen QELVO_SCREENSHOT_DIR="$out_dir" QELVO_BIN_DIR="$bin_dir" \
+      "$bin_dir/$test" >/dev/null
+  fi
+done
+echo "$out_dir/network_page.png"
+echo "$out_dir/uart_page.png"
+
+# The signal settings and fine-tune pages, taken by their test against the simulator.
+if [ -x "$bin_dir/tst_signal_end_to_end" ]; then
+  QT_QPA_PLATFORM="offscreen:configfile=$(pwd)/tests/common/offscreen_1920x1200.json" \
+    QELVO_SCREENSHOT_DIR="$work/signal" QELVO_BIN_DIR="$bin_dir" \
+    "$bin_dir/tst_signal_end_to_end" >/dev/null
+  cp "$work/signal/signal_settings_72x72.png" "$out_dir/signal_settings.png"
+  cp "$work/signal/signal_settings_16x16_chinese.png" "$out_dir/signal_settings_chinese.png"
+  cp "$work/signal/fine_tune_72x72.png" "$out_dir/fine_tune.png"
+  echo "$out_dir/signal_settings.png"
+  echo "$out_dir/signal_settings_chinese.png"
+  echo "$out_dir/fine_tune.png"
+fi

@@ -1,12 +1,22 @@
 #include "app/application.h"
 
+#include "advswitch/ui/advanced_switch_page.h"
 #include "app/startup_notifier.h"
 #include "base/account_digests.h"
 #include "base/click_guard.h"
 #include "base/settings.h"
 #include "base/text_tables.h"
+#include "debug/ui/debug_window.h"
 #include "extender/ui/extender_panel.h"
+#include "extender/ui/upgrade_prompt.h"
+#include "netmodule/module_defaults.h"
+#include "netmodule/ui/network_page.h"
+#include "netmodule/ui/uart_page.h"
+#include "osd/ui/osd_page.h"
+#include "shell/connection_bar.h"
 #include "shell/device_page.h"
+#include "signal/ui/fine_tune_page.h"
+#include "signal/ui/signal_settings_page.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -52,6 +62,9 @@ Application::Application()
 Application::~Application()
 {
     setUserNotifier(nullptr);
+    // A running loop would otherwise open the link again as it goes down.
+    if (m_switchLoop)
+        m_switchLoop->stopAndWait();
     m_session.link().disconnectAll();
     m_window.reset();
 }
@@ -59,8 +72,7 @@ Application::~Application()
 void Application::start(const ApplicationOptions &options)
 {
     m_session.configure(m_settings, options.commandLinePort);
-    if (options.network)
-        m_session.useCommandLineNetwork(*options.network);
+    wireNetworkModule(options);
 
     BoardStates &boards = m_session.boards();
     m_routing.setSignalSource([&boards](PortSide side, int port) {
@@ -70,10 +82,29 @@ void Application::start(const ApplicationOptions &options)
     });
     m_names = std::make_unique<PortNameStore>(m_routing, m_settings);
 
+    // Traffic lines come from the link threads; the log lives here, on the UI thread.
+    connect(&m_session.link(), &DeviceLink::trafficLogged, &m_trafficLog,
+            [this](const QString &line) { m_trafficLog.append(line); });
+    // The switching loop sends from its own thread through the link's thread-safe send routine;
+    // while it runs the window keeps its page.
+    m_switchLoop = std::make_unique<SwitchLoop>(m_session.link(), &m_session.link());
+    m_lcm = std::make_unique<LcmDisplay>(m_session.link());
+    // The device clock is not set while the loop sends; the colour reports go to the debug log.
+    m_osd.setSwitchingLoopRunning([this] { return m_switchLoop->isRunning(); });
+    connect(&m_osd, &OsdModel::logAppended, this,
+            [this](const QString &text) { m_trafficLog.append(text); });
+
     DispatchTargets targets;
     targets.routing = &m_routing;
     targets.shell = this;
     targets.extender = &m_extender;
+    targets.edid = &m_edidTransfer;
+    targets.upgrade = &m_upgrade;
+    targets.network = &m_modules;
+    targets.advancedSwitch = m_lcm.get();
+    targets.osd = &m_osd;
+    targets.signal = &m_signal;
+    targets.fineTune = &m_fineTune;
     m_session.setTargets(targets);
     // A dropped connection leaves nothing lit that the device can no longer confirm, and a click
     // that was being debounced when it dropped does not block the next one.
@@ -87,7 +118,7 @@ void Application::start(const ApplicationOptions &options)
     // times as long. The answers wait in the event queue until the window is there, and what the
     // attempt has to say waits in the start-up notifier.
     m_session.start();
-    if (m_session.link().connectOrToggle())
+    if (!automaticConnectWaits(options) && m_session.link().connectOrToggle())
         m_session.flow().readAll();
     // A first start writes the built-in texts out as Language-English.ini, with its sync; the probe
     // did not need the file, the language selector does.
@@ -99,7 +130,47 @@ void Application::start(const ApplicationOptions &options)
     m_window->setRequestSender(&m_session.link());
     m_window->setLanguageFiles(m_languages.get());
     m_window->setMainPageReady([this](DevicePage *page) { wireMainPage(page); });
+    connect(m_window.get(), &MainWindow::rebuilt, this, &Application::wireDebugWindow);
+    m_window->setPageFactory(
+        PageId::Network, [this](QWidget *parent) { return new NetworkPage(m_modules, parent); });
+    m_window->setPageFactory(PageId::Uart, [this](QWidget *parent) {
+        auto *page = new UartPage(m_session.link(), m_session.device(), m_flowControl,
+                                  &m_session.flow(), &m_settings, parent);
+        connect(page, &UartPage::serialPortOpened, this, [this] {
+            if (DevicePage *main = m_window->mainPage(); main && main->connectionBar())
+                main->connectionBar()->refreshPortList();
+        });
+        connect(page, &UartPage::routingDisplayClearRequested, &m_routing,
+                &RoutingModel::clearSignals);
+        return page;
+    });
+    // The OSD model outlives the page, which is recreated with every layout rebuild.
+    m_osd.loadStored(m_settings);
+    m_window->setPageFactory(PageId::Osd,
+                             [this](QWidget *parent) { return new OsdPage(m_osd, parent); });
+    // The signal page's upgrade button starts the extender upgrade hand-over; its three OSD
+    // buttons are the OSD page's own commands.
+    m_signal.setUpgradeOperation(
+        [this] { UpgradePrompt::run(m_window.get(), uiText("String_SettingSignal"), m_upgrade); });
+    m_signal.setOsdOperation([this](SignalSettingsModel::OsdCommand command) {
+        using Signal = SignalSettingsModel::OsdCommand;
+        const int id = command == Signal::AllInputsOn    ? OsdCommand::AllInputsOn
+                       : command == Signal::AllOutputsOn ? OsdCommand::AllOutputsOn
+                                                         : OsdCommand::AllOutputsReset;
+        if (auto *osd = dynamic_cast<PageCommands *>(m_window->page(PageId::Osd)))
+            osd->command(id, 0);
+    });
+    m_window->setPageFactory(PageId::SignalSettings, [this](QWidget *parent) {
+        return new SignalSettingsPage(m_signal, parent);
+    });
+    m_window->setPageFactory(
+        PageId::FineTune, [this](QWidget *parent) { return new FineTunePage(m_fineTune, parent); });
     connect(m_window.get(), &MainWindow::closing, this, &Application::saveOnClose);
+
+    m_window->setSwitchingLoopSending([this] { return m_switchLoop->isRunning(); });
+    m_window->setPageFactory(PageId::AdvancedSwitch, [this](QWidget *parent) {
+        return new AdvancedSwitchPage(m_routing, m_session.device(), *m_switchLoop, *m_lcm, parent);
+    });
 
     MainWindow *window = m_window.get();
     connect(
@@ -110,17 +181,61 @@ void Application::start(const ApplicationOptions &options)
     window->hide();
     window->show();
     m_startupNotifier->replayTo(*m_notifier);
+    if (automaticConnectWaits(options)) {
+        // The connect waits until the first module found has been read.
+        connect(&m_modules, &ModuleSession::automaticConnectReady, window,
+                [window] { window->mainPage()->command(DevicePage::CommandConnect, 0); });
+        m_modules.startAutomaticConnect();
+    }
+}
+
+bool Application::automaticConnectWaits(const ApplicationOptions &options)
+{
+    return options.searchNetwork && !options.network;
+}
+
+void Application::wireNetworkModule(const ApplicationOptions &options)
+{
+    DeviceLink &link = m_session.link();
+    m_modules.setDefaults(
+        ModuleDefaults::read(m_settings.paths().programFileForReading(ModuleDefaults::FileName)));
+    m_modules.setNetworkActive([&link] { return link.transportMode() == TransportMode::Net; });
+    connect(&link, &DeviceLink::searchDatagramReceived, &m_modules,
+            &ModuleSession::onSearchDatagram);
+    // A --net connection wins over the module the network page found.
+    if (options.network) {
+        m_session.useCommandLineNetwork(*options.network);
+    } else {
+        link.setNetworkSettingsProvider([this] { return m_modules.connectionSettings(); });
+        if (options.searchNetwork)
+            link.setTransportMode(TransportMode::Net);
+    }
 }
 
 void Application::wireMainPage(DevicePage *page)
 {
-    // The extender model outlives page rebuilds; each new main page gets fresh controls for it.
+    // The link and the extender model outlive page rebuilds; each new main page gets fresh
+    // controls for them.
     DeviceLink &link = m_session.link();
-    auto *panel = new ExtenderPanel(m_extender, link, &m_session.flow(), &link);
-    connect(panel, &ExtenderPanel::routingDisplayClearRequested, &m_routing,
+    auto *bar = new ConnectionBar(link, m_extender, &m_session.flow());
+    connect(bar, &ConnectionBar::routingDisplayClearRequested, &m_routing,
             &RoutingModel::clearSignals);
-    connect(panel, &ExtenderPanel::transportSwitching, &m_routing, &RoutingModel::cancel);
+    connect(bar, &ConnectionBar::transportSwitching, &m_routing, &RoutingModel::cancel);
+    page->setConnectionBar(bar);
+    auto *panel = new ExtenderPanel(m_extender, link, &m_session.flow());
+    panel->setEdidTransfer(&m_edidTransfer);
     page->setExtenderPanel(panel);
+}
+
+void Application::wireDebugWindow()
+{
+    // The window is made anew at every rebuild; the log and the send routine stay.
+    DebugWindow *debug = m_window->debugWindow();
+    if (!debug)
+        return;
+    debug->setTrafficLog(&m_trafficLog);
+    debug->setRequestSender(&m_session.link());
+    debug->setPortCounts(m_session.device().g_iMatrix_M, m_session.device().g_iMatrix_N);
 }
 
 void Application::saveOnClose()
@@ -128,6 +243,7 @@ void Application::saveOnClose()
     // The port names come in through the before-save hook.
     ClosingNotifier closing(m_window.get());
     setUserNotifier(&closing);
+    m_osd.store(m_settings);
     m_settings.save();
     setUserNotifier(m_notifier.get());
 }

@@ -3,13 +3,25 @@
 // constructs another floor's objects.
 #pragma once
 
+#include "advswitch/lcm_display.h"
+#include "advswitch/switch_loop.h"
 #include "base/language_files.h"
+#include "debug/traffic_log_model.h"
 #include "device/device_session.h"
+#include "extender/edid_transfer.h"
 #include "extender/extender_state.h"
+#include "extender/ui/upgrade_prompt.h"
+#include "extender/upgrade_handover.h"
 #include "link/network_transport.h"
+#include "netmodule/module_session.h"
+#include "netmodule/search_sender.h"
+#include "netmodule/uart_choices.h"
+#include "osd/osd_model.h"
 #include "routing/port_name_store.h"
 #include "routing/routing_model.h"
 #include "shell/main_window.h"
+#include "signal/fine_tune_model.h"
+#include "signal/signal_settings_model.h"
 
 #include <QObject>
 #include <memory>
@@ -22,6 +34,8 @@ struct ApplicationOptions
 {
     QString commandLinePort;                          // --port
     std::optional<NetworkConnectionSettings> network; // --net
+    // "--net search": start on NET and connect to the first module the search finds.
+    bool searchNetwork = false;
 };
 
 class Application final : public QObject, public ShellTarget
@@ -44,6 +58,11 @@ public:
 
 private:
     void wireMainPage(DevicePage *page);
+    void wireDebugWindow();
+    void wireNetworkModule(const ApplicationOptions &options);
+    // With a network search asked for and no --net, the first connect waits for the first module
+    // the search finds and read.
+    static bool automaticConnectWaits(const ApplicationOptions &options);
     void saveOnClose();
 
     std::unique_ptr<StartupNotifier> m_startupNotifier;
@@ -53,6 +72,25 @@ private:
     RoutingModel m_routing;
     std::unique_ptr<PortNameStore> m_names;
     ExtenderState m_extender;
+    TrafficLogModel m_trafficLog;
+    QtTimerDriver m_edidTimers{[this](int id) { m_edidTransfer.onTimer(id); }};
+    EdidTransfer m_edidTransfer{m_extender, m_session.link(), m_edidTimers, &m_session.link()};
+    DesktopUpgradeLauncher m_upgradeLauncher;
+    QtTimerDriver m_upgradeTimers{[this](int id) { m_upgrade.onTimer(id); }};
+    UpgradeHandover m_upgrade{m_session.link(), m_upgradeTimers, m_upgradeLauncher,
+                              &m_session.link()};
+    SignalSettingsModel m_signal{m_session.device(), m_session.boards(), m_session.link(),
+                                 &m_session.link()};
+    FineTuneModel m_fineTune{m_session.device(), m_session.boards(), m_session.link(), m_signal,
+                             &m_session.link()};
+    LinkSearchSender m_searchSender{m_session.link()};
+    ModuleSession m_modules{m_searchSender, m_session.link(), m_session.device()};
+    FlowControlFlags m_flowControl; // the UART page's check boxes, kept while the program runs
+    OsdModel m_osd{m_session.device(), m_session.boards(), m_session.link()};
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<MainWindow::Notifier> m_notifier;
+    // Outlive the advanced switch page's rebuilds and the window; the loop stops before the link
+    // goes down.
+    std::unique_ptr<SwitchLoop> m_switchLoop;
+    std::unique_ptr<LcmDisplay> m_lcm;
 };

@@ -2,6 +2,7 @@
 #include "app/application.h"
 #include "app/screenshot_request.h"
 #include "base/termination_signals.h"
+#include "link/serial_ports.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -10,21 +11,30 @@
 int main(int argc, char *argv[])
 {
     QApplication qtApplication(argc, argv);
-    Application application;
 
     QCommandLineParser parser;
     parser.addHelpOption();
     parser.addOption({"port", "Serial port to connect to, e.g. /dev/ttyUSB0.", "NAME"});
     parser.addOption({"net",
                       "Connect over the network instead: udp:HOST:DEVICEPORT:PCPORT, "
-                      "tcp-client:HOST:PORT or tcp-server:[HOST:]PCPORT.",
+                      "tcp-client:HOST:PORT or tcp-server:[HOST:]PCPORT; \"search\" connects to "
+                      "the first network module the search finds.",
                       "SPEC"});
     addScreenshotOptions(parser);
     parser.process(qtApplication);
 
     ApplicationOptions options;
     options.commandLinePort = parser.value("port");
-    if (parser.isSet("net")) {
+    if (parser.isSet("port")) {
+        QString error;
+        if (!checkCommandLinePort(options.commandLinePort, &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 2;
+        }
+    }
+    if (parser.value("net") == QLatin1String("search")) {
+        options.searchNetwork = true;
+    } else if (parser.isSet("net")) {
         QString error;
         options.network = parseNetOption(parser.value("net"), &error);
         if (!options.network) {
@@ -41,6 +51,8 @@ int main(int argc, char *argv[])
         },
         nullptr);
 
+    // Settings and texts are read only for a command line that will run.
+    Application application;
     application.start(options);
     scheduleScreenshot(application.window(), parser);
     return qtApplication.exec();

@@ -175,6 +175,9 @@ Settings::CopyState Settings::readCopy(const QString &path)
     IniSection *const sections[] = {&m_section};
     IniReadStats stats;
     const IniReadResult result = readIniFile(path, sections, &stats);
+    if (result == IniReadResult::ReadFailed ||
+        (result == IniReadResult::NotOpened && QFileInfo::exists(path)))
+        m_readFailed = true;
     if (result == IniReadResult::NotOpened) {
         // A file that is there but cannot be opened must not be replaced by the next save.
         return QFileInfo::exists(path) ? CopyState::Damaged : CopyState::Missing;
@@ -200,6 +203,7 @@ void Settings::noteDamagedCopy(const QString &path)
 bool Settings::load()
 {
     IniSection *const sections[] = {&m_section};
+    m_readFailed = false;
     const IniSection *const current[] = {&m_section};
     // What the variables held before, so that a damaged copy's stray values can be undone.
     const QByteArray before = iniFileContent(current);

@@ -81,6 +81,9 @@ public:
     // Set when the last read of config.ini succeeded; the scene dialog shows stored names only
     // then.
     bool loaded = false;
+    // Set when the last load met a copy of config.ini that exists but could not be read to its
+    // end. A program that must not replace a file it could not read checks it before saving.
+    bool readFailed() const { return m_readFailed; }
 
     const AppPaths &paths() const { return m_paths; }
     void setPaths(AppPaths paths) { m_paths = std::move(paths); }
@@ -138,6 +141,7 @@ private:
     AppPaths m_paths;
     IniSection m_section;
     std::function<void(Settings &)> m_beforeSave;
+    bool m_readFailed = false;
     bool m_dataSaveFailureShown = false;
     bool m_programSaveFailureShown = false;
     bool m_failureToReport = false;

@@ -25,6 +25,24 @@ uint8_t at(QByteArrayView payload, int index)
 
 } // namespace
 
+QString BoardType::name(int type)
+{
+    static constexpr std::array<const char *, 9> Keys = {
+        "NAMESPACE_MATRIX::String_Fiber",      "NAMESPACE_MATRIX::String_SDI",
+        "NAMESPACE_MATRIX::String_HDBST",      "NAMESPACE_MATRIX::String_DVI",
+        "NAMESPACE_MATRIX::String_CVBS",       "NAMESPACE_MATRIX::String_YPbPr",
+        "NAMESPACE_MATRIX::String_VGA",        "NAMESPACE_MATRIX::String_HDMI",
+        "NAMESPACE_MATRIX::String_HDMI_Direct"};
+    // The UHD boards have no text keys of their own.
+    static constexpr std::array<const char *, 4> Uhd = {"UHD-HDMI", "UHD-DVI", "UHD-HDMI-1.4",
+                                                        "UHD-HDMI-2.2"};
+    if (type >= 0 && type < int(Keys.size()))
+        return uiText(Keys[size_t(type)]);
+    if (isUhd(type))
+        return QString::fromLatin1(Uhd[size_t(type - UhdFirst)]);
+    return {};
+}
+
 namespace BoardFormats {
 
 QString timingText(int width, int height, int progressive, int rate)
@@ -218,9 +236,12 @@ void BoardStates::onTimingAnswer(QByteArrayView payload)
         board.progressive = progressive;
         board.rate = rate;
         board.signalPresent = present;
-        board.outputFormat = 0;
-        if (board.type == BoardType::Fiber || board.type == BoardType::HdmiDirect)
+        // Fiber and HDMI-Direct boards show the timing as their one format entry. Other boards
+        // keep the output format they reported: the timing says nothing about it.
+        if (board.type == BoardType::Fiber || board.type == BoardType::HdmiDirect) {
+            board.outputFormat = 0;
             board.formatKnown = true;
+        }
     }
     changed(side, port, BoardChange::Timing);
     m_routing->portSignalChanged(side, port);
@@ -248,6 +269,14 @@ void BoardStates::onAudioAnswer(QByteArrayView payload)
         return;
     m_inputs[size_t(port)].audioSelect = at(payload, 2);
     changed(PortSide::Input, port, BoardChange::Audio);
+}
+
+void BoardStates::clearOutputFormat(int port)
+{
+    if (port < 0 || port >= outputCount())
+        return;
+    m_outputs[size_t(port)].outputFormat = -1;
+    changed(PortSide::Output, port, BoardChange::Format);
 }
 
 bool BoardStates::readAllInputs()

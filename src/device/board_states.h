@@ -18,6 +18,8 @@ inline constexpr int Fiber = 0;
 inline constexpr int Sdi = 1;
 inline constexpr int Hdbst = 2;
 inline constexpr int Dvi = 3;
+inline constexpr int Cvbs = 4;
+inline constexpr int YPbPr = 5;
 inline constexpr int Vga = 6;
 inline constexpr int Hdmi = 7;
 inline constexpr int HdmiDirect = 8;
@@ -27,6 +29,9 @@ inline bool isUhd(int type)
 {
     return type >= UhdFirst && type <= Last;
 }
+// The name of a board type code ("HDMI", "UHD-DVI"), localized where it has a text; empty for a
+// code above Last.
+QString name(int type);
 } // namespace BoardType
 
 struct InputBoardState
@@ -93,6 +98,10 @@ public:
     void onTimingAnswer(QByteArrayView payload); // 0xB6
     void onHdcpAnswer(QByteArrayView payload);   // 0xB9
     void onAudioAnswer(QByteArrayView payload);  // 0xC4
+
+    // The user chose a new type for the output: its output format is unknown until the device
+    // reports it again, so the format list shows no selection.
+    void clearOutputFormat(int port);
 
     // Command 7014: reset every input and read each one's type. Stops at the first request that
     // cannot be sent and returns false then.

@@ -47,17 +47,28 @@ void ConnectFlow::start()
     m_timers.start(KeepAliveTimer);
 }
 
+void ConnectFlow::startTimer(TimerId id)
+{
+    if (id == RxProbeTimer)
+        m_rxProbeDue = true;
+    else if (id == VoltageTimer)
+        m_voltageDue = true;
+    else if (id == ResponseCheckTimer)
+        m_responseCheckDue = true;
+    m_timers.start(id);
+}
+
 bool ConnectFlow::readAll()
 {
     m_device.setDeviceAnswered(false);
-    m_timers.start(RxProbeTimer);
+    startTimer(RxProbeTimer);
     return ExtenderLines::getTxSystemInfo(m_sender, ExtenderLines::ReadKind::None);
 }
 
 void ConnectFlow::readAllStateOnly()
 {
     m_device.setDeviceAnswered(false);
-    m_timers.start(RxProbeTimer);
+    startTimer(RxProbeTimer);
 }
 
 bool ConnectFlow::readRequest(int requestId)
@@ -67,34 +78,37 @@ bool ConnectFlow::readRequest(int requestId)
         return readAll();
     m_device.setDeviceAnswered(false);
     if (requestId != ReadRequests::DisplayPower)
-        m_timers.start(ResponseCheckTimer);
+        startTimer(ResponseCheckTimer);
     return ExtenderLines::getTxSystemInfo(m_sender, kind);
 }
 
 void ConnectFlow::startVoltageTimer()
 {
-    m_timers.start(VoltageTimer);
+    startTimer(VoltageTimer);
 }
 
 void ConnectFlow::startDisplayPowerTimer()
 {
-    m_timers.start(DisplayPowerTimer);
+    startTimer(DisplayPowerTimer);
 }
 
 void ConnectFlow::onTimer(int id)
 {
     switch (id) {
     case RxProbeTimer:
+        m_rxProbeDue = false;
         m_timers.stop(RxProbeTimer);
-        m_timers.start(ResponseCheckTimer);
+        startTimer(ResponseCheckTimer);
         ExtenderLines::getRxSystemInfo(m_sender);
         break;
     case VoltageTimer:
+        m_voltageDue = false;
         m_timers.stop(VoltageTimer);
-        m_timers.start(ResponseCheckTimer);
+        startTimer(ResponseCheckTimer);
         ExtenderLines::getSupplyVoltages(m_sender, ExtenderLines::Unit::Rx);
         break;
     case ResponseCheckTimer:
+        m_responseCheckDue = false;
         m_timers.stop(ResponseCheckTimer);
         if (!m_device.deviceAnswered() && m_link && m_link->activeTransportConnected())
             userNotifier().notify(Severity::Information, uiText("String_AppName"),

@@ -68,13 +68,23 @@ public:
     void startDisplayPowerTimer();
     // Who is told when that wait ends (the extender state); may stay null.
     void setExtender(ExtenderTarget *extender) { m_extender = extender; }
+    // A probe (the RX system information after 500 ms, the RX voltages after 510 ms) is still
+    // to go out on its own.
+    bool probePending() const { return m_rxProbeDue || m_voltageDue; }
+    // The 2500 ms response check has yet to look whether the device answered.
+    bool responseCheckPending() const { return m_responseCheckDue; }
 
     void onTimer(int id);
 
 private:
+    void startTimer(TimerId id);
+
     DeviceState &m_device;
     RequestSender &m_sender;
     TimerDriver &m_timers;
     LinkControl *m_link;
     ExtenderTarget *m_extender = nullptr;
+    bool m_rxProbeDue = false;
+    bool m_voltageDue = false;
+    bool m_responseCheckDue = false;
 };

@@ -24,6 +24,9 @@ public:
     bool entryHasInputByte = false;
     bool allInformationPending = false;
     bool osdReadPending = false;
+    // Seconds the device is still busy with a long OSD or scene operation; counted down once a
+    // second by the OSD page, which holds its clock updates back meanwhile.
+    int deviceBusy = 0;
 
     bool deviceAnswered() const { return m_deviceAnswered.load(std::memory_order_acquire); }
     void setDeviceAnswered(bool answered)

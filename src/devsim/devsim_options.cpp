@@ -87,12 +87,23 @@ QList<QCommandLineOption> optionList()
         value("module-user", "Network module user name (default quvel).", "NAME"),
         value("module-password", "Network module password (default quvel).", "TEXT"),
         value("module-ports", "Network module port records (1-3, default 1).", "P"),
+        value("module-pc-port", "PC port of the module's port records (default 5001).", "PORT"),
+        value("module-answer-to",
+              "Send the module's answers to ADDR on the asker's port instead of the asker "
+              "(255.255.255.255 answers by broadcast).",
+              "ADDR"),
+        value("module-fail", "Answer 'E' to these module operations (comma-separated 2-11).",
+              "LIST"),
         value("drop-every", "Ignore every K-th request.", "K"),
         value("junk-every", "Prefix every K-th answer with junk bytes.", "K"),
         value("bad-checksum-every", "Damage the checksum of every K-th answer frame.", "K"),
         value("delay-ms", "Answer D milliseconds late.", "D"),
         value("close-after", "Close the link after K requests.", "K"),
+        value("edid-alter-byte", "Answer EDID reads with byte B (0-255) changed.", "B"),
+        value("edid-silent-part", "Leave the EDID part lines of part P (1-16) unanswered.", "P"),
         value("log", "Write a JSON line per message to FILE.", "FILE"),
+        flag("console", "Take front-panel commands on standard input, one a line: "
+                        "\"route IN OUT\" switches input IN to output OUT (counted from 1)."),
         flag("help", "Show this help."),
     };
 }
@@ -129,6 +140,7 @@ bool parseDevsimOptions(const QStringList &arguments, DevsimOptions *options, QS
 
     int searchPort = o.searchBind.port;
     int modulePorts = o.module.portCount;
+    int modulePcPort = o.module.pcPort;
     const IntOption numbers[] = {
         {"outputs", 1, 255, &o.matrix.outputs},
         {"inputs", 1, 255, &o.matrix.inputs},
@@ -137,11 +149,14 @@ bool parseDevsimOptions(const QStringList &arguments, DevsimOptions *options, QS
         {"scene-count", 0, 255, &o.matrix.sceneCount},
         {"search-port", 0, 65535, &searchPort},
         {"module-ports", 1, 3, &modulePorts},
+        {"module-pc-port", 1, 65535, &modulePcPort},
         {"drop-every", 1, 1000000, &o.faults.dropEvery},
         {"junk-every", 1, 1000000, &o.faults.junkEvery},
         {"bad-checksum-every", 1, 1000000, &o.faults.badChecksumEvery},
         {"delay-ms", 0, 600000, &o.faults.delayMs},
         {"close-after", 1, 1000000, &o.faults.closeAfter},
+        {"edid-alter-byte", 0, 255, &o.faults.edidAlterByte},
+        {"edid-silent-part", 1, 16, &o.faults.edidSilentPart},
     };
     for (const IntOption &number : numbers) {
         const QString name = QString::fromLatin1(number.name);
@@ -157,6 +172,18 @@ bool parseDevsimOptions(const QStringList &arguments, DevsimOptions *options, QS
     }
     o.searchBind.port = static_cast<quint16>(searchPort);
     o.module.portCount = modulePorts;
+    o.module.pcPort = static_cast<uint16_t>(modulePcPort);
+    if (parser.isSet(QStringLiteral("module-fail"))) {
+        for (const QString &item : parser.value(QStringLiteral("module-fail")).split(',')) {
+            int operation = 0;
+            if (!parseNumber(item, 2, 11, &operation)) {
+                *errorText =
+                    QStringLiteral("--module-fail needs operations 2 to 11, not \"%1\"").arg(item);
+                return false;
+            }
+            o.module.failingOperations |= uint16_t(1u << operation);
+        }
+    }
 
     o.matrix.enhanced = parser.isSet(QStringLiteral("enhanced"));
     o.matrix.altUhd = parser.isSet(QStringLiteral("alt-uhd"));
@@ -200,8 +227,9 @@ bool parseDevsimOptions(const QStringList &arguments, DevsimOptions *options, QS
     o.search = !parser.isSet(QStringLiteral("no-search"));
     o.searchRequired =
         parser.isSet(QStringLiteral("search-port")) || parser.isSet(QStringLiteral("search-bind"));
-    for (const auto &[name, target] : {std::pair{"search-bind", &o.searchBind.host},
-                                       std::pair{"module-ip", &o.module.address}}) {
+    for (const auto &[name, target] :
+         {std::pair{"search-bind", &o.searchBind.host}, std::pair{"module-ip", &o.module.address},
+          std::pair{"module-answer-to", &o.moduleAnswerAddress}}) {
         const QString option = QString::fromLatin1(name);
         if (parser.isSet(option)) {
             const QString text = parser.value(option);
@@ -223,6 +251,7 @@ bool parseDevsimOptions(const QStringList &arguments, DevsimOptions *options, QS
         return false;
     }
     o.logPath = parser.value(QStringLiteral("log"));
+    o.console = parser.isSet(QStringLiteral("console"));
     return true;
 }
 

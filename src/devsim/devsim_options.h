@@ -30,7 +30,10 @@ struct DevsimOptions
     bool searchRequired = false;
     HostPort searchBind{QStringLiteral("0.0.0.0"), 1901};
     NetworkModuleSettings module;
+    QString moduleAnswerAddress; // empty: the module answers whoever asked
     QString logPath;
+    // Front-panel commands arrive on standard input.
+    bool console = false;
     bool helpRequested = false;
 };
 

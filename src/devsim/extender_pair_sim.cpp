@@ -174,11 +174,14 @@ QByteArray ExtenderPairSim::inputSignals() const
     return " 3840 0 2160 60 8 0 2000 48 2 0 2000";
 }
 
-QByteArray ExtenderPairSim::edidPart(int part) const
+QByteArray ExtenderPairSim::edidPart(int part, bool read) const
 {
     QByteArray text = ' ' + bytesOf(EdidPartPrefix) + QByteArray::number(part);
     for (int i = 0; i < EdidPartSize; ++i) {
-        const uint8_t byte = m_manualEdid[static_cast<size_t>((part - 1) * EdidPartSize + i)];
+        const int index = (part - 1) * EdidPartSize + i;
+        uint8_t byte = m_manualEdid[static_cast<size_t>(index)];
+        if (read && index == m_edidAlterByte)
+            byte = static_cast<uint8_t>(byte + 1);
         text.append(' ').append(QByteArray::number(byte, 16).rightJustified(2, '0').toUpper());
     }
     return text;
@@ -295,7 +298,7 @@ QByteArray ExtenderPairSim::answer(QByteArrayView received)
         if (!tx || args.isEmpty() || !args[0].startsWith(bytesOf(EdidPartPrefix)))
             return {};
         const auto part = number(args[0].mid(qsizetype(EdidPartPrefix.size())));
-        if (!part || *part < 1 || *part > EdidPartCount)
+        if (!part || *part < 1 || *part > EdidPartCount || *part == m_edidSilentPart)
             return {};
         if (!isGet) {
             if (args.size() != 1 + EdidPartSize)
@@ -312,7 +315,7 @@ QByteArray ExtenderPairSim::answer(QByteArrayView received)
         } else if (args.size() != 1) {
             return {};
         }
-        return echo + edidPart(*part) + '\r';
+        return echo + edidPart(*part, isGet) + '\r';
     }
 
     if (!isGet) {

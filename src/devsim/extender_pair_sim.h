@@ -18,6 +18,13 @@ public:
 
     // The 256-byte manual EDID as the TX unit holds it.
     const std::array<uint8_t, 256> &manualEdid() const { return m_manualEdid; }
+    // Read answers carry the byte at alterByte (-1: none) changed; the part lines of silentPart
+    // (0: none) go unanswered.
+    void setEdidFaults(int alterByte, int silentPart)
+    {
+        m_edidAlterByte = alterByte;
+        m_edidSilentPart = silentPart;
+    }
 
 private:
     struct UnitState
@@ -39,7 +46,7 @@ private:
     void resetRx();
     QByteArray systemInfo(bool tx) const;
     QByteArray inputSignals() const;
-    QByteArray edidPart(int part) const;
+    QByteArray edidPart(int part, bool read) const;
 
     UnitState m_tx;
     UnitState m_rx;
@@ -56,4 +63,6 @@ private:
     bool m_displayPower = true;
     bool m_displayConnected = true;
     std::array<uint8_t, 256> m_manualEdid{};
+    int m_edidAlterByte = -1;
+    int m_edidSilentPart = 0;
 };

@@ -13,6 +13,8 @@ struct FaultSettings
     int badChecksumEvery = 0; // damage the checksum of every K-th answer frame
     int delayMs = 0;          // answer this late
     int closeAfter = 0;       // close the link after this many requests (once)
+    int edidAlterByte = -1;   // EDID part answers carry this byte (0-255) changed, so the sum fails
+    int edidSilentPart = 0;   // leave the EDID part lines of this part (1-16) unanswered
 };
 
 class FaultInjector

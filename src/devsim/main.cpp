@@ -2,6 +2,7 @@
 // pseudo-terminals, TCP and UDP until SIGTERM or SIGINT.
 #include "base/termination_signals.h"
 #include "devsim/devsim_options.h"
+#include "devsim/front_panel_console.h"
 #include "devsim/json_traffic_log.h"
 #include "devsim/module_search_endpoint.h"
 #include "devsim/network_endpoints.h"
@@ -119,6 +120,9 @@ int main(int argc, char *argv[])
         QObject::connect(client, &TcpClientEndpoint::linkOpened, &device, &SimulatedDevice::attach);
         client->start();
     }
+    FrontPanelConsole console(&device);
+    if (options.console && !console.start(&errorText))
+        return fail(errorText);
 
     QString summary = QStringLiteral("qelvo-devsim: matrix %1x%2 on %3")
                           .arg(options.matrix.outputs)
@@ -128,6 +132,8 @@ int main(int argc, char *argv[])
     std::unique_ptr<ModuleSearchEndpoint> search;
     if (options.search) {
         search = std::make_unique<ModuleSearchEndpoint>(&module, &log, options.faults);
+        if (!options.moduleAnswerAddress.isEmpty())
+            search->setAnswerAddress(QHostAddress(options.moduleAnswerAddress));
         if (search->bind(QHostAddress(options.searchBind.host), options.searchBind.port,
                          &errorText)) {
             summary += QStringLiteral("; network module search on ") + search->description();

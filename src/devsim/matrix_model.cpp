@@ -137,6 +137,13 @@ AnswerFrames MatrixModel::applyRoutes(const QList<Route> &routes)
     return answers;
 }
 
+AnswerFrames MatrixModel::frontPanelSwitch(int input, int output)
+{
+    if (input < 0 || input >= m_config.inputs || output < 0 || output >= m_config.outputs)
+        return {};
+    return applyRoutes({{input, output}});
+}
+
 AnswerFrames MatrixModel::singleSwitch(const DeviceRequest &request)
 {
     if (request.size() != 2)

@@ -35,6 +35,9 @@ public:
     AnswerFrames connectReports() const { return {deviceInformation(), routeTable()}; }
     QByteArray deviceInformation() const;
     QByteArray routeTable() const;
+    // A switch made on the device's own front panel (0-based ports): the route reports it sends
+    // unasked, or nothing for a port the matrix does not have.
+    AnswerFrames frontPanelSwitch(int input, int output);
 
     const MatrixConfig &config() const { return m_config; }
     int routedInput(int output) const;

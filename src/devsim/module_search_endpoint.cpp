@@ -58,7 +58,8 @@ void ModuleSearchEndpoint::readDatagrams()
         const QByteArray answer = m_module->answerDatagram(request);
         if (answer.isEmpty())
             continue;
-        const QHostAddress address = datagram.senderAddress();
+        const QHostAddress address =
+            m_answerAddress.isNull() ? datagram.senderAddress() : m_answerAddress;
         const quint16 port = static_cast<quint16>(datagram.senderPort());
         const auto send = [this, answer, address, port] {
             m_log->write(JsonTrafficLog::Direction::Sent, Transport, answer, false);

@@ -23,6 +23,9 @@ public:
     ModuleSearchEndpoint(NetworkModuleModel *module, JsonTrafficLog *log,
                          const FaultSettings &faults, QObject *parent = nullptr);
     bool bind(const QHostAddress &address, quint16 port, QString *errorText);
+    // Answers go to this address (on the asker's port) instead of the asker; a broadcast
+    // address answers by broadcast.
+    void setAnswerAddress(const QHostAddress &address) { m_answerAddress = address; }
     QString description() const;
 
 private:
@@ -32,6 +35,7 @@ private:
     JsonTrafficLog *m_log;
     FaultInjector m_faults;
     QUdpSocket *m_socket;
+    QHostAddress m_answerAddress;
 };
 
 } // namespace Devsim

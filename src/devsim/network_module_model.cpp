@@ -106,6 +106,8 @@ NetworkModuleModel::NetworkModuleModel(const NetworkModuleSettings &settings) : 
 void NetworkModuleModel::loadFactory()
 {
     m_base.fill(0);
+    // The configuration answer starts with the block, and the tool knows it by its 0xFF.
+    m_base[0] = 0xFF;
     m_base[Record::IpTypeOffset] = 0x80;
     putLe16(&m_base[Record::UpnpPortOffset], 1900);
     putLe16(&m_base[Record::HttpPortOffset], 80);
@@ -223,6 +225,8 @@ QByteArray NetworkModuleModel::answerDatagram(QByteArrayView datagram)
         return configurationAnswer();
     if (!credentialsMatch(datagram.sliced(9, 6), datagram.sliced(15, 6)))
         return statusAnswer(operation, StatusBadCredentials);
+    if (operation < 16 && (m_settings.failingOperations & (1u << operation)))
+        return statusAnswer(operation, StatusFailed);
 
     switch (operation) {
     case OpReset:

@@ -30,6 +30,8 @@ struct NetworkModuleSettings
     uint16_t devicePort = 5000;
     uint16_t pcPort = 5001;
     QString pcAddress = QStringLiteral("127.0.0.1");
+    // Bit k set: operation k is answered 'E' (after the credentials are checked).
+    uint16_t failingOperations = 0;
 };
 
 class NetworkModuleModel

@@ -10,6 +10,7 @@ constexpr uint8_t LastPartFlag = 0x08;
 constexpr uint8_t LineAnswerFlags = 0xA3; // read answer, all-lines selector
 constexpr int ClockDigits = 14;
 constexpr int HeaderFixedBytes = 9; // port, flags, bytes 2..8
+constexpr int HeaderAnswerBytes = 14;
 constexpr int MaxWidth = 120;
 constexpr int MaxHeight = 66;
 
@@ -216,7 +217,11 @@ AnswerFrames OsdSim::textHeader(const DeviceRequest &request)
         payload.append(static_cast<char>(request.port()));
         payload.append(static_cast<char>(ReadFlag | (s.header[0] & 0x7F)));
         payload.append(reinterpret_cast<const char *>(s.header.data()) + 1, 7);
-        payload.append(s.characterSet.left(MaxCharacterSet));
+        // The read answer has the fixed 14-byte form: the hidden mark, or the start of the
+        // character set padded with zeros.
+        QByteArray tail = s.characterSet.left(HeaderAnswerBytes - HeaderFixedBytes);
+        tail.append(QByteArray(HeaderAnswerBytes - HeaderFixedBytes - tail.size(), '\0'));
+        payload.append(tail);
         AnswerFrames answers{request.reply(payload)};
         // The stored text follows its header, one read answer per line.
         for (auto it = s.lines.cbegin(); it != s.lines.cend(); ++it) {

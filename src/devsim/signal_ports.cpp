@@ -15,6 +15,35 @@ bool isUhd(uint8_t type)
     return type >= 9 && type <= 12;
 }
 
+// What a source on such a board typically delivers, so the boards do not all look alike.
+SignalPorts::Timing typicalTiming(uint8_t type)
+{
+    switch (type) {
+    case 4: // CVBS
+        return {720, 576, false, 50};
+    case 5: // YPbPr
+        return {1280, 720, true, 60};
+    case 6: // VGA
+        return {1280, 1024, true, 60};
+    default:
+        return isUhd(type) ? SignalPorts::Timing{3840, 2160, true, 30} : SignalPorts::Timing{};
+    }
+}
+
+// 1080p60 where the board's output list has it (PAL for CVBS boards).
+uint8_t typicalOutputFormat(uint8_t type)
+{
+    switch (type) {
+    case 1: // SDI
+        return 2;
+    case 4: // CVBS
+    case 5: // YPbPr
+        return 1;
+    default:
+        return isUhd(type) ? 3 : 7;
+    }
+}
+
 int typeAt(const QList<int> &types, int index)
 {
     return types.isEmpty() ? 0 : types.at(index % types.size());
@@ -31,6 +60,7 @@ SignalPorts::SignalPorts(const MatrixConfig &config, std::function<int(int)> rou
         InputPort &port = m_inputs[i];
         port.type = static_cast<uint8_t>(typeAt(config.inputTypes, i));
         port.format = isUhd(port.type) ? 3 : 6;
+        port.timing = typicalTiming(port.type);
         port.position.fill(50);
         port.edid = edid;
     }
@@ -38,8 +68,8 @@ SignalPorts::SignalPorts(const MatrixConfig &config, std::function<int(int)> rou
         OutputPort &port = m_outputs[o];
         port.type = static_cast<uint8_t>(typeAt(config.outputTypes, o));
         port.feedType = port.type;
+        port.outputFormat = typicalOutputFormat(port.type);
         if (isUhd(port.type)) {
-            port.outputFormat = 3;
             port.feedFormat = 3;
             port.picture = {50, 50, 50, 50, 1, 128, 128, 128, 128, 128, 128};
         } else {
@@ -156,6 +186,9 @@ AnswerFrames SignalPorts::portType(const DeviceRequest &request)
                 value = item ? out.feedType : (out.type == 2 ? out.variant : out.type);
             }
             answers.append(request.reply({static_cast<uint8_t>(p), request.flags(), value}));
+            // Asked for its own type, an input board also reports its format and timing.
+            if (input && item)
+                answers.append(inputReport(static_cast<uint8_t>(p)));
         }
         return answers;
     }
@@ -259,6 +292,33 @@ AnswerFrames SignalPorts::portReport(const DeviceRequest &request)
     return {request.reply(status), request.reply(timing)};
 }
 
+AnswerFrames SignalPorts::inputReport(uint8_t port) const
+{
+    const uint8_t reportCode = 0xB7;
+    QByteArray status;
+    for (uint8_t b : {port, static_cast<uint8_t>(ReadFlag | InputFlag), uint8_t(0x01), uint8_t(0),
+                      uint8_t(0), uint8_t(0), m_inputs[port].format})
+        status.append(static_cast<char>(b));
+    const Timing t = timingOf(port, true);
+    QByteArray timing = timingPayload(port, true, ReadFlag | InputFlag | ItemFlag);
+    timing.append(static_cast<char>((t.progressive ? 0x80 : 0) | (t.rate & 0x7F)));
+    return {ControlFrame::make(reportCode, status), ControlFrame::make(reportCode, timing)};
+}
+
+bool SignalPorts::outputCanMovePicture(int output) const
+{
+    const OutputPort &out = m_outputs[output];
+    if (out.type == 0 || out.type == 8)
+        return false;
+    // The scaler needs a 1080p feed and, on DVI, VGA and HDMI boards, an output resolution of
+    // 1024x768, 1280x720 or 1920x1080 (entries 0, 1 and 7 of the output list).
+    const Timing feed = timingOf(static_cast<uint8_t>(output), false);
+    if (feed.width != 1920 || feed.height != 1080)
+        return false;
+    const bool scaled = out.type == 3 || out.type == 6 || out.type == 7;
+    return !scaled || out.outputFormat == 0 || out.outputFormat == 1 || out.outputFormat == 7;
+}
+
 AnswerFrames SignalPorts::timingRead(const DeviceRequest &request)
 {
     const bool input = request.inputSide();
@@ -307,9 +367,9 @@ AnswerFrames SignalPorts::position(const DeviceRequest &request)
     if (index >= PositionItems)
         return {request.error(DeviceError::BadValue)};
     // Only scaled boards can move their picture: CVBS, component and VGA inputs, and outputs
-    // that are neither fibre nor HDMI-Direct.
-    const uint8_t type = input ? m_inputs[port].type : m_outputs[port].type;
-    const bool adjustable = input ? (type >= 4 && type <= 6) : (type != 0 && type != 8);
+    // whose scaler is set up for it.
+    const uint8_t type = input ? m_inputs[port].type : 0;
+    const bool adjustable = input ? (type >= 4 && type <= 6) : outputCanMovePicture(port);
     if (!adjustable)
         return {request.error(DeviceError::BadValue)};
 

@@ -77,6 +77,9 @@ private:
     AnswerFrames edidPart(const DeviceRequest &request);
     AnswerFrames fineTuneSwitch(const DeviceRequest &request);
 
+    // The format and timing report an input sends after its own-type read.
+    AnswerFrames inputReport(uint8_t port) const;
+    bool outputCanMovePicture(int output) const;
     bool validPort(uint8_t port, bool input) const;
     // The ports a request addresses: one, or every port of the kind for port 0xFE.
     std::vector<int> addressed(uint8_t port, bool input) const;

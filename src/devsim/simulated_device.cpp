@@ -10,11 +10,21 @@ SimulatedDevice::SimulatedDevice(const MatrixConfig &config, NetworkModuleModel 
                                  const FaultSettings &faults, JsonTrafficLog *log, QObject *parent)
     : QObject(parent), m_matrix(config, module), m_faults(faults), m_log(log)
 {
+    m_extender.setEdidFaults(faults.edidAlterByte, faults.edidSilentPart);
 }
 
 void SimulatedDevice::attach(SimLink *link)
 {
     new DeviceSession(this, link);
+}
+
+bool SimulatedDevice::frontPanelSwitch(int input, int output)
+{
+    const AnswerFrames frames = m_matrix.frontPanelSwitch(input, output);
+    if (frames.isEmpty())
+        return false;
+    emit unsolicited(frames);
+    return true;
 }
 
 DeviceSession::DeviceSession(SimulatedDevice *device, SimLink *link)
@@ -25,6 +35,8 @@ DeviceSession::DeviceSession(SimulatedDevice *device, SimLink *link)
     connect(&m_sendTimer, &QTimer::timeout, this, &DeviceSession::sendDue);
     connect(link, &SimLink::received, this, &DeviceSession::receive);
     connect(link, &SimLink::restarted, this, &DeviceSession::restart);
+    connect(device, &SimulatedDevice::unsolicited, this,
+            [this](const AnswerFrames &frames) { queueAnswers(frames, {}, false); });
 }
 
 void DeviceSession::restart()

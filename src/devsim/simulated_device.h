@@ -31,11 +31,18 @@ public:
 
     // Serves the link until it is destroyed.
     void attach(SimLink *link);
+    // A switch on the front panel (0-based ports): every attached link hears its route report.
+    // False for a port the matrix does not have.
+    bool frontPanelSwitch(int input, int output);
 
     MatrixModel &matrix() { return m_matrix; }
     ExtenderPairSim &extender() { return m_extender; }
     FaultInjector &faults() { return m_faults; }
     JsonTrafficLog *log() const { return m_log; }
+
+signals:
+    // Reports the device sends on its own, to every link.
+    void unsolicited(const AnswerFrames &frames);
 
 private:
     MatrixModel m_matrix;

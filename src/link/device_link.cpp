@@ -61,6 +61,23 @@ void DeviceLink::wireChannel(LinkChannel &link, TransportMode mode)
         },
         Qt::DirectConnection);
     connect(&link, &LinkChannel::trafficLogged, this, &DeviceLink::trafficLogged);
+    connect(
+        &link, &LinkChannel::drained, this,
+        [this, mode, &link](quint64 seen) {
+            if (m_mode.load() != mode)
+                return;
+            QMetaObject::invokeMethod(
+                this,
+                [this, mode, &link, seen] {
+                    // A dispatched answer may have queued a follow-up in the meantime.
+                    if (m_mode.load() != mode || link.pushCount() != seen)
+                        return;
+                    m_drainedAt[size_t(index(mode))] = seen;
+                    emit activeLinkDrained();
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
 }
 
 LinkChannel &DeviceLink::channel(TransportMode mode)
@@ -229,7 +246,14 @@ bool DeviceLink::connectNetworkLocked()
         const QMutexLocker lock(&m_settingsMutex);
         provider = m_networkSettings;
     }
-    const std::optional<NetworkConnectionSettings> settings = provider ? provider() : std::nullopt;
+    if (!provider) {
+        // Nothing has told the link where the module is: no search has found one yet.
+        userNotifier().notify(Severity::Warning, uiText("String_AppName"),
+                              uiText("NAMESPACE_SETTING_NETWORK::Info_Hint_SearchDevice"));
+        return false;
+    }
+    // The provider says why when it has no settings.
+    const std::optional<NetworkConnectionSettings> settings = provider();
     if (!settings)
         return false;
     QString error;
@@ -279,6 +303,24 @@ bool DeviceLink::connectOrToggle()
     return true;
 }
 
+bool DeviceLink::reopenSerial()
+{
+    const QMutexLocker lock(&m_sendMutex);
+    closeSerialLocked();
+    if (!openSerialLocked())
+        return false;
+    m_serialOpenFailed = false;
+    return true;
+}
+
+bool DeviceLink::closeSerial()
+{
+    const QMutexLocker lock(&m_sendMutex);
+    const bool wasOpen = m_serial.isStarted();
+    closeSerialLocked();
+    return wasOpen;
+}
+
 void DeviceLink::disconnectAll()
 {
     const QMutexLocker lock(&m_sendMutex);
@@ -312,11 +354,30 @@ int DeviceLink::queuedCount(TransportMode mode) const
     return channel(mode).queuedCount();
 }
 
+quint64 DeviceLink::pushCount(TransportMode mode) const
+{
+    return channel(mode).pushCount();
+}
+
+bool DeviceLink::activeLinkQuiet() const
+{
+    const TransportMode mode = m_mode.load();
+    return channel(mode).pushCount() == m_drainedAt[size_t(index(mode))].load();
+}
+
 void DeviceLink::clearActiveSendQueue()
 {
     const TransportMode mode = m_mode.load();
     if (isConnected(mode))
         channel(mode).clearQueueThreadSafe();
+}
+
+void DeviceLink::clearOpenSendQueues()
+{
+    for (const TransportMode mode : {TransportMode::Uart, TransportMode::Net}) {
+        if (isConnected(mode))
+            channel(mode).clearQueueThreadSafe();
+    }
 }
 
 void DeviceLink::republishLinkState()
@@ -328,6 +389,20 @@ void DeviceLink::republishLinkState()
 bool DeviceLink::activeTransportConnected() const
 {
     return isConnected(m_mode.load());
+}
+
+int DeviceLink::activeQueuedCount() const
+{
+    const TransportMode mode = m_mode.load();
+    return isConnected(mode) ? channel(mode).queuedCount() : 0;
+}
+
+void DeviceLink::releaseSerialPort()
+{
+    const QMutexLocker lock(&m_sendMutex);
+    closeSerialLocked();
+    // The latch of a failed open keeps the automatic requests from taking the port back.
+    m_serialOpenFailed = true;
 }
 
 void DeviceLink::setConnected(TransportMode mode, bool connected)

@@ -58,6 +58,11 @@ public:
     // network connection. Returns whether the active transport is connected now. The caller issues
     // ReadAll when it is.
     bool connectOrToggle();
+    // The UART page's Connect: closes the serial port and opens the chosen port afresh, whatever
+    // the transport; a successful open lifts SerialOpenFailed. Returns whether it opened.
+    bool reopenSerial();
+    // The UART page's Disconnect: closes the serial port. Returns whether it was open.
+    bool closeSerial();
     // Takes every link down (program end).
     void disconnectAll();
 
@@ -72,11 +77,19 @@ public:
     // network link goes down on its own, cleared by an explicit connect that starts the link.
     bool networkConnectFailed() const { return m_networkConnectFailed.load(); }
     int queuedCount(TransportMode mode) const;
+    // How many messages were ever queued on a transport's link (progress of a long read).
+    quint64 pushCount(TransportMode mode) const;
+    // Nothing was queued on the active link since it last drained (activeLinkDrained): no
+    // request is waiting for its answer or its turn.
+    bool activeLinkQuiet() const;
 
     // LinkControl, for the dispatch and the connect flow.
     void clearActiveSendQueue() override;
+    void clearOpenSendQueues() override;
     void republishLinkState() override;
     bool activeTransportConnected() const override;
+    int activeQueuedCount() const override;
+    void releaseSerialPort() override;
 
 signals:
     // UM_LINK_STATE: the connection state of the transport that is (still) the active one.
@@ -87,6 +100,10 @@ signals:
     void readRequestNeeded(int requestId);
     // Every frame of the active link, on the device link's thread, for the dispatch.
     void frameReceived(const QByteArray &frame);
+    // The active link has written and settled everything queued on it, and nothing was queued
+    // since (checked on the device link's thread, after the frames received before it were
+    // delivered). Programs that act once the device is read wait for it.
+    void activeLinkDrained();
     // Every datagram of the search link, whole, on the device link's thread.
     void searchDatagramReceived(const QByteArray &datagram);
     // The traffic log lines of all links, on the device link's thread.
@@ -124,6 +141,7 @@ private:
 
     std::atomic<TransportMode> m_mode{TransportMode::Uart};
     std::array<std::atomic<bool>, 2> m_connected{};
+    std::array<std::atomic<quint64>, 2> m_drainedAt{}; // push count at the last drain
     std::atomic<bool> m_serialOpenFailed{false};
     std::atomic<bool> m_networkConnectFailed{false};
 };

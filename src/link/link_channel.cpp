@@ -53,7 +53,12 @@ public:
     }
 
     bool open(const LinkChannel::TransportFactory &factory, QString *errorText);
-    void wake() { m_machine.wake(nowMs()); }
+    void wake()
+    {
+        const quint64 seen = m_channel->pushCount();
+        m_machine.wake(nowMs());
+        reportIfDrained(seen);
+    }
     void shutdown();
     bool hasLost() const { return m_lost.load(); }
 
@@ -67,6 +72,9 @@ private:
     void onMessage(const QByteArray &message);
     void onLost(const QString &text);
     void log(QByteArrayView message, TrafficDirection direction);
+    // seen is the push count read before the machine last ran, so every push it counts had
+    // its message in the queue when the machine looked.
+    void reportIfDrained(quint64 seen);
     int64_t nowMs() const;
 
     LinkChannel *m_channel;
@@ -92,7 +100,11 @@ bool LinkWorker::open(const LinkChannel::TransportFactory &factory, QString *err
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     m_timer->setTimerType(Qt::PreciseTimer);
-    connect(m_timer, &QTimer::timeout, this, [this] { m_machine.timerFired(nowMs()); });
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        const quint64 seen = m_channel->pushCount();
+        m_machine.timerFired(nowMs());
+        reportIfDrained(seen);
+    });
     connect(m_transport.get(), &Transport::bytesReceived, this, &LinkWorker::onBytes);
     connect(m_transport.get(), &Transport::lost, this, &LinkWorker::onLost);
     // Requests wait for the peer untimed, so a module that connects late gets them one at a time.
@@ -170,8 +182,11 @@ void LinkWorker::onMessage(const QByteArray &message)
     log(message, TrafficDirection::Received);
     if (isErrorAnswer(message))
         m_queue.clear();
+    const quint64 seen = m_channel->pushCount();
     m_machine.frameReceived(message, nowMs());
     emit m_channel->frameReceived(message);
+    // After the frame, so that a receiver handles the answer before it hears the link is quiet.
+    reportIfDrained(seen);
 }
 
 void LinkWorker::onLost(const QString &text)
@@ -196,6 +211,16 @@ void LinkWorker::log(QByteArrayView message, TrafficDirection direction)
     const QString line = trafficLogLine(message, m_channel->kind(), direction);
     if (!line.isEmpty())
         emit m_channel->trafficLogged(line);
+}
+
+void LinkWorker::reportIfDrained(quint64 seen)
+{
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&LinkChannel::drained);
+    const WriterMachine::State state = m_machine.state();
+    if (state == WriterMachine::State::Waiting || state == WriterMachine::State::Stopped ||
+        !m_queue.isEmpty() || !m_channel->isSignalConnected(signal))
+        return;
+    emit m_channel->drained(seen);
 }
 
 int64_t LinkWorker::nowMs() const
@@ -317,6 +342,8 @@ bool LinkChannel::pushThreadSafe(const QByteArray &bytes, const ReplyExpectation
     if (!m_started.load() || !m_worker)
         return false;
     m_queue.push(std::move(message));
+    // Counted after the push: a writer that reads the count finds the message queued.
+    m_pushCount.fetch_add(1);
     LinkWorker *worker = m_worker;
     QMetaObject::invokeMethod(
         worker, [worker] { worker->wake(); }, Qt::QueuedConnection);

@@ -46,6 +46,8 @@ public:
                         int timeoutMs);
     void clearQueueThreadSafe() { m_queue.clear(); }
     int queuedCount() const { return m_queue.size(); }
+    // How many messages were ever pushed; drained() tells how many of them the writer had seen.
+    quint64 pushCount() const { return m_pushCount.load(); }
 
     // The text of the timeout warning of this kind of link.
     static QString timeoutText(Kind kind);
@@ -58,6 +60,10 @@ signals:
     void trafficLogged(const QString &line);
     // The transport went down on its own; the link has stopped itself. Emitted on the link thread.
     void transportLost(const QString &text);
+    // No message waits for its answer and nothing is queued; every one of the first pushCount
+    // pushes has been written and answered, given up or cleared. A receiver that still reads the
+    // same pushCount() knows the link is quiet. Emitted on the link thread, only when connected.
+    void drained(quint64 pushCount);
 
 private:
     friend class LinkWorker;
@@ -70,6 +76,7 @@ private:
     QMutex m_lifecycleMutex; // serialises start and stop
     QMutex m_workerMutex;    // guards m_worker against a concurrent stop while a push wakes it
     std::atomic<bool> m_started{false};
+    std::atomic<quint64> m_pushCount{0};
     QThread *m_thread = nullptr;
     LinkWorker *m_worker = nullptr;
 };

@@ -114,6 +114,13 @@ MatrixRequest switchLoopNamesWrite(bool clearing, QByteArrayView first, QByteArr
     return plain(0x44, payload, 2000);
 }
 
+MatrixRequest switchLoopNamesDefault()
+{
+    QByteArray payload = bytes({0, 0x41});
+    payload.append(QByteArray(42, '\0'));
+    return plain(0x44, payload, 2000);
+}
+
 MatrixRequest switchLoopNamesRead()
 {
     return plain(0x44, bytes({0, 0x81, 0, 0}), 2000);

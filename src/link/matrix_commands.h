@@ -49,6 +49,8 @@ MatrixRequest keepAlive(); // 0x12
 // 0x44: two names of up to 20 characters, padded with blanks.
 MatrixRequest switchLoopNamesWrite(bool clearing, QByteArrayView first, QByteArrayView second);
 MatrixRequest switchLoopNamesRead();
+// 0x44 back to the device's own text: 0x00, 0x41 and 42 zero bytes.
+MatrixRequest switchLoopNamesDefault();
 
 // OSD (0x80 to 0x89). flags is the byte-1 side flag of a set (0x00 outputs, 0x40 inputs).
 MatrixRequest osdTransparency(int port, bool on, uint8_t flags = 0);

@@ -52,10 +52,12 @@ bool SearchTransport::open(QString *errorText)
             *errorText = noAddressText();
         return false;
     }
-    // Qt turns broadcasting on for every UDP socket it creates.
+    // Qt turns broadcasting on for every UDP socket it creates. The port is shared so that the
+    // any-address receiver below can bind it too.
+    constexpr auto Shared = QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
     for (const QHostAddress &address : m_config.bindAddresses) {
         auto *socket = new QUdpSocket(this);
-        if (!socket->bind(address, m_config.port, QAbstractSocket::DontShareAddress)) {
+        if (!socket->bind(address, m_config.port, Shared)) {
             const auto error = socket->error();
             if (errorText) {
                 *errorText = error == QAbstractSocket::SocketResourceError
@@ -71,12 +73,26 @@ bool SearchTransport::open(QString *errorText)
         connect(socket, &QUdpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         m_sockets.append(socket);
     }
+    // Answers sent by broadcast arrive only here. Without it unicast answers still arrive, so a
+    // failure costs only the broadcast answers.
+    auto *receiver = new QUdpSocket(this);
+    if (receiver->bind(QHostAddress::AnyIPv4, m_config.port, Shared)) {
+        connect(receiver, &QUdpSocket::readyRead, this,
+                [this, receiver] { onReadyRead(receiver); });
+        m_broadcastReceiver = receiver;
+    } else {
+        qWarning("search link: no broadcast receiver on port %u: %s", unsigned(m_config.port),
+                 qPrintable(receiver->errorString()));
+        delete receiver;
+    }
     return true;
 }
 
 void SearchTransport::close()
 {
-    const QList<QUdpSocket *> sockets = std::exchange(m_sockets, {});
+    QList<QUdpSocket *> sockets = std::exchange(m_sockets, {});
+    if (m_broadcastReceiver)
+        sockets.append(std::exchange(m_broadcastReceiver, nullptr));
     for (QUdpSocket *socket : sockets) {
         socket->disconnect(this);
         socket->close();

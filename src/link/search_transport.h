@@ -1,5 +1,7 @@
 // The search link's transport: one broadcasting UDP socket per local IPv4 address, each
-// datagram sent from all of them and every datagram received passed on whole.
+// datagram sent from all of them, plus one socket on the any-address that only receives (a
+// socket bound to a unicast address never sees a broadcast answer); every datagram received is
+// passed on whole.
 #pragma once
 
 #include "link/transport.h"
@@ -45,4 +47,5 @@ private:
 
     SearchLinkConfig m_config;
     QList<QUdpSocket *> m_sockets;
+    QUdpSocket *m_broadcastReceiver = nullptr;
 };

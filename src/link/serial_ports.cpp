@@ -125,3 +125,25 @@ QStringList fallbackSerialPortNames()
     }
     return names;
 }
+
+bool checkCommandLinePort(const QString &name, QString *errorText)
+{
+    const auto fail = [&](const QString &why) {
+        if (errorText)
+            *errorText = QStringLiteral("--port %1: %2").arg(name, why);
+        return false;
+    };
+    if (name.trimmed().isEmpty())
+        return fail(QStringLiteral("no port named"));
+    // A name without a folder is the system's own port name (COM3, ttyUSB0).
+    if (!name.contains(u'/'))
+        return true;
+    const QFileInfo info(name);
+    if (!info.exists())
+        return fail(QStringLiteral("no such device"));
+    if (info.isDir())
+        return fail(QStringLiteral("is a folder, not a serial port"));
+    if (info.isFile())
+        return fail(QStringLiteral("is a regular file, not a serial port"));
+    return true;
+}

@@ -63,3 +63,8 @@ QStringList findSerialPorts(const QString &commandLinePort, const QString &lastP
 // The names offered when no port is found: COM1 to COM10 on Windows, the usual USB serial
 // device names elsewhere.
 QStringList fallbackSerialPortNames();
+
+// A port named on the command line (--port) that can be a serial port: a bare name (COM3) or a
+// path to an existing device node. False, with a message naming the problem, for a missing path,
+// a directory or a regular file.
+bool checkCommandLinePort(const QString &name, QString *errorText);

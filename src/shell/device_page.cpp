@@ -3,6 +3,7 @@
 
 #include "extender/ui/extender_panel.h"
 #include "routing/ui/routing_page.h"
+#include "shell/connection_bar.h"
 #include "widgets/look.h"
 
 #include <QHBoxLayout>
@@ -45,25 +46,37 @@ void DevicePage::retranslate()
     m_routing->retranslate();
 }
 
+void DevicePage::setConnectionBar(ConnectionBar *bar)
+{
+    m_connection = bar;
+    m_connectionBar->layout()->addWidget(bar);
+    // Widgets added to a page that is already shown stay hidden, and the page's height would
+    // then leave them out.
+    bar->show();
+}
+
 void DevicePage::setExtenderPanel(ExtenderPanel *panel)
 {
     m_extender = panel;
-    m_connectionBar->layout()->addWidget(panel->connectionControls());
     m_extenderArea->layout()->addWidget(panel);
-    // Widgets added to a page that is already shown stay hidden, and the page's height would
-    // then leave them out.
-    panel->connectionControls()->show();
+    panel->setGridButtonsVisible(m_routingViewIsGrid);
+    connect(this, &DevicePage::routingViewChanged, panel,
+            [panel](ViewMode mode) { panel->setGridButtonsVisible(mode == ViewMode::Grid); });
     panel->show();
 }
 
 void DevicePage::setLinkState(bool)
 {
-    if (m_extender)
-        m_extender->refreshLinkCaption();
+    if (m_connection)
+        m_connection->refreshLinkCaption();
 }
 
 bool DevicePage::command(int id, int param)
 {
+    if (id == CommandConnect && m_connection) {
+        m_connection->connectClicked(false);
+        return true;
+    }
     if (m_extender && m_extender->command(id, param))
         return true;
     return m_routing->command(id, param);

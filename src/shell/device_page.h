@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class ConnectionBar;
 class DeviceState;
 class ExtenderPanel;
 class RoutingModel;
@@ -25,8 +26,12 @@ public:
     DevicePage(RoutingModel &model, const DeviceState &device, QWidget *parent = nullptr);
 
     RoutingPage *routingPage() const { return m_routing; }
-    // The extender controls: their connection controls go to the top bar, the rest below the
-    // routing views, and the page's commands reach them first. The page takes ownership.
+    // The transport choice and Connect, in the top bar; command 2080 reaches it. The page takes
+    // ownership.
+    void setConnectionBar(ConnectionBar *bar);
+    ConnectionBar *connectionBar() const { return m_connection; }
+    // The extender controls, below the routing views; the page's commands reach them first.
+    // The page takes ownership.
     void setExtenderPanel(ExtenderPanel *panel);
     ExtenderPanel *extenderPanel() const { return m_extender; }
     // extenderButtonsVisible() says whether the four grid-mode extender buttons show.
@@ -52,6 +57,7 @@ private:
     RoutingPage *m_routing = nullptr;
     QWidget *m_extenderArea = nullptr;
     QWidget *m_connectionBar = nullptr;
+    ConnectionBar *m_connection = nullptr;
     ExtenderPanel *m_extender = nullptr;
     bool m_routingViewIsGrid = true;
 };

@@ -12,6 +12,7 @@
 #include "routing/ui/routing_page.h"
 #include "shell/caption_widget.h"
 #include "shell/device_page.h"
+#include "shell/frameless_frame.h"
 #include "shell/login_dialog.h"
 #include "shell/tab_row_widget.h"
 #include "widgets/control_table_widget.h"
@@ -24,18 +25,12 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMessageBox>
-#include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QWindow>
-
-namespace {
-
-constexpr int ResizeGrip = 6;
-
-} // namespace
 
 void MainWindow::Notifier::notify(Severity severity, const QString &caption, const QString &text)
 {
@@ -61,7 +56,7 @@ MainWindow::MainWindow(DeviceState &device, RoutingModel &model, PortNameStore &
     setObjectName(QStringLiteral("MainWindow"));
     setFont(UiLook::uiFont());
     setMinimumSize(MinimumWidth, MinimumHeight);
-    setMouseTracking(true);
+    m_frame = new FramelessFrame(*this);
     setAttribute(Qt::WA_DeleteOnClose, false);
     UiLook::usePageBackground(this);
 
@@ -71,7 +66,13 @@ MainWindow::MainWindow(DeviceState &device, RoutingModel &model, PortNameStore &
     m_languageBox->setObjectName(QString::number(LanguageBoxId));
     m_languageBox->setFixedWidth(LanguageBoxWidth);
     m_languageBox->setFont(UiLook::uiFont());
-    m_stack = new QStackedWidget(this);
+    m_stack = new QStackedWidget;
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("PageScrollArea"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setWidget(m_stack);
+    UiLook::usePageBackground(m_scroll->viewport());
 
     auto *tabRow = new QHBoxLayout;
     tabRow->setContentsMargins(0, 0, 0, 0);
@@ -79,10 +80,11 @@ MainWindow::MainWindow(DeviceState &device, RoutingModel &model, PortNameStore &
     tabRow->addWidget(m_tabs, 1, Qt::AlignBottom);
     tabRow->addWidget(m_languageBox, 0, Qt::AlignVCenter);
     auto *body = new QVBoxLayout;
-    body->setContentsMargins(FrameWidth, 0, FrameWidth, FrameWidth);
+    body->setContentsMargins(FramelessFrame::FrameWidth, 0, FramelessFrame::FrameWidth,
+                             FramelessFrame::FrameWidth);
     body->setSpacing(0);
     body->addLayout(tabRow);
-    body->addWidget(m_stack, 1);
+    body->addWidget(m_scroll, 1);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -99,7 +101,9 @@ MainWindow::MainWindow(DeviceState &device, RoutingModel &model, PortNameStore &
 
     const auto shortcut = [this](QKeySequence keys, int command) {
         auto *accelerator = new QShortcut(keys, this);
-        accelerator->setContext(Qt::WindowShortcut);
+        // The engineer view toggles from the debug window too.
+        accelerator->setContext(command == CommandEngineerView ? Qt::ApplicationShortcut
+                                                               : Qt::WindowShortcut);
         connect(accelerator, &QShortcut::activated, this,
                 [this, command] { acceleratorCommand(command); });
     };
@@ -204,6 +208,7 @@ void MainWindow::rebuildLayout()
     if (RoutingPage *routing = mainPage()->routingPage())
         routing->setRequestSender(m_sender);
     m_stack->setCurrentWidget(m_pages[size_t(m_currentPage)]);
+    keepPageHeight();
     if (m_engineerView)
         placeDebugWindow();
     if (m_mainPageReady)
@@ -216,28 +221,36 @@ QSize MainWindow::mainPageWindowSize() const
 {
     // The tab row is as high as its taller part, the language box; the frame is at the bottom.
     const int tabRow = qMax(m_tabs->sizeHint().height(), m_languageBox->sizeHint().height());
-    const int chrome = CaptionWidget::BandHeight + tabRow + FrameWidth;
+    const int chrome = CaptionWidget::BandHeight + tabRow + FramelessFrame::FrameWidth;
     const int needed = chrome + (mainPage() ? mainPage()->neededHeight() : 0);
     return {DevicePage::PageWidth, qMax(DevicePage::MinimumPageHeight, needed)};
 }
 
 void MainWindow::resizeProgrammatically(QSize size)
 {
-    m_programResize = true;
-    resize(size.expandedTo(QSize(MinimumWidth, MinimumHeight)));
-    m_programResize = false;
+    // A page taller than the screen scrolls inside a window that fits the screen.
+    QSize fitting = size.expandedTo(QSize(MinimumWidth, MinimumHeight));
+    if (QScreen *screen = this->screen())
+        fitting = fitting.boundedTo(screen->availableGeometry().size());
+    m_frame->resizeProgrammatically(fitting);
+}
+
+bool MainWindow::resizedByUser() const
+{
+    return m_frame->resizedByUser();
 }
 
 void MainWindow::relayoutMainWindow()
 {
-    if (m_currentPage == PageId::Main && !m_resizedByUser && !isMaximized())
+    keepPageHeight();
+    if (m_currentPage == PageId::Main && !resizedByUser() && !isMaximized())
         resizeProgrammatically(mainPageWindowSize());
     update();
 }
 
 void MainWindow::resizeForPage(PageId page)
 {
-    if (m_resizedByUser || isMaximized())
+    if (resizedByUser() || isMaximized())
         return;
     if (page == PageId::Main) {
         resizeProgrammatically(mainPageWindowSize());
@@ -270,7 +283,7 @@ void MainWindow::selectTab(int index)
 void MainWindow::tabChanged(int index)
 {
     const PageId page = m_pageTable.pageForTab(index);
-    if (page == PageId::Osd && !requestAdministratorAccess(this)) {
+    if (PageTable::needsAdministratorAccess(page) && !requestAdministratorAccess(this)) {
         m_tabs->selectSilently(m_rememberedTab);
         const QString denied = uiText("Hint_Access_Denied");
         userNotifier().notify(Severity::Warning, denied, denied);
@@ -282,11 +295,19 @@ void MainWindow::tabChanged(int index)
     resizeForPage(page);
 }
 
+void MainWindow::keepPageHeight()
+{
+    // Below this height the main page scrolls instead of squeezing its routing views.
+    const bool main = m_currentPage == PageId::Main && mainPage();
+    m_stack->setMinimumHeight(main ? mainPage()->neededHeight() : 0);
+}
+
 void MainWindow::showPage(PageId page)
 {
     m_currentPage = page;
     if (QWidget *widget = m_pages[size_t(page)])
         m_stack->setCurrentWidget(widget);
+    keepPageHeight();
     m_languageBox->setVisible(page == PageId::Main);
     emit currentPageChanged(page);
 }
@@ -375,8 +396,11 @@ void MainWindow::retitleTabs()
         const PageId page = m_pageTable.pageForTab(i);
         m_tabs->setTabText(i, uiText(PageTable::captionKey(page, m_device.enhancedDevice)));
     }
-    if (auto *fineTune = dynamic_cast<PlaceholderPage *>(m_pages[size_t(PageId::FineTune)]))
-        fineTune->setCaptionKey(PageTable::captionKey(PageId::FineTune, m_device.enhancedDevice));
+    // A page not built yet shows its record's caption, which may follow the device variant.
+    for (int i = 0; i < PageCount; ++i) {
+        if (auto *placeholder = dynamic_cast<PlaceholderPage *>(m_pages[size_t(i)]))
+            placeholder->setCaptionKey(PageTable::captionKey(PageId(i), m_device.enhancedDevice));
+    }
 }
 
 void MainWindow::retranslate()
@@ -469,16 +493,6 @@ void MainWindow::showBox(Severity severity, const QString &text, const QString &
     box->show();
 }
 
-void MainWindow::paintEvent(QPaintEvent *)
-{
-    // Two nested one-pixel frames around the whole window.
-    QPainter painter(this);
-    painter.setPen(QColor(0, 84, 150));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    painter.setPen(UiLook::CaptionBand);
-    painter.drawRect(rect().adjusted(1, 1, -2, -2));
-}
-
 void MainWindow::keyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();
@@ -525,50 +539,4 @@ void MainWindow::closeEvent(QCloseEvent *event)
     if (m_debugWindow)
         m_debugWindow->hide();
     event->accept();
-}
-
-Qt::Edges MainWindow::edgesAt(QPoint position) const
-{
-    Qt::Edges edges;
-    if (isMaximized())
-        return edges;
-    if (position.x() < ResizeGrip)
-        edges |= Qt::LeftEdge;
-    if (position.x() >= width() - ResizeGrip)
-        edges |= Qt::RightEdge;
-    if (position.y() >= height() - ResizeGrip)
-        edges |= Qt::BottomEdge;
-    if (position.y() < FrameWidth)
-        edges |= Qt::TopEdge;
-    return edges;
-}
-
-void MainWindow::mousePressEvent(QMouseEvent *event)
-{
-    const Qt::Edges edges = edgesAt(event->position().toPoint());
-    if (event->button() == Qt::LeftButton && edges) {
-        m_resizedByUser = true;
-        if (QWindow *handle = windowHandle())
-            handle->startSystemResize(edges);
-        return;
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void MainWindow::mouseMoveEvent(QMouseEvent *event)
-{
-    const Qt::Edges edges = edgesAt(event->position().toPoint());
-    if ((edges & Qt::LeftEdge && edges & Qt::BottomEdge) ||
-        (edges & Qt::RightEdge && edges & Qt::TopEdge))
-        setCursor(Qt::SizeBDiagCursor);
-    else if ((edges & Qt::RightEdge && edges & Qt::BottomEdge) ||
-             (edges & Qt::LeftEdge && edges & Qt::TopEdge))
-        setCursor(Qt::SizeFDiagCursor);
-    else if (edges & (Qt::LeftEdge | Qt::RightEdge))
-        setCursor(Qt::SizeHorCursor);
-    else if (edges & (Qt::TopEdge | Qt::BottomEdge))
-        setCursor(Qt::SizeVerCursor);
-    else
-        unsetCursor();
-    QWidget::mouseMoveEvent(event);
 }

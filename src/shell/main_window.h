@@ -16,10 +16,12 @@
 class CaptionWidget;
 class ControlComboBox;
 class DevicePage;
+class FramelessFrame;
 class DeviceState;
 class LanguageFiles;
 class PageCommands;
 class PortNameStore;
+class QScrollArea;
 class QStackedWidget;
 class RequestSender;
 class RoutingModel;
@@ -31,7 +33,6 @@ class MainWindow : public QWidget
 public:
     static constexpr int MinimumWidth = 600;
     static constexpr int MinimumHeight = 400;
-    static constexpr int FrameWidth = 2;
     static constexpr int OtherPageHeight = 585;
     static constexpr int LanguageBoxWidth = 70;
     static constexpr int LanguageBoxId = 999;
@@ -90,7 +91,7 @@ public:
     ControlComboBox *languageBox() const { return m_languageBox; }
     const PageTable &pageTable() const { return m_pageTable; }
     bool engineerView() const { return m_engineerView; }
-    bool resizedByUser() const { return m_resizedByUser; }
+    bool resizedByUser() const;
     bool linkConnected() const { return m_linkConnected; }
     // The size the main page asks for: 1000 wide, at least 555 high.
     QSize mainPageWindowSize() const;
@@ -120,14 +121,11 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
     void handlePrivateMessage(const PrivateMessageEvent &message);
@@ -141,10 +139,10 @@ private:
     void placeDebugWindow();
     void relistLanguages();
     void chooseLanguage(int index);
-    Qt::Edges edgesAt(QPoint position) const;
     PageCommands *commandsOf(PageId page) const;
     QWidget *createPage(PageId page);
     void resizeProgrammatically(QSize size);
+    void keepPageHeight();
 
     DeviceState &m_device;
     RoutingModel &m_model;
@@ -161,14 +159,14 @@ private:
     TabRowWidget *m_tabs = nullptr;
     ControlComboBox *m_languageBox = nullptr;
     QStackedWidget *m_stack = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    FramelessFrame *m_frame = nullptr;
     QPointer<DebugWindow> m_debugWindow;
     PageTable m_pageTable;
 
     PageId m_currentPage = PageId::Main;
     int m_rememberedTab = 0;
     bool m_engineerView = false;
-    bool m_resizedByUser = false;
-    bool m_programResize = false;
     bool m_rebuildPending = false;
     bool m_linkConnected = false;
     bool m_created = false;

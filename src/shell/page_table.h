@@ -37,6 +37,8 @@ public:
     // The page that owns a main-window hot key command (40001 network, 40003 signal
     // settings); the main page for any other command.
     static PageId hotKeyPage(int command);
+    // The OSD page opens only for an administrator.
+    static bool needsAdministratorAccess(PageId page) { return page == PageId::Osd; }
 
     // The page a tab index stands for; the main page for an index without a tab.
     PageId pageForTab(int tab) const;

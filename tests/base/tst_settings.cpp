@@ -330,6 +330,34 @@ private slots:
         QVERIFY(saved.contains("Scene30=Last\r\n"));
         QVERIFY(!read(folders.program()).contains("Projector"));
     }
+
+    void readFailureIsRemembered_data()
+    {
+        QTest::addColumn<QByteArray>("dataCopy");
+        QTest::addColumn<QByteArray>("programCopy");
+        QTest::addColumn<bool>("failed");
+        const QByteArray good = "[USER-DATA]\n" + validDigests();
+        const QByteArray broken = "[USER-DATA]\nOutput1=\xFF\xFE\n" + validDigests();
+        QTest::newRow("no file") << QByteArray() << QByteArray() << false;
+        QTest::newRow("good data copy") << good << QByteArray() << false;
+        QTest::newRow("broken data copy, good program copy") << broken << good << true;
+        QTest::newRow("broken program copy") << QByteArray() << broken << true;
+    }
+    void readFailureIsRemembered()
+    {
+        QFETCH(QByteArray, dataCopy);
+        QFETCH(QByteArray, programCopy);
+        QFETCH(bool, failed);
+        Folders folders;
+        RecordingNotifier recorder;
+        if (!dataCopy.isEmpty())
+            write(folders.data(), dataCopy);
+        if (!programCopy.isEmpty())
+            write(folders.program(), programCopy);
+        Settings settings(folders.paths);
+        settings.loadAtStartup();
+        QCOMPARE(settings.readFailed(), failed);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstSettings)

@@ -225,9 +225,14 @@ void TestBoardStates::timingAnswer()
 
     rig.boards.onFormatAnswer(hexBytes("018003"));
     rig.boards.onTimingAnswer(hexBytes("01a00780043801 3c"));
-    QCOMPARE(rig.boards.output(1).outputFormat, 0);
+    QCOMPARE(rig.boards.output(1).outputFormat, 3); // the timing does not replace the format
     QVERIFY(rig.boards.output(1).formatKnown);
     QCOMPARE(rig.boards.output(1).rate, 60);
+    // A fibre or HDMI-Direct board shows its timing as its one format.
+    rig.boards.onTypeAnswer(hexBytes("028008"));
+    rig.boards.onTimingAnswer(hexBytes("02a00780043801 3c"));
+    QCOMPARE(rig.boards.output(2).outputFormat, 0);
+    QVERIFY(rig.boards.output(2).formatKnown);
 }
 
 void TestBoardStates::hdcpAndAudio()

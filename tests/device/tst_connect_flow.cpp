@@ -50,8 +50,12 @@ void TestConnectFlow::readAllProbesThenChecks()
     QCOMPARE(rig.sender.sent[0].timeoutMs, 2000);
     QVERIFY(!rig.sender.sent[0].expectation);
     QCOMPARE(rig.timers.running, QList<int>{500});
+    QVERIFY(rig.flow.probePending());
+    QVERIFY(!rig.flow.responseCheckPending());
 
     rig.flow.onTimer(500);
+    QVERIFY(!rig.flow.probePending());
+    QVERIFY(rig.flow.responseCheckPending());
     QCOMPARE(rig.sender.sent.size(), 2);
     QCOMPARE(rig.sender.sent[1].bytes, QByteArray("GET RX SYSTEM-INFO\r"));
     QCOMPARE(rig.sender.sent[1].readKind, 25);
@@ -59,6 +63,7 @@ void TestConnectFlow::readAllProbesThenChecks()
 
     rig.flow.onTimer(2500);
     QVERIFY(rig.timers.running.isEmpty());
+    QVERIFY(!rig.flow.responseCheckPending());
     QCOMPARE(rig.notifier.count(), 1);
     const auto box = rig.notifier.messages().first();
     QCOMPARE(box.severity, Severity::Information);

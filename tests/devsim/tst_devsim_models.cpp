@@ -163,19 +163,25 @@ void TestDevsimModels::answers_data()
         << "16x16" << QList{frame(0x94, "01 05 00 05 20"), frame(0xB7, "00 80 00 00 00 00 00")}
         << QList{frame(0xB7, "00 80 0F 07 07 08 07"), frame(0xB7, "00 A0 07 80 04 38 BC")};
 
-    QTest::newRow("input type read")
-        << "16x16" << QList{frame(0xB0, "02 E0 00")} << QList{frame(0xB0, "02 E0 03")};
+    // An input's own-type read is followed by its format and timing report.
+    const auto inputReport = [](const char *port) {
+        return QList{frame(0xB7, (QByteArray(port) + " C0 01 00 00 00 06").constData()),
+                     frame(0xB7, (QByteArray(port) + " E0 07 80 04 38 BC").constData())};
+    };
+    QTest::newRow("input type read") << "16x16" << QList{frame(0xB0, "02 E0 00")}
+                                     << (QList{frame(0xB0, "02 E0 03")} + inputReport("02"));
     QTest::newRow("output type read")
         << "16x16" << QList{frame(0xB0, "01 80 00")} << QList{frame(0xB0, "01 80 07")};
     QTest::newRow("type set is echoed and read back")
         << "16x16" << QList{frame(0xB0, "01 60 06"), frame(0xB0, "01 E0 00")}
-        << QList{frame(0xB0, "01 E0 06")};
+        << (QList{frame(0xB0, "01 E0 06")} + inputReport("01"));
     QTest::newRow("type above 12 refused")
         << "16x16" << QList{frame(0xB0, "01 00 0D")} << QList{frame(0xFF, "01 B0 02")};
     QTest::newRow("type read of every input")
         << "8x4" << QList{frame(0xB0, "FE E0 00")}
-        << QList{frame(0xB0, "00 E0 03"), frame(0xB0, "01 E0 03"), frame(0xB0, "02 E0 03"),
-                 frame(0xB0, "03 E0 03")};
+        << (QList{frame(0xB0, "00 E0 03")} + inputReport("00") + QList{frame(0xB0, "01 E0 03")} +
+            inputReport("01") + QList{frame(0xB0, "02 E0 03")} + inputReport("02") +
+            QList{frame(0xB0, "03 E0 03")} + inputReport("03"));
     QTest::newRow("HDBST output answers its variant")
         << "uhd" << QList{frame(0xB0, "01 00 01"), frame(0xB0, "01 80 00")}
         << QList{frame(0xB0, "01 80 01")};
@@ -202,6 +208,11 @@ void TestDevsimModels::answers_data()
         << QList{frame(0xB2, "00 A3 07")};
     QTest::newRow("position of a DVI input refused")
         << "16x16" << QList{frame(0xB3, "00 E0 00")} << QList{frame(0xFF, "00 B3 02")};
+    QTest::newRow("position of an HDMI output at 1080p")
+        << "16x16" << QList{frame(0xB3, "00 A0 00")} << QList{frame(0xB3, "00 A0 32")};
+    QTest::newRow("position of an output at 1360x768 refused")
+        << "16x16" << QList{frame(0xB1, "00 00 03"), frame(0xB3, "00 A0 00")}
+        << QList{frame(0xFF, "00 B3 02")};
     QTest::newRow("position step of a VGA input")
         << "uhd" << QList{frame(0xB3, "01 51 00")} << QList{frame(0xB3, "01 E1 31")};
     QTest::newRow("board version")
@@ -248,18 +259,19 @@ void TestDevsimModels::answers_data()
         << "16x16"
         << QList{frame(0x84, "00 0C 00 01 0A 01 00 00 00 41 42"), frame(0x85, "00 23 00 00 48 49"),
                  frame(0x84, "00 80 00 00 00 00 00 00 00 00 00 00 00 00")}
-        << QList{frame(0x84, "00 8C 00 01 0A 01 00 00 00 41 42"), frame(0x85, "00 A3 00 00 48 49")};
+        << QList{frame(0x84, "00 8C 00 01 0A 01 00 00 00 41 42 00 00 00"),
+                 frame(0x85, "00 A3 00 00 48 49")};
     QTest::newRow("OSD character set in two parts")
         << "16x16"
         << QList{frame(0x84, "00 04 00 01 0A 01 00 00 00 41"),
                  frame(0x84, "00 0C 00 01 0A 01 00 00 00 42"),
                  frame(0x84, "00 80 00 00 00 00 00 00 00 00 00 00 00 00")}
-        << QList{frame(0x84, "00 8C 00 01 0A 01 00 00 00 41 42")};
+        << QList{frame(0x84, "00 8C 00 01 0A 01 00 00 00 41 42 00 00 00")};
     QTest::newRow("OSD clock is no text line")
         << "16x16"
         << QList{frame(0x85, "FE 23 00 00 02 00 02 06 01 02 01 07 00 09 00 05 03 00"),
                  frame(0x84, "00 80 00 00 00 00 00 00 00 00 00 00 00 00")}
-        << QList{frame(0x84, "00 8C 00 01 0A 01 00 00 00")};
+        << QList{frame(0x84, "00 8C 00 01 0A 01 00 00 00 00 00 00 00 00")};
     QTest::newRow("glyph default read")
         << "16x16" << QList{frame(0xBB, QByteArray::fromHex("008000") + zeros32)}
         << QList{frame(0xBB, glyph0)};

@@ -6,7 +6,6 @@
 #include "common/recording_sender.h"
 #include "extender/extender_state.h"
 #include "extender/ui/extender_panel.h"
-#include "link/device_link.h"
 #include "link/extender_lines.h"
 
 #include <QAbstractButton>
@@ -26,7 +25,7 @@ struct Panel
 {
     S state;
     RecordingSender sender;
-    ExtenderPanel panel{state, sender, nullptr, nullptr};
+    ExtenderPanel panel{state, sender, nullptr};
 
     Panel()
     {
@@ -70,7 +69,6 @@ private slots:
     void listChoiceAndTypedLimitsReachTheActions();
     void rxUnitHidesTxOnlyControls();
     void languageSwitchRetextsControls();
-    void connectWithoutPortWarnsAndCaptionFollowsLink();
     void englishTextsFitThePageWidth();
 };
 
@@ -203,44 +201,6 @@ void TestExtenderPanel::languageSwitchRetextsControls()
     TextTables::instance().resetToDefaults();
     TextTables::instance().notifyLanguageChanged();
     QCOMPARE(button->text(), QStringLiteral("Get Rx Temp"));
-}
-
-void TestExtenderPanel::connectWithoutPortWarnsAndCaptionFollowsLink()
-{
-    RecordingNotifier notifier;
-    S state;
-    DeviceLink link;
-    ExtenderPanel panel(state, link, nullptr, &link);
-    panel.show();
-    QSignalSpy cleared(&panel, &ExtenderPanel::routingDisplayClearRequested);
-    auto *connectButton = qobject_cast<QAbstractButton *>(panel.control(A::Connect));
-    QCOMPARE(connectButton->text(), QStringLiteral("Disconnected"));
-    QVERIFY(qobject_cast<QAbstractButton *>(panel.control(ExtenderPanel::TransportUartId))
-                ->isChecked());
-
-    state.select(S::PredefinedEdid, 2);
-    qobject_cast<QComboBox *>(panel.control(ExtenderPanel::ComPortListId))->setCurrentIndex(-1);
-    clickGuardInstance().release();
-    QTest::mouseClick(connectButton, Qt::LeftButton);
-    QCOMPARE(notifier.count(), 1);
-    QCOMPARE(notifier.lastText(), uiText("Hint_PleaseSelectPort"));
-    QCOMPARE(state.selection(S::PredefinedEdid), -1);
-    QCOMPARE(cleared.count(), 0);
-
-    // The transport choice goes to the link; the panel follows the link's state.
-    QSignalSpy switching(&panel, &ExtenderPanel::transportSwitching);
-    clickGuardInstance().release();
-    QTest::mouseClick(panel.control(ExtenderPanel::TransportNetId), Qt::LeftButton);
-    QCOMPARE(switching.count(), 1);
-    QCOMPARE(link.transportMode(), TransportMode::Net);
-    QVERIFY(
-        qobject_cast<QAbstractButton *>(panel.control(ExtenderPanel::TransportNetId))->isChecked());
-    QVERIFY(!qobject_cast<QAbstractButton *>(panel.control(ExtenderPanel::TransportUartId))
-                 ->isChecked());
-    clickGuardInstance().release();
-    QTest::mouseClick(panel.control(ExtenderPanel::TransportNetId), Qt::LeftButton);
-    QCOMPARE(switching.count(), 1);
-    link.setTransportMode(TransportMode::Uart);
 }
 
 void TestExtenderPanel::englishTextsFitThePageWidth()

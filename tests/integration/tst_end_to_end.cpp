@@ -76,7 +76,9 @@ public:
             return false;
         QFile::copy(binDir + "/accounts.ini", programDir + "/accounts.ini");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
+        // The test's own offscreen screen, when CTest gave it one.
+        if (!env.value("QT_QPA_PLATFORM").startsWith("offscreen"))
+            env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("HOME", dir.path());
         env.insert("XDG_DATA_HOME", dir.filePath("data"));
         env.insert("XDG_CONFIG_HOME", dir.filePath("config"));

@@ -60,6 +60,8 @@ private slots:
     void lostNetworkTakesTheLinkDown();
     void switchingClearsTheTransportLeftBehind();
     void searchLinkFindsTheModule();
+    void networkWithoutModuleSaysWhatIsMissing();
+    void reopenAndCloseSerial();
 };
 
 void TstDeviceLink::lazySerialOpenAsksForTheReadOfItsKind()
@@ -350,6 +352,38 @@ void TstDeviceLink::searchLinkFindsTheModule()
     const QByteArray answer = datagrams.at(0).at(0).toByteArray();
     QCOMPARE(answer.size(), 36);
     QCOMPARE(answer.left(2), QByteArray::fromHex("ff24"));
+}
+
+void TstDeviceLink::networkWithoutModuleSaysWhatIsMissing()
+{
+    RecordingNotifier notifier;
+    DeviceLink link;
+    link.setTransportMode(TransportMode::Net);
+    QVERIFY(!link.connectOrToggle());
+    QVERIFY(!link.sendThreadSafe(keepAlive(), nullptr, 2000));
+    QCOMPARE(notifier.texts(),
+             QStringList(2, uiText("NAMESPACE_SETTING_NETWORK::Info_Hint_SearchDevice")));
+    QCOMPARE(notifier.messages().at(0).severity, Severity::Warning);
+}
+
+void TstDeviceLink::reopenAndCloseSerial()
+{
+    RecordingNotifier notifier;
+    QTemporaryDir dir;
+    const QString pty = ptyPath(dir, "a");
+    DevsimProcess devsim;
+    QVERIFY(devsim.start({"--pty", pty, "--no-search"}));
+    DeviceLink link;
+    link.setTransportMode(TransportMode::Net);
+    link.setChosenPortName(pty);
+    QVERIFY(!link.closeSerial()); // it was not open
+    // Opening twice reopens instead of toggling, on whichever transport is active.
+    QVERIFY(link.reopenSerial());
+    QVERIFY(link.reopenSerial());
+    QVERIFY(link.isConnected(TransportMode::Uart));
+    QVERIFY(link.closeSerial());
+    QVERIFY(!link.isConnected(TransportMode::Uart));
+    QCOMPARE(notifier.count(), 0);
 }
 
 QTEST_GUILESS_MAIN(TstDeviceLink)

@@ -76,11 +76,12 @@ struct Fixture
     }
 
     std::shared_ptr<MemoryTransportRecord> record = std::make_shared<MemoryTransportRecord>();
-    LinkChannel channel;
-    MemoryTransport *transport = nullptr;
     mutable QMutex mutex;
     QList<QByteArray> frames;
     QStringList log;
+    // Last, so that it is destroyed first: its thread must not log into lists already gone.
+    LinkChannel channel;
+    MemoryTransport *transport = nullptr;
 };
 
 const QByteArray Answer = hex("7B7B120100037D7D");
@@ -101,6 +102,7 @@ private slots:
     void transportLossStopsLink();
     void searchLinkPassesDatagramsWhole();
     void concurrentPushes();
+    void drainedOnlyWhenNothingWaits();
 };
 
 void TestLinkChannel::startFailureAndRefusals()
@@ -286,6 +288,43 @@ void TestLinkChannel::concurrentPushes()
         last[thread] = value % 100;
     }
     QCOMPARE(last, QList<int>(Threads, PerThread - 1));
+}
+
+void TestLinkChannel::drainedOnlyWhenNothingWaits()
+{
+    Fixture fixture;
+    QList<quint64> drained;
+    QObject::connect(
+        &fixture.channel, &LinkChannel::drained, &fixture.channel,
+        [&fixture, &drained](quint64 seen) {
+            const QMutexLocker locker(&fixture.mutex);
+            drained.append(seen);
+        },
+        Qt::DirectConnection);
+    const auto drainedSeen = [&fixture, &drained] {
+        const QMutexLocker locker(&fixture.mutex);
+        return drained;
+    };
+    QVERIFY(fixture.start());
+    const ReplyExpectation expectation = awaiting(Answer.size(), 600000);
+    QVERIFY(fixture.channel.pushThreadSafe(Answer, &expectation, 0));
+    QVERIFY(fixture.channel.pushThreadSafe(Answer, &expectation, 0));
+    QTRY_COMPARE(fixture.writes(), 1);
+    // The first answer leaves one message queued; an answer that does not match ends nothing.
+    fixture.transport->injectThreadSafe(Answer);
+    QTRY_COMPARE(fixture.writes(), 2);
+    fixture.transport->injectThreadSafe(ControlFrame::make(0x30, hex("0102")));
+    QTRY_COMPARE(fixture.framesSeen().size(), 2);
+    QVERIFY(drainedSeen().isEmpty());
+    fixture.transport->injectThreadSafe(Answer);
+    QTRY_VERIFY(!drainedSeen().isEmpty());
+    QCOMPARE(drainedSeen().first(), quint64(2));
+    QCOMPARE(fixture.channel.pushCount(), quint64(2));
+
+    // A message nobody answers drains the link once its wait has run out.
+    const ReplyExpectation brief = awaiting(Answer.size(), 30);
+    QVERIFY(fixture.channel.pushThreadSafe(Answer, &brief, 0));
+    QTRY_VERIFY(drainedSeen().last() == 3);
 }
 
 QTEST_GUILESS_MAIN(TestLinkChannel)

@@ -29,6 +29,7 @@ private slots:
     void broadcastsFromEverySocket();
     void dropsOwnBroadcastsAndPassesAnswersWhole();
     void bindFailureClosesAndReports();
+    void answersToOtherAddressesArrive();
 };
 
 void TstSearchLink::broadcastsFromEverySocket()
@@ -104,6 +105,26 @@ void TstSearchLink::bindFailureClosesAndReports()
     // The first socket was closed again: its address and port are free.
     QUdpSocket after;
     QVERIFY(after.bind(First, port, QAbstractSocket::DontShareAddress));
+}
+
+void TstSearchLink::answersToOtherAddressesArrive()
+{
+    // A broadcast answer is addressed to no socket's own address; on loopback an answer to
+    // another local address stands in for it: only the any-address receiver can take it.
+    SearchLinkConfig config;
+    config.bindAddresses = {First};
+    config.port = freeUdpPort(First);
+    SearchTransport link(config);
+    QSignalSpy received(&link, &Transport::bytesReceived);
+    QVERIFY(link.open(nullptr));
+    QUdpSocket module;
+    QVERIFY(module.bind(QHostAddress(QStringLiteral("127.0.0.9")), 0));
+    module.writeDatagram("by broadcast", QHostAddress(QStringLiteral("127.0.0.7")), config.port);
+    module.writeDatagram("by unicast", First, config.port);
+    QTRY_COMPARE(received.size(), 2);
+    QStringList texts{received.at(0).at(0).toString(), received.at(1).at(0).toString()};
+    texts.sort();
+    QCOMPARE(texts, (QStringList{"by broadcast", "by unicast"}));
 }
 
 QTEST_GUILESS_MAIN(TstSearchLink)

@@ -19,6 +19,8 @@ private slots:
     void portListing_data();
     void portListing();
     void lineTables();
+    void commandLinePort_data();
+    void commandLinePort();
 };
 
 void TstTransportRules::localAddress_data()
@@ -168,6 +170,31 @@ void TstTransportRules::lineTables()
     QVERIFY(!SerialLine::dataBits(0)); // 4 data bits: no QSerialPort value
     QVERIFY(!SerialLine::baudRate(9));
     QVERIFY(!SerialLine::parity(-1));
+}
+
+void TstTransportRules::commandLinePort_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("system name") << "COM3" << true << "";
+    QTest::newRow("device node") << "/dev/null" << true << "";
+    QTest::newRow("missing path") << "/dev/qelvo-no-such-tty" << false << "no such device";
+    QTest::newRow("folder") << "/tmp" << false << "is a folder";
+    QTest::newRow("regular file") << QString::fromUtf8(__FILE__) << false << "is a regular file";
+    QTest::newRow("empty") << "" << false << "no port named";
+}
+
+void TstTransportRules::commandLinePort()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, accepted);
+    QFETCH(QString, reason);
+    QString error;
+    QCOMPARE(checkCommandLinePort(name, &error), accepted);
+    QVERIFY2(error.contains(reason), qPrintable(error));
+    if (!accepted)
+        QVERIFY(error.startsWith(QStringLiteral("--port ")));
 }
 
 QTEST_APPLESS_MAIN(TstTransportRules)

@@ -8,6 +8,8 @@
 #include "common/recording_sender.h"
 #include "debug/ui/debug_window.h"
 #include "device/device_state.h"
+#include "extender/extender_state.h"
+#include "extender/ui/extender_panel.h"
 #include "routing/port_name_store.h"
 #include "routing/routing_model.h"
 #include "routing/ui/crosspoint_grid_view.h"
@@ -25,6 +27,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -82,6 +85,10 @@ private slots:
     void captionButtons();
     void sceneDialogModes();
     void colorrefConversion();
+    void userResizeCountsOnlyWhenTheSizeChanged();
+    void engineerViewTogglesFromTheDebugWindow();
+    void windowFitsTheScreenAndThePageScrolls();
+    void gridOnlyExtenderButtonsFollowTheView();
 };
 
 void TestMainWindow::startsWithMainPageAndFixedSizes()
@@ -337,6 +344,75 @@ void TestMainWindow::colorrefConversion()
 {
     QCOMPARE(colourFromColorref(0xE8DEDA), QColor(218, 222, 232));
     QCOMPARE(colorrefFromColour(QColor(44, 189, 250)), std::uint32_t(0xFABD2C));
+}
+
+void TestMainWindow::userResizeCountsOnlyWhenTheSizeChanged()
+{
+    Fixture f;
+    const QPoint edge(f.window->width() - 2, f.window->height() / 2);
+    // A press on the border that resizes nothing leaves the window following its pages.
+    QTest::mousePress(f.window.get(), Qt::LeftButton, {}, edge);
+    QTest::mouseRelease(f.window.get(), Qt::LeftButton, {}, edge);
+    QVERIFY(!f.window->resizedByUser());
+    const int signalTab = f.window->pageTable().tabForPage(PageId::SignalSettings);
+    f.clickTab(signalTab);
+    QCOMPARE(f.window->height(), MainWindow::OtherPageHeight);
+    f.clickTab(0);
+    QCOMPARE(f.window->size(), f.window->mainPageWindowSize());
+
+    // A press on the border followed by a real change of size is the user's resize.
+    QTest::mousePress(f.window.get(), Qt::LeftButton, {}, edge);
+    f.window->resize(f.window->size() + QSize(30, 0));
+    QVERIFY(f.window->resizedByUser());
+    const QSize chosen = f.window->size();
+    f.clickTab(signalTab);
+    QCOMPARE(f.window->size(), chosen);
+}
+
+void TestMainWindow::engineerViewTogglesFromTheDebugWindow()
+{
+    Fixture f;
+    f.window->acceleratorCommand(MainWindow::CommandEngineerView);
+    DebugWindow *debug = f.window->debugWindow();
+    QVERIFY(debug->isVisible());
+    debug->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(debug));
+    QTest::keyClick(debug, Qt::Key_F2, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(!f.window->engineerView());
+    QVERIFY(!f.window->pageTable().uartTabPresent());
+}
+
+void TestMainWindow::windowFitsTheScreenAndThePageScrolls()
+{
+    // 32 x 16 asks for the tallest main page; on a short screen it must scroll, not overflow.
+    Fixture f(32, 16);
+    const QRect available = f.window->screen()->availableGeometry();
+    QVERIFY(f.window->height() <= available.height());
+    QVERIFY(f.window->width() <= available.width());
+    auto *scroll = f.window->findChild<QScrollArea *>(QStringLiteral("PageScrollArea"));
+    QVERIFY(scroll);
+    QCoreApplication::processEvents();
+    const bool taller = f.window->mainPageWindowSize().height() > available.height();
+    QCOMPARE(scroll->verticalScrollBar()->maximum() > 0, taller);
+    QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+}
+
+void TestMainWindow::gridOnlyExtenderButtonsFollowTheView()
+{
+    for (const auto &[outputs, grid] : {std::pair{8, true}, std::pair{32, false}}) {
+        DeviceState device;
+        device.setMatrixSize(outputs, 16);
+        RoutingModel model;
+        model.build(outputs, 16);
+        ExtenderState extender;
+        RecordingSender sender;
+        DevicePage page(model, device);
+        page.setExtenderPanel(new ExtenderPanel(extender, sender, nullptr));
+        page.show();
+        QCOMPARE(page.extenderPanel()->control(ExtenderActions::GetCableLength)->isVisible(), grid);
+        QCOMPARE(page.extenderPanel()->control(ExtenderActions::PulseHpd)->isVisible(), grid);
+        QVERIFY(page.extenderPanel()->control(ExtenderActions::GetTxTemp)->isVisible());
+    }
 }
 
 QTEST_MAIN(TestMainWindow)

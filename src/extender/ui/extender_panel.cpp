@@ -5,7 +5,9 @@
 #include "base/text_tables.h"
 #include "base/user_notifier.h"
 #include "device/connect_flow.h"
+#include "extender/edid_transfer.h"
 #include "extender/extender_state.h"
+#include "extender/ui/user_dialogs.h"
 #include "link/device_link.h"
 #include "link/extender_lines.h"
 #include "link/serial_ports.h"
@@ -31,6 +33,12 @@ constexpr int FieldWidth = 46;
 constexpr int WideFieldWidth = 84;
 constexpr int GroupSpacing = 6;
 constexpr int CellSpacing = 4;
+
+// "Load EDID File...", "Send EDID Data", "Read EDID data", "Save EDID File...".
+bool isEdidButton(int id)
+{
+    return id >= A::LoadEdidFile && id <= A::SaveEdidFile;
+}
 
 QGridLayout *gridOf(QGroupBox *box)
 {
@@ -71,8 +79,8 @@ void setCaption(QWidget *widget, const QString &text)
 } // namespace
 
 ExtenderPanel::ExtenderPanel(ExtenderState &state, RequestSender &sender, ConnectFlow *flow,
-                             DeviceLink *link, QWidget *parent)
-    : QWidget(parent), m_state(state), m_actions(state, sender, flow), m_flow(flow), m_link(link)
+                             QWidget *parent)
+    : QWidget(parent), m_state(state), m_actions(state, sender, flow)
 {
     setObjectName(QStringLiteral("ExtenderPanel"));
     setFont(UiLook::uiFont());
@@ -82,16 +90,20 @@ ExtenderPanel::ExtenderPanel(ExtenderState &state, RequestSender &sender, Connec
     auto *rows = new QVBoxLayout(this);
     rows->setContentsMargins(GroupSpacing, GroupSpacing, GroupSpacing, GroupSpacing);
     rows->setSpacing(GroupSpacing);
+    // Every row of groups spans the panel's width and the groups of a row share its height, so
+    // the frames end at one right edge and one bottom line per row; the extra room goes to the
+    // frames, their controls stay packed at the top left.
     const auto addRow = [rows](std::initializer_list<QGroupBox *> boxes) {
         auto *row = new QHBoxLayout;
         row->setSpacing(GroupSpacing);
-        for (QGroupBox *box : boxes)
-            row->addWidget(box, 0, Qt::AlignTop);
-        row->addStretch(1);
+        for (QGroupBox *box : boxes) {
+            auto *grid = static_cast<QGridLayout *>(box->layout());
+            grid->setColumnStretch(grid->columnCount(), 1);
+            grid->setRowStretch(grid->rowCount(), 1);
+            row->addWidget(box, 1);
+        }
         rows->addLayout(row);
     };
-    // A page with a bar of its own takes the connection controls out of this first row.
-    addRow({buildConnection()});
     addRow({buildSystem(), buildTemperature(), buildInputSignals()});
     addRow({buildVoltage(), buildEdid(), buildKeepAlive()});
     addRow({buildCec(), buildHdcpOut(), buildTestPattern(), buildFourK()});
@@ -105,12 +117,11 @@ ExtenderPanel::ExtenderPanel(ExtenderState &state, RequestSender &sender, Connec
     connect(&m_state, &ExtenderState::changed, this, &ExtenderPanel::refresh);
     connect(&m_state, &ExtenderState::reportingUnitChanged, this, [this] {
         // A new unit kind starts the EDID transfer display afresh.
-        m_edidProgress->setValue(0);
+        if (m_edidTransfer)
+            m_edidTransfer->resetProgress();
     });
     connect(&TextTables::instance(), &TextTables::languageChanged, this,
             &ExtenderPanel::retranslate);
-    if (m_link)
-        refreshPortList();
     retranslate();
 }
 
@@ -323,34 +334,6 @@ QGroupBox *ExtenderPanel::buildInputSignals()
     return box;
 }
 
-QGroupBox *ExtenderPanel::buildConnection()
-{
-    m_connection = group("NAMESPACE_MATRIX::String_OP_Type");
-    QGridLayout *grid = gridOf(m_connection);
-    // The transport choice and Connect follow the link, not the extender model.
-    auto *uart = radio(TransportUartId, "NAMESPACE_MATRIX::String_OP_UART", false);
-    auto *net = radio(TransportNetId, "NAMESPACE_MATRIX::String_OP_NET", false);
-    connect(uart, &QRadioButton::clicked, this, [this] { transportClicked(TransportUartId); });
-    connect(net, &QRadioButton::clicked, this, [this] { transportClicked(TransportNetId); });
-    grid->addWidget(uart, 0, 0);
-    grid->addWidget(net, 0, 1);
-    ControlComboBox *ports = list(ComPortListId);
-    ports->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    ports->setMinimumContentsLength(16);
-    grid->addWidget(ports, 0, 2);
-    connect(ports, &ControlComboBox::aboutToShowPopup, this, &ExtenderPanel::refreshPortList);
-    connect(ports, &QComboBox::activated, this, [this, ports](int index) {
-        if (m_link)
-            m_link->setChosenPortName(ports->itemText(index));
-    });
-    QPushButton *connectButton = button(A::Connect, nullptr, {}, false);
-    connect(connectButton, &QPushButton::clicked, this, [this] { connectClicked(true); });
-    connectButton->setMinimumWidth(110);
-    grid->addWidget(connectButton, 0, 3);
-    grid->setColumnStretch(4, 1);
-    return m_connection;
-}
-
 QGroupBox *ExtenderPanel::buildEdid()
 {
     QGroupBox *box = group("NAMESPACE_MATRIX::String_EDID_Static");
@@ -365,7 +348,8 @@ QGroupBox *ExtenderPanel::buildEdid()
     grid->addWidget(button(A::ReadEdidData, "NAMESPACE_MATRIX::Button_Read_Edid_Data"), 2, 0);
     grid->addWidget(button(A::SaveEdidFile, "NAMESPACE_MATRIX::Button_Save_Edid_File"), 2, 1);
     auto *progressRow = new QHBoxLayout;
-    progressRow->addWidget(label("NAMESPACE_MATRIX::String_EDID_Progress"));
+    m_edidProgressLabel = new QLabel(this);
+    progressRow->addWidget(m_edidProgressLabel);
     m_edidProgress = new QProgressBar(this);
     m_edidProgress->setObjectName(QStringLiteral("id%1").arg(EdidProgressId));
     m_edidProgress->setRange(0, 100);
@@ -375,11 +359,17 @@ QGroupBox *ExtenderPanel::buildEdid()
     m_controls.insert(EdidProgressId, m_edidProgress);
     progressRow->addWidget(m_edidProgress, 1);
     grid->addLayout(progressRow, 3, 0, 1, 2);
-    // The EDID text field is kept hidden; the EDID transfer writes it.
+    // The progress display appears only while a transfer reports parts; its place is kept so
+    // the group does not jump.
+    for (QWidget *widget :
+         {static_cast<QWidget *>(m_edidProgressLabel), static_cast<QWidget *>(m_edidProgress)}) {
+        QSizePolicy policy = widget->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        widget->setSizePolicy(policy);
+    }
+    // The EDID text field is kept hidden; the EDID transfer and the file buttons write it.
     field(S::EdidText)->hide();
-    // The file and transfer buttons wait for the EDID transfer, which comes later.
-    for (const int id : {A::LoadEdidFile, A::SendEdidData, A::ReadEdidData, A::SaveEdidFile})
-        m_controls.value(id)->setEnabled(false);
+    refreshEdidProgress();
     return box;
 }
 
@@ -474,97 +464,80 @@ void ExtenderPanel::retranslate()
         else if (!caption.fixed.isEmpty())
             setCaption(caption.widget, caption.fixed);
     }
-    refreshLinkCaption();
     refresh();
 }
 
-void ExtenderPanel::refreshPortList()
+void ExtenderPanel::setEdidTransfer(EdidTransfer *transfer)
 {
-    if (!m_link)
-        return;
-    auto *ports = static_cast<ControlComboBox *>(m_controls.value(ComPortListId));
-    const SerialPortListing listing = m_link->listSerialPorts();
-    const int selected = listing.selectedIndex;
-    const QSignalBlocker blocker(ports);
-    ports->clear();
-    ports->addItems(listing.names);
-    ports->setCurrentIndex(selected);
-    m_link->setChosenPortName(selected >= 0 ? listing.names.at(selected) : QString());
+    if (m_edidTransfer)
+        disconnect(m_edidTransfer, nullptr, this, nullptr);
+    m_edidTransfer = transfer;
+    if (transfer)
+        connect(transfer, &EdidTransfer::progressChanged, this,
+                &ExtenderPanel::refreshEdidProgress);
+    refreshEdidProgress();
+    adaptToReportingUnit();
 }
 
-QWidget *ExtenderPanel::connectionControls() const
+void ExtenderPanel::refreshEdidProgress()
 {
-    return m_connection;
+    const bool shown = m_edidTransfer && m_edidTransfer->progressVisible();
+    m_edidProgress->setValue(shown ? m_edidTransfer->progress() : 0);
+    m_edidProgressLabel->setText(shown ? m_edidTransfer->progressText() : QString());
+    m_edidProgress->setVisible(shown);
+    m_edidProgressLabel->setVisible(shown);
+}
+
+void ExtenderPanel::edidAction(int id)
+{
+    if (!m_edidTransfer)
+        return;
+    switch (id) {
+    case A::LoadEdidFile:
+        if (const std::optional<QString> view = EdidFileDialogs::openFile(window()))
+            m_state.setText(S::EdidText, *view);
+        break;
+    case A::SaveEdidFile:
+        EdidFileDialogs::saveFile(window(), m_state.text(S::EdidText));
+        break;
+    case A::SendEdidData:
+        m_edidTransfer->startWrite();
+        break;
+    case A::ReadEdidData:
+        m_edidTransfer->startRead();
+        break;
+    default:
+        break;
+    }
 }
 
 void ExtenderPanel::clicked(int id)
 {
+    if (isEdidButton(id)) {
+        if (!m_state.displayPowerPending() && clickGuard())
+            edidAction(id);
+        return;
+    }
     m_actions.click(id);
     // A refused click must not leave a radio button showing a choice the model did not take.
     refresh();
 }
 
+void ExtenderPanel::setGridButtonsVisible(bool visible)
+{
+    for (int id : {A::GetCableLength, A::GetLinkStatus, A::GetSignalStatus, A::PulseHpd})
+        m_controls.value(id)->setVisible(visible);
+}
+
 bool ExtenderPanel::command(int id, int)
 {
-    if (id == A::Connect) {
-        connectClicked(false);
-        return true;
-    }
     if (!ExtenderActions::ownsId(id))
         return false;
-    m_actions.run(id);
+    if (isEdidButton(id))
+        edidAction(id);
+    else
+        m_actions.run(id);
     return true;
-}
-
-void ExtenderPanel::connectClicked(bool gated)
-{
-    if (gated && (m_state.displayPowerPending() || !clickGuard()))
-        return;
-    m_state.clearSelections();
-    if (!m_link)
-        return;
-    if (m_link->transportMode() == TransportMode::Uart) {
-        auto *ports = static_cast<ControlComboBox *>(m_controls.value(ComPortListId));
-        const QString port = ports->currentIndex() >= 0 ? ports->currentText() : QString();
-        if (port.isEmpty()) {
-            userNotifier().notify(Severity::Warning, uiText("String_AppName"),
-                                  uiText("Hint_PleaseSelectPort"));
-            return;
-        }
-        m_link->setChosenPortName(port);
-    }
-    const bool connected = m_link->connectOrToggle();
-    emit routingDisplayClearRequested();
-    // The probe goes out first; listing the ports again takes a while.
-    if (connected && m_flow)
-        m_flow->readAll();
-    if (connected && m_link->transportMode() == TransportMode::Uart)
-        refreshPortList();
-    refreshLinkCaption();
-}
-
-void ExtenderPanel::transportClicked(int id)
-{
-    const TransportMode mode = id == TransportNetId ? TransportMode::Net : TransportMode::Uart;
-    const bool admitted = !m_state.displayPowerPending() && clickGuard();
-    if (admitted && m_link && mode != m_link->transportMode()) {
-        emit transportSwitching();
-        m_link->setTransportMode(mode);
-    }
-    refreshLinkCaption();
-}
-
-void ExtenderPanel::refreshLinkCaption()
-{
-    const TransportMode mode = m_link ? m_link->transportMode() : TransportMode::Uart;
-    const bool connected = m_link && m_link->isConnected(mode);
-    ControlTableWidgets::setControlText(
-        m_controls.value(A::Connect), uiText(connected ? "NAMESPACE_MATRIX::String_Connected"
-                                                       : "NAMESPACE_MATRIX::String_Disconnected"));
-    static_cast<QRadioButton *>(m_controls.value(TransportUartId))
-        ->setChecked(mode == TransportMode::Uart);
-    static_cast<QRadioButton *>(m_controls.value(TransportNetId))
-        ->setChecked(mode == TransportMode::Net);
 }
 
 void ExtenderPanel::refresh()
@@ -635,4 +608,6 @@ void ExtenderPanel::adaptToReportingUnit()
     m_cec->setVisible(tx);
     m_hdcpOut->setVisible(tx);
     m_controls.value(S::listId(S::Pattern))->setEnabled(tx);
+    for (const int id : {A::LoadEdidFile, A::SendEdidData, A::ReadEdidData, A::SaveEdidFile})
+        m_controls.value(id)->setEnabled(tx && m_edidTransfer);
 }

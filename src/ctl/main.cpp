@@ -1,0 +1,92 @@
+// qelvo-ctl: the device operations of the core on the command line, with JSON out. It reads the
+// same config.ini and language file as the desktop program and connects the same way.
+#include "base/account_digests.h"
+#include "base/config_file_messages.h"
+#include "base/language_files.h"
+#include "base/settings.h"
+#include "base/text_tables.h"
+#include "ctl/command_line.h"
+#include "ctl/ctl_notifier.h"
+#include "ctl/output.h"
+#include "ctl/progress_line.h"
+#include "ctl/verb_context.h"
+#include "link/network_transport.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+int usage(const CommandLine &line)
+{
+    std::fprintf(stderr, "qelvo-ctl: %s\n%s\n", qPrintable(line.error),
+                 qPrintable(line.verb ? usageLine(*line.verb)
+                                      : QStringLiteral("usage: qelvo-ctl [OPTIONS] VERB "
+                                                       "[ARGUMENTS] (qelvo-ctl --help lists the "
+                                                       "verbs)")));
+    return ExitUsage;
+}
+
+// The texts of the language the desktop program shows, so that default port labels match. Only
+// read: a missing language file leaves the built-in English texts.
+void loadLanguage(Settings &settings)
+{
+    const LanguageFiles languages(settings, TextTables::instance());
+    for (const QString &language :
+         {bufferText(settings.CurrentLanguage), LanguageFiles::systemDefaultLanguage()}) {
+        if (language.isEmpty())
+            continue;
+        const QString path = languages.pathForReading(language);
+        if (QFileInfo::exists(path)) {
+            reportedRead(TextTables::instance().loadFile(path));
+            return;
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    CommandLine line = parseCommandLine(application.arguments().mid(1));
+    if (line.version) {
+        std::printf("qelvo-ctl %s\n", QELVO_VERSION);
+        return ExitDone;
+    }
+    if (!line.error.isEmpty())
+        return usage(line);
+    if (line.help) {
+        std::printf("%s", qPrintable(line.verb ? verbHelp(*line.verb) : programHelp()));
+        return ExitDone;
+    }
+    if (!line.verb) {
+        std::fprintf(stderr, "%s", qPrintable(programHelp()));
+        return ExitUsage;
+    }
+    if (!checkArgumentCount(line))
+        return usage(line);
+    if (!line.port.isEmpty() && !line.net.isEmpty()) {
+        line.error = QStringLiteral("--port and --net exclude each other");
+        return usage(line);
+    }
+    if (!line.net.isEmpty() && !parseNetOption(line.net, &line.error))
+        return usage(line);
+
+    // Persisted state as the desktop program reads it: default digests, config.ini twice, then
+    // the language.
+    CtlNotifier notifier;
+    Settings &stored = settings();
+    accountStore().installDefaults();
+    stored.loadAtStartup();
+    loadLanguage(stored);
+
+    Output output(line.json);
+    ProgressLine progress(ProgressLine::wanted(line.quiet));
+    VerbContext context(line, output, stored, notifier, progress);
+    return line.verb->run(context);
+}

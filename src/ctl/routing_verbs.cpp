@@ -1,0 +1,448 @@
+// The routing verbs of qelvo-ctl: route, names and name. Requests are built by the routing
+// model as the routing page builds them; routes are taken from the device's route reports.
+#include "base/settings.h"
+#include "ctl/port_reports.h"
+#include "ctl/route_snapshot.h"
+#include "ctl/verb_context.h"
+#include "link/control_frame.h"
+#include "routing/port_names.h"
+#include "routing/routing_model.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMap>
+#include <QSaveFile>
+#include <cstdio>
+
+namespace {
+
+constexpr uint8_t ErrorAnswerCode = ControlFrame::ErrorAnswerCode;
+// The routing page waits this long for the device to take a multi-route request.
+constexpr int SwitchTimeoutMs = 2000;
+// Routes per multi-route request when a snapshot is loaded.
+constexpr int PairsPerRequest = 51;
+// A snapshot file is a few kilobytes; anything much larger is not one.
+constexpr qint64 MaxSnapshotBytes = 4 * 1024 * 1024;
+
+// Why the device refused a request with this code, from an error answer; empty for any other
+// frame.
+QString refusal(const QByteArray &frame, uint8_t code)
+{
+    if (!ControlFrame::isValid(frame) || ControlFrame::command(frame) != ErrorAnswerCode)
+        return {};
+    const QByteArrayView payload = ControlFrame::payload(frame);
+    if (payload.size() != 3 || uint8_t(payload[1]) != code)
+        return {};
+    return QStringLiteral("the device refused request 0x%1 (error code %2)")
+        .arg(code, 2, 16, QLatin1Char('0'))
+        .arg(uint8_t(payload[2]));
+}
+
+std::optional<bool> sideIsInput(const QString &word)
+{
+    if (word == QLatin1String("output"))
+        return false;
+    if (word == QLatin1String("input"))
+        return true;
+    return std::nullopt;
+}
+
+// Collects the route reports that arrive from now on, and the device's refusal of a request.
+struct ReportWatch
+{
+    ReportWatch(CtlDevice &device, uint8_t code)
+    {
+        QObject::connect(&device.routing(), &RoutingModel::routeReported, &device,
+                         [this](int output, int input) { reported[output] = input; });
+        QObject::connect(&device, &CtlDevice::frameDispatched, &device,
+                         [this, code](const QByteArray &frame) {
+                             if (refused.isEmpty())
+                                 refused = refusal(frame, code);
+                         });
+    }
+    QMap<int, int> reported; // output -> input, 0-based
+    QString refused;
+};
+
+int runRoute(VerbContext &context)
+{
+    const std::optional<int> input = VerbContext::portNumber(context.argument(0));
+    if (!input)
+        return context.usageError(
+            QStringLiteral("input \"%1\" is not a port number (1-255)").arg(context.argument(0)));
+    QList<int> outputs; // 0-based, each once: the request toggles an output named twice
+    for (const QString &word : context.arguments().mid(1)) {
+        const std::optional<int> output = VerbContext::portNumber(word);
+        if (!output)
+            return context.usageError(
+                QStringLiteral("output \"%1\" is not a port number (1-255)").arg(word));
+        if (!outputs.contains(*output - 1))
+            outputs.append(*output - 1);
+    }
+
+    CtlDevice *device = context.connect();
+    if (!device)
+        return ExitDevice;
+    RoutingModel &routing = device->routing();
+    if (*input > routing.inputCount())
+        return context.usageError(QStringLiteral("the device has %1 inputs, not %2")
+                                      .arg(routing.inputCount())
+                                      .arg(*input));
+    for (int output : outputs) {
+        if (output >= routing.outputCount())
+            return context.usageError(QStringLiteral("the device has %1 outputs, not %2")
+                                          .arg(routing.outputCount())
+                                          .arg(output + 1));
+    }
+
+    // The routing page's selection builds the request: the input first, then its outputs.
+    routing.cancel();
+    routing.click(routing.inputIndex(*input - 1));
+    for (int output : outputs)
+        routing.click(routing.outputIndex(output));
+    QByteArray payload;
+    routing.switchSelection([&payload](const QByteArray &built) { payload = built; });
+    routing.cancel();
+
+    ReportWatch watch(*device, RoutingModel::MultiRouteCommand);
+    QString error;
+    if (!device->send(
+            MatrixCommands::plain(RoutingModel::MultiRouteCommand, payload, SwitchTimeoutMs),
+            &error))
+        return context.deviceError(error);
+    const bool answered = device->waitUntil(
+        [&] {
+            if (!watch.refused.isEmpty())
+                return true;
+            for (int output : outputs) {
+                if (!watch.reported.contains(output))
+                    return false;
+            }
+            return true;
+        },
+        &error);
+
+    QJsonArray routes;
+    QList<QStringList> rows;
+    QString mismatch;
+    for (int output : outputs) {
+        const int got = watch.reported.value(output, -1);
+        routes.append(PortReports::routeJson(routing, output, got));
+        rows.append(
+            {PortReports::label(routing, output),
+             got < 0 ? QStringLiteral("-") : PortReports::label(routing, routing.inputIndex(got))});
+        if (got >= 0 && got != *input - 1 && mismatch.isEmpty())
+            mismatch = QStringLiteral("the device reported output %1 on input %2, not %3")
+                           .arg(output + 1)
+                           .arg(got + 1)
+                           .arg(*input);
+    }
+    const QJsonObject document{{QStringLiteral("routes"), routes}};
+    const QString text = alignedTable({QStringLiteral("Output"), QStringLiteral("Input")}, rows);
+    if (!watch.refused.isEmpty())
+        return context.deviceError(watch.refused, document, text);
+    if (!answered)
+        return context.deviceError(error, document, text);
+    if (!mismatch.isEmpty())
+        return context.deviceError(mismatch, document, text);
+    return context.done(document, text);
+}
+
+QJsonObject namesJson(const RoutingModel &routing, QString *text)
+{
+    QJsonArray outputs;
+    QJsonArray inputs;
+    QList<QStringList> rows;
+    for (int index = 0; index < routing.portCount(); ++index) {
+        const PortRecord &port = routing.port(index);
+        (port.isInput ? inputs : outputs).append(PortReports::nameJson(routing, index));
+        rows.append(
+            {PortReports::sideWord(port.isInput), QString::number(port.number + 1), port.name});
+    }
+    *text = alignedTable({QStringLiteral("Port"), QStringLiteral("Number"), QStringLiteral("Name")},
+                         rows);
+    return {{QStringLiteral("outputs"), outputs}, {QStringLiteral("inputs"), inputs}};
+}
+
+int runNames(VerbContext &context)
+{
+    CtlDevice *device = context.connect();
+    if (!device)
+        return ExitDevice;
+    QString text;
+    const QJsonObject document = namesJson(device->routing(), &text);
+    return context.done(document, text);
+}
+
+int runName(VerbContext &context)
+{
+    const std::optional<bool> isInput = sideIsInput(context.argument(0));
+    if (!isInput)
+        return context.usageError(
+            QStringLiteral("say output or input, not \"%1\"").arg(context.argument(0)));
+    const std::optional<int> number = VerbContext::portNumber(context.argument(1));
+    if (!number)
+        return context.usageError(
+            QStringLiteral("\"%1\" is not a port number (1-255)").arg(context.argument(1)));
+    const bool toDefault = context.has(QStringLiteral("default"));
+    if (toDefault == (context.arguments().size() == 3))
+        return context.usageError(toDefault ? QStringLiteral("--default takes no TEXT")
+                                            : QStringLiteral("give the TEXT or --default"));
+
+    CtlDevice *device = context.connect();
+    if (!device)
+        return ExitDevice;
+    RoutingModel &routing = device->routing();
+    const int count = *isInput ? routing.inputCount() : routing.outputCount();
+    if (*number > count)
+        return context.usageError(QStringLiteral("the device has %1 %2s, not %3")
+                                      .arg(count)
+                                      .arg(PortReports::sideWord(*isInput))
+                                      .arg(*number));
+    // Checked before the rename, so that nothing is half done when the file must stay alone.
+    if (device->settings().readFailed()) {
+        QString error;
+        device->saveSettings(&error);
+        return context.deviceError(error);
+    }
+    const int index = *isInput ? routing.inputIndex(*number - 1) : routing.outputIndex(*number - 1);
+    routing.setName(index, toDefault ? routing.defaultLabel(index) : context.argument(2));
+    QString error;
+    if (!device->saveSettings(&error))
+        return context.deviceError(error);
+    QJsonObject document = PortReports::nameJson(routing, index);
+    document.insert(QStringLiteral("side"), PortReports::sideWord(*isInput));
+    return context.done(document, QStringLiteral("%1 %2: %3")
+                                      .arg(PortReports::sideWord(*isInput))
+                                      .arg(*number)
+                                      .arg(routing.port(index).name));
+}
+
+bool readSnapshotFile(const QString &path, QByteArray *data, QString *error)
+{
+    QFile file;
+    const bool opened = path == QLatin1String("-")
+                            ? file.open(stdin, QIODevice::ReadOnly)
+                            : (file.setFileName(path), file.open(QIODevice::ReadOnly));
+    if (!opened) {
+        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    *data = file.read(MaxSnapshotBytes + 1);
+    if (data->size() > MaxSnapshotBytes) {
+        *error = QStringLiteral("%1 is too large for a routing snapshot").arg(path);
+        return false;
+    }
+    return true;
+}
+
+int runRoutesSave(VerbContext &context)
+{
+    const QString path = context.argument(0);
+    CtlDevice *device = context.connect();
+    if (!device)
+        return ExitDevice;
+    const RoutingModel &routing = device->routing();
+    RouteSnapshot snapshot;
+    snapshot.outputs = routing.outputCount();
+    snapshot.inputs = routing.inputCount();
+    int known = 0;
+    for (int index = 0; index < routing.portCount(); ++index) {
+        const PortRecord &port = routing.port(index);
+        if (port.isInput) {
+            snapshot.inputNames.append(port.name);
+        } else {
+            snapshot.routes.append(port.currentInput);
+            snapshot.outputNames.append(port.name);
+            known += port.currentInput >= 0 ? 1 : 0;
+        }
+    }
+    const QByteArray bytes = QJsonDocument(snapshot.toJson()).toJson(QJsonDocument::Indented);
+    if (path == QLatin1String("-")) {
+        // The snapshot itself is what the verb prints.
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+        std::fflush(stdout);
+        return ExitDone;
+    }
+    // Written whole or not at all: an old snapshot survives a failed save.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return context.deviceError(
+            QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    const QJsonObject document{{QStringLiteral("file"), path},
+                               {QStringLiteral("outputs"), snapshot.outputs},
+                               {QStringLiteral("inputs"), snapshot.inputs},
+                               {QStringLiteral("routes"), known}};
+    return context.done(document, QStringLiteral("saved %1 routes of the %2 x %3 matrix to %4")
+                                      .arg(known)
+                                      .arg(snapshot.outputs)
+                                      .arg(snapshot.inputs)
+                                      .arg(path));
+}
+
+int runRoutesLoad(VerbContext &context)
+{
+    const QString path = context.argument(0);
+    QByteArray data;
+    QString error;
+    if (!readSnapshotFile(path, &data, &error))
+        return context.usageError(error);
+    const std::optional<RouteSnapshot> snapshot = RouteSnapshot::fromJson(data, &error);
+    if (!snapshot)
+        return context.usageError(QStringLiteral("%1: %2").arg(path, error));
+
+    CtlDevice *device = context.connect();
+    if (!device)
+        return ExitDevice;
+    RoutingModel &routing = device->routing();
+    const int outputs = routing.outputCount();
+    const int inputs = routing.inputCount();
+    const bool sameSize = snapshot->outputs == outputs && snapshot->inputs == inputs;
+    if (!sameSize && !context.has(QStringLiteral("force")))
+        return context.usageError(
+            QStringLiteral("%1 is a snapshot of a %2 x %3 matrix, the device is %4 x %5; "
+                           "--force loads the routes and names that fit")
+                .arg(path)
+                .arg(snapshot->outputs)
+                .arg(snapshot->inputs)
+                .arg(outputs)
+                .arg(inputs));
+
+    QList<QPair<int, int>> pairs; // (input, output), 0-based
+    int skipped = 0;
+    for (int output = 0; output < snapshot->outputs; ++output) {
+        const int input = snapshot->routes[output];
+        if (input < 0)
+            continue;
+        if (output < outputs && input < inputs)
+            pairs.append({input, output});
+        else
+            ++skipped;
+    }
+    QList<QPair<int, QString>> renames; // routing index, name
+    for (int i = 0; i < qMin(int(snapshot->outputNames.size()), outputs); ++i)
+        renames.append({routing.outputIndex(i), snapshot->outputNames[i]});
+    for (int i = 0; i < qMin(int(snapshot->inputNames.size()), inputs); ++i)
+        renames.append({routing.inputIndex(i), snapshot->inputNames[i]});
+    bool namesChange = false;
+    for (const auto &[index, name] : renames)
+        namesChange = namesChange || routing.port(index).name != clampPortName(name);
+    // Refused before anything is sent, so that a load is never half done.
+    if (namesChange && device->settings().readFailed()) {
+        device->saveSettings(&error);
+        return context.deviceError(error);
+    }
+
+    ReportWatch watch(*device, RoutingModel::MultiRouteCommand);
+    for (qsizetype first = 0; first < pairs.size(); first += PairsPerRequest) {
+        if (!device->send(MatrixCommands::multiRoutePairs(pairs.mid(first, PairsPerRequest)),
+                          &error))
+            return context.deviceError(error);
+    }
+    const auto allReported = [&] {
+        if (!watch.refused.isEmpty())
+            return true;
+        for (const auto &[input, output] : pairs) {
+            if (watch.reported.value(output, -1) != input)
+                return false;
+        }
+        return true;
+    };
+    const bool answered = device->waitUntil(allReported, &error);
+
+    QJsonArray routes;
+    QList<QStringList> rows;
+    QStringList wrong;
+    for (const auto &[input, output] : pairs) {
+        const int got = watch.reported.value(output, -1);
+        routes.append(PortReports::routeJson(routing, output, got));
+        rows.append(
+            {PortReports::label(routing, output),
+             got < 0 ? QStringLiteral("-") : PortReports::label(routing, routing.inputIndex(got))});
+        if (got != input)
+            wrong.append(QString::number(output + 1));
+    }
+    if (namesChange) {
+        for (const auto &[index, name] : renames)
+            routing.setName(index, name);
+    }
+    QJsonObject document{{QStringLiteral("file"), path},
+                         {QStringLiteral("sent"), int(pairs.size())},
+                         {QStringLiteral("verified"), int(pairs.size() - wrong.size())},
+                         {QStringLiteral("skipped"), skipped},
+                         {QStringLiteral("namesChanged"), namesChange},
+                         {QStringLiteral("routes"), routes}};
+    const QString text =
+        alignedTable({QStringLiteral("Output"), QStringLiteral("Input")}, rows) +
+        QStringLiteral("\n%1 of %2 routes verified")
+            .arg(pairs.size() - wrong.size())
+            .arg(pairs.size()) +
+        (skipped ? QStringLiteral(", %1 beyond the device skipped").arg(skipped) : QString());
+    if (!watch.refused.isEmpty())
+        return context.deviceError(watch.refused, document, text);
+    if (!answered || !wrong.isEmpty())
+        return context.deviceError(
+            QStringLiteral("%1; not confirmed: output %2")
+                .arg(answered ? QStringLiteral("the device reported other routes") : error,
+                     wrong.join(QStringLiteral(", "))),
+            document, text);
+    if (namesChange && !device->saveSettings(&error))
+        return context.deviceError(error, document, text);
+    return context.done(document, text);
+}
+
+const VerbRegistration registration{
+    {QStringLiteral("route"),
+     QStringLiteral("IN OUT [OUT...]"),
+     QStringLiteral("switch input IN to the outputs OUT and print what the device reported"),
+     QStringLiteral("Ports are counted from 1. All outputs go in one multi-route request; the "
+                    "verb waits for the device's route report of every output."),
+     2,
+     -1,
+     {},
+     runRoute},
+    {QStringLiteral("names"),
+     QString(),
+     QStringLiteral("list the names of every port"),
+     QStringLiteral("Names live on this PC only, in config.ini; a port without a name of its "
+                    "own shows its default label."),
+     0,
+     0,
+     {},
+     runNames},
+    {QStringLiteral("name"),
+     QStringLiteral("output|input N TEXT | output|input N --default"),
+     QStringLiteral("name a port (saved to config.ini), or give it back its default label"),
+     QStringLiteral("TEXT is cut to %1 characters. An empty TEXT is a name of its own.")
+         .arg(MaxPortNameLength),
+     2,
+     3,
+     {{QStringLiteral("default"), QString(),
+       QStringLiteral("the default label (Output3, Input2)")}},
+     runName},
+    {QStringLiteral("routes save"),
+     QStringLiteral("FILE"),
+     QStringLiteral("save the routes and port names as a JSON snapshot (FILE - : standard output)"),
+     QStringLiteral("The snapshot holds the matrix size, the input of every output as the device "
+                    "reported it, and every port name."),
+     1,
+     1,
+     {},
+     runRoutesSave},
+    {QStringLiteral("routes load"),
+     QStringLiteral("FILE"),
+     QStringLiteral("send the routes of a snapshot and verify them (FILE - : standard input)"),
+     QStringLiteral("The routes go in multi-route requests of %1 routes each and count as done "
+                    "once the device has reported every one of them. The port names of the "
+                    "snapshot are saved to config.ini. A snapshot of another matrix size is "
+                    "refused unless --force is given.")
+         .arg(PairsPerRequest),
+     1,
+     1,
+     {{QStringLiteral("force"), QString(),
+       QStringLiteral("load a snapshot of another size: the routes and names that fit")}},
+     runRoutesLoad},
+};
+
+} // namespace

@@ -1,0 +1,96 @@
+// Parsing and sending the debug window's hex lines.
+#include "debug/hex_send.h"
+
+#include "base/text_tables.h"
+#include "base/user_notifier.h"
+#include "link/request_sender.h"
+
+#include <QStringList>
+
+namespace HexSend {
+
+namespace {
+
+int digitValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return 0;
+}
+
+} // namespace
+
+ParsedText parse(QStringView text)
+{
+    ParsedText parsed;
+    QByteArray line;
+    int pending = -1;
+    int lineNumber = 1;
+    // The line a CR LF pair ends is counted once.
+    bool afterCr = false;
+    const auto endLine = [&] {
+        if (pending >= 0) {
+            line.append(char(pending));
+            pending = -1;
+        }
+        if (line.size() > MaxLineBytes)
+            parsed.tooLong.append(lineNumber);
+        else if (!line.isEmpty())
+            parsed.messages.append(line);
+        line.clear();
+    };
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            const bool pairedLf = c == QLatin1Char('\n') && afterCr;
+            endLine();
+            if (!pairedLf)
+                ++lineNumber;
+            afterCr = c == QLatin1Char('\r');
+            continue;
+        }
+        afterCr = false;
+        if (c == QLatin1Char(' '))
+            continue;
+        const int value = digitValue(c);
+        if (pending < 0) {
+            pending = value;
+        } else {
+            line.append(char(pending << 4 | value));
+            pending = -1;
+        }
+    }
+    // The text's last line is ended as if a line break followed it.
+    endLine();
+    return parsed;
+}
+
+int sendHexText(RequestSender &sender, QStringView text)
+{
+    const ParsedText parsed = parse(text);
+    if (!parsed.tooLong.isEmpty()) {
+        QStringList numbers;
+        for (const int number : parsed.tooLong)
+            numbers.append(QString::number(number));
+        const QString message =
+            numbers.size() == 1 ? QStringLiteral("Line %1 carries more than %2 bytes and was not "
+                                                 "sent; a line carries at most %2 bytes.")
+                                : QStringLiteral("Lines %1 carry more than %2 bytes and were not "
+                                                 "sent; a line carries at most %2 bytes.");
+        userNotifier().notify(Severity::Warning, uiText("String_AppName"),
+                              message.arg(numbers.join(QLatin1String(", "))).arg(MaxLineBytes));
+    }
+    int queued = 0;
+    for (const QByteArray &message : parsed.messages) {
+        if (!sender.sendThreadSafe(message, nullptr, TimeoutMs))
+            break;
+        ++queued;
+    }
+    return queued;
+}
+
+} // namespace HexSend

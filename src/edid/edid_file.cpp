@@ -1,0 +1,66 @@
+// Reading and writing EDID .bin files.
+#include "edid/edid_file.h"
+
+#include "base/text_tables.h"
+#include "base/user_notifier.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace EdidFile {
+
+std::optional<EdidBuffer> read(const QString &path)
+{
+    QFile file(path);
+    if (path.isEmpty() || QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    EdidBuffer buffer{};
+    const qint64 count = file.read(reinterpret_cast<char *>(buffer.data()), Edid::Size);
+    if (count < 0)
+        return std::nullopt;
+    return buffer;
+}
+
+bool write(const QString &path, const EdidBuffer &buffer)
+{
+    if (path.isEmpty())
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const qint64 written = file.write(reinterpret_cast<const char *>(buffer.data()), Edid::Size);
+    if (written != Edid::Size) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+QString savePath(const QString &chosen)
+{
+    // Only the file name counts: a dot in a folder name is no extension.
+    if (chosen.isEmpty() || QFileInfo(chosen).fileName().contains(QLatin1Char('.')))
+        return chosen;
+    return chosen + QLatin1String(Extension);
+}
+
+std::optional<QString> openView(const QString &path)
+{
+    const std::optional<EdidBuffer> buffer = read(path);
+    if (!buffer) {
+        userNotifier().notify(Severity::Error, Edid::caption(), uiText("Info_EDID_OpenFailed"));
+        return std::nullopt;
+    }
+    return formatEdidView(*buffer);
+}
+
+bool saveOrTell(const QString &chosen, const EdidBuffer &buffer)
+{
+    if (write(savePath(chosen), buffer))
+        return true;
+    userNotifier().notify(Severity::Error, Edid::caption(), uiText("Info_EDID_SaveFailed"));
+    return false;
+}
+
+} // namespace EdidFile

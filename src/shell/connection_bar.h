@@ -1,0 +1,57 @@
+// The top bar of the main page: the transport choice (UART or NET), the serial port list and the
+// Connect button whose caption shows the active transport's state.
+#pragma once
+
+#include <QGroupBox>
+
+class ConnectFlow;
+class ControlComboBox;
+class DeviceLink;
+class ExtenderState;
+class QPushButton;
+class QRadioButton;
+
+class ConnectionBar : public QGroupBox
+{
+    Q_OBJECT
+public:
+    static constexpr int TransportUartId = 2004;
+    static constexpr int TransportNetId = 2005;
+    static constexpr int ComPortListId = 2149;
+    static constexpr int ConnectId = 2080;
+
+    // extender holds the display-power wait that also holds back Connect and the transport
+    // choice, and the selections a connect clears; flow issues ReadAll and may be null.
+    ConnectionBar(DeviceLink &link, ExtenderState &extender, ConnectFlow *flow,
+                  QWidget *parent = nullptr);
+
+    // Connect as clicked; gated passes the click guard and the display-power wait first
+    // (command 2080 does not).
+    void connectClicked(bool gated);
+    void refreshPortList();
+    // Shows the active transport and its connection state (UM_LINK_STATE).
+    void refreshLinkCaption();
+    void retranslate();
+
+    QRadioButton *uartButton() const { return m_uart; }
+    QRadioButton *netButton() const { return m_net; }
+    ControlComboBox *portList() const { return m_ports; }
+    QPushButton *connectButton() const { return m_connect; }
+
+signals:
+    // Connect clicked or 2080 received: the routing page clears its signal and route display.
+    void routingDisplayClearRequested();
+    // The transport choice changes: the routing page's port selections are cleared.
+    void transportSwitching();
+
+private:
+    void transportClicked(bool net);
+
+    DeviceLink &m_link;
+    ExtenderState &m_extender;
+    ConnectFlow *m_flow;
+    QRadioButton *m_uart = nullptr;
+    QRadioButton *m_net = nullptr;
+    ControlComboBox *m_ports = nullptr;
+    QPushButton *m_connect = nullptr;
+};

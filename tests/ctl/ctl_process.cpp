@@ -1,0 +1,71 @@
+// The qelvo-ctl child-process fixture.
+#include "ctl/ctl_process.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+
+QJsonObject CtlResult::json() const
+{
+    return QJsonDocument::fromJson(out).object();
+}
+
+CtlProgram::CtlProgram()
+{
+    const QString binDir = qEnvironmentVariable("QELVO_BIN_DIR");
+    const QString programDir = m_dir.filePath(QStringLiteral("program"));
+    QDir().mkpath(programDir);
+    QDir().mkpath(m_dir.filePath(QStringLiteral("data")));
+    m_program = programDir + QStringLiteral("/qelvo-ctl");
+    m_valid = m_dir.isValid() && QFile::copy(binDir + QStringLiteral("/qelvo-ctl"), m_program) &&
+              QFile::copy(binDir + QStringLiteral("/accounts.ini"),
+                          programDir + QStringLiteral("/accounts.ini"));
+}
+
+QProcessEnvironment CtlProgram::environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), m_dir.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    return env;
+}
+
+CtlResult CtlProgram::run(const QStringList &arguments, int timeoutMs, const QByteArray &input)
+{
+    QProcess process;
+    start(process, arguments);
+    CtlResult result;
+    if (!input.isEmpty())
+        process.write(input);
+    process.closeWriteChannel();
+    result.finished = process.waitForFinished(timeoutMs);
+    if (!result.finished) {
+        process.kill();
+        process.waitForFinished(2000);
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+void CtlProgram::start(QProcess &process, const QStringList &arguments)
+{
+    process.setProcessEnvironment(environment());
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(m_program, arguments);
+    process.waitForStarted(5000);
+}
+
+QString CtlProgram::dataConfigPath() const
+{
+    return m_dir.filePath(QStringLiteral("data/ostrelkit/config.ini"));
+}
+
+QString CtlProgram::programConfigPath() const
+{
+    return m_dir.filePath(QStringLiteral("program/config.ini"));
+}

@@ -1,0 +1,570 @@
+// qelvo-ctl against qelvo-devsim: the whole device as JSON over a pseudo-terminal, UDP and TCP,
+// routes and snapshots verified from the device's reports, names in config.ini, the extender,
+// raw frames, watch, a silent device and bad usage.
+#include "common/devsim_process.h"
+#include "ctl/ctl_process.h"
+#include "devsim/extender_pair_sim.h"
+#include "link/control_frame.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+#include <csignal>
+
+namespace {
+
+struct Sim
+{
+    DevsimProcess process;
+    QString port;
+    QString log;
+};
+
+// A simulator on a pseudo-terminal in the program's folder.
+bool startSim(Sim &sim, CtlProgram &ctl, const QStringList &extra)
+{
+    sim.port = ctl.filePath(QStringLiteral("tty"));
+    sim.log = ctl.filePath(QStringLiteral("devsim.jsonl"));
+    QFile::remove(sim.log);
+    return sim.process.start(QStringList{QStringLiteral("--pty"), sim.port,
+                                         QStringLiteral("--no-search"), QStringLiteral("--log"),
+                                         sim.log} +
+                             extra);
+}
+
+QStringList words(const char *text)
+{
+    return QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// The simulator's numbers of one system-information answer line.
+QList<int> systemInfo(const char *line)
+{
+    ExtenderPairSim pair;
+    const QList<QByteArray> fields = pair.answer(line).trimmed().split(' ');
+    QList<int> values;
+    for (const QByteArray &field : fields.mid(3))
+        values.append(field.toInt());
+    return values;
+}
+
+QList<int> routesOf(const QJsonObject &status)
+{
+    QList<int> routes;
+    for (const QJsonValue &route : status.value("routes").toArray())
+        routes.append(route.toObject().value("input").toInt(-1));
+    return routes;
+}
+
+// Requests the simulator received with this command code.
+QList<QByteArray> requestsWithCode(const QString &logPath, uint8_t code)
+{
+    QList<QByteArray> frames;
+    QFile file(logPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return frames;
+    while (!file.atEnd()) {
+        const QJsonObject record = QJsonDocument::fromJson(file.readLine()).object();
+        if (record.value("dir").toString() != QLatin1String("rx"))
+            continue;
+        const QByteArray bytes = QByteArray::fromHex(record.value("hex").toString().toLatin1());
+        if (ControlFrame::isValid(bytes) && ControlFrame::command(bytes) == code)
+            frames.append(bytes);
+    }
+    return frames;
+}
+
+} // namespace
+
+class TestCtl : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void statusMatchesSimulator_data();
+    void statusMatchesSimulator();
+    void statusOverTheNetwork_data();
+    void statusOverTheNetwork();
+    void routeReportsWhatTheDeviceDid_data();
+    void routeReportsWhatTheDeviceDid();
+    void snapshotRestoresScrambledRoutes();
+    void snapshotOfAnotherSizeNeedsForce();
+    void namesAreSavedToConfig();
+    void unreadableConfigIsLeftAlone();
+    void extenderShowsBothUnits();
+    void rawPrintsWhatArrives();
+    void watchSeesFrontPanelChange();
+    void silentDeviceTimesOut();
+    void badUsage_data();
+    void badUsage();
+    void helpAndVersion();
+};
+
+void TestCtl::statusMatchesSimulator_data()
+{
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<int>("outputs");
+    QTest::addColumn<int>("inputs");
+    QTest::addColumn<int>("chassis");
+    QTest::addColumn<bool>("enhanced");
+    QTest::addColumn<int>("scenes");
+    QTest::addColumn<QString>("outputType");
+    QTest::addColumn<QString>("inputType");
+
+    QTest::newRow("8x4 small") << words("--outputs 8 --inputs 4") << 8 << 4 << 8 << false << 0
+                               << "HDMI"
+                               << "DVI";
+    QTest::newRow("16x16 enhanced") << words("--enhanced --alt-uhd --scene-count 6 "
+                                             "--output-types 8 --input-types 6")
+                                    << 16 << 16 << 16 << true << 6 << "HDMI-Direct"
+                                    << "VGA";
+    QTest::newRow("72x72") << words("--outputs 72 --inputs 72 --output-types 2") << 72 << 72 << 72
+                           << false << 0 << "HDBST"
+                           << "DVI";
+}
+
+void TestCtl::statusMatchesSimulator()
+{
+    QFETCH(QStringList, simArgs);
+    QFETCH(int, outputs);
+    QFETCH(int, inputs);
+    QFETCH(int, chassis);
+    QFETCH(bool, enhanced);
+    QFETCH(int, scenes);
+    QFETCH(QString, outputType);
+    QFETCH(QString, inputType);
+
+    CtlProgram ctl;
+    QVERIFY(ctl.isValid());
+    Sim sim;
+    QVERIFY2(startSim(sim, ctl, simArgs), qPrintable(sim.process.errorText()));
+    const CtlResult result = ctl.run({"--port", sim.port, "status", "--json"});
+    QVERIFY2(result.exitCode == 0, result.err.constData());
+    const QJsonObject status = result.json();
+    const QJsonObject matrix = status.value("matrix").toObject();
+    QCOMPARE(matrix.value("outputs").toInt(), outputs);
+    QCOMPARE(matrix.value("inputs").toInt(), inputs);
+    QCOMPARE(matrix.value("chassisSize").toInt(), chassis);
+    QCOMPARE(matrix.value("largeMatrix").toBool(), chassis > 8);
+    QCOMPARE(matrix.value("enhanced").toBool(), enhanced);
+    QCOMPARE(matrix.value("altUhdFormats").toBool(), enhanced);
+    QCOMPARE(matrix.value("sceneCount").toInt(), scenes);
+
+    // The simulator starts with output o on input o mod N (counted from 1 here).
+    QList<int> expected;
+    for (int output = 0; output < outputs; ++output)
+        expected.append(output % inputs + 1);
+    QCOMPARE(routesOf(status), expected);
+
+    const QJsonArray outputPorts = status.value("outputs").toArray();
+    const QJsonArray inputPorts = status.value("inputs").toArray();
+    QCOMPARE(outputPorts.size(), outputs);
+    QCOMPARE(inputPorts.size(), inputs);
+    for (const QJsonValue &value : outputPorts) {
+        const QJsonObject port = value.toObject();
+        QCOMPARE(port.value("typeName").toString(), outputType);
+        QCOMPARE(port.value("name").toString(),
+                 QStringLiteral("Output%1").arg(port.value("number").toInt()));
+        QVERIFY(port.value("timing").toObject().contains("text"));
+    }
+    for (const QJsonValue &value : inputPorts) {
+        const QJsonObject port = value.toObject();
+        QCOMPARE(port.value("typeName").toString(), inputType);
+        QCOMPARE(port.value("customName").toBool(), false);
+    }
+    // A status only reads: the settings file stays as it was.
+    QVERIFY(!QFile::exists(ctl.dataConfigPath()));
+}
+
+void TestCtl::statusOverTheNetwork_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("udp") << "udp";
+    QTest::newRow("tcp-client") << "tcp-client";
+    QTest::newRow("tcp-server") << "tcp-server";
+}
+
+void TestCtl::statusOverTheNetwork()
+{
+    QFETCH(QString, mode);
+    CtlProgram ctl;
+    QVERIFY(ctl.isValid());
+    DevsimProcess sim;
+    QString net;
+    if (mode == QLatin1String("udp")) {
+        QVERIFY2(sim.start(words("--outputs 8 --inputs 8 --no-search --udp 127.0.0.1:0")),
+                 qPrintable(sim.errorText()));
+        net = QStringLiteral("udp:127.0.0.1:%1:%2")
+                  .arg(sim.udpPort())
+                  .arg(pickFreeLoopbackPort(QAbstractSocket::UdpSocket));
+    } else if (mode == QLatin1String("tcp-client")) {
+        QVERIFY2(sim.start(words("--outputs 8 --inputs 8 --no-search --tcp-server 127.0.0.1:0")),
+                 qPrintable(sim.errorText()));
+        net = QStringLiteral("tcp-client:127.0.0.1:%1").arg(sim.tcpServerPort());
+    } else {
+        const quint16 port = pickFreeLoopbackPort();
+        QVERIFY2(sim.start({"--outputs", "8", "--inputs", "8", "--no-search", "--tcp-client",
+                            QStringLiteral("127.0.0.1:%1").arg(port)}),
+                 qPrintable(sim.errorText()));
+        net = QStringLiteral("tcp-server:127.0.0.1:%1").arg(port);
+    }
+    const CtlResult result = ctl.run({"--net", net, "--json", "status"});
+    QVERIFY2(result.exitCode == 0, result.err.constData());
+    const QJsonObject status = result.json();
+    QCOMPARE(status.value("matrix").toObject().value("outputs").toInt(), 8);
+    QCOMPARE(routesOf(status), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+void TestCtl::routeReportsWhatTheDeviceDid_data()
+{
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<QStringList>("routeArgs");
+    QTest::addColumn<QList<int>>("routes"); // the whole route table afterwards, from 1
+
+    // 8 x 4 reports routes as output masks, 16 x 16 as output numbers.
+    QTest::newRow("mask form, one output") << words("--outputs 8 --inputs 4") << words("route 3 2")
+                                           << QList<int>{1, 3, 3, 4, 1, 2, 3, 4};
+    QTest::newRow("mask form, outputs twice")
+        << words("--outputs 8 --inputs 4") << words("route 4 1 8 5 8")
+        << QList<int>{4, 2, 3, 4, 4, 2, 3, 4};
+    QTest::newRow("index form") << words("") << words("route 16 1 9 16")
+                                << QList<int>{16, 2,  3,  4,  5,  6,  7,  8,
+                                              16, 10, 11, 12, 13, 14, 15, 16};
+}
+
+void TestCtl::routeReportsWhatTheDeviceDid()
+{
+    QFETCH(QStringList, simArgs);
+    QFETCH(QStringList, routeArgs);
+    QFETCH(QList<int>, routes);
+
+    CtlProgram ctl;
+    QVERIFY(ctl.isValid());
+    Sim sim;
+    QVERIFY2(startSim(sim, ctl, simArgs), qPrintable(sim.process.errorText()));
+    const CtlResult result = ctl.run(QStringList{"--port", sim.port, "--json"} + routeArgs);
+    QVERIFY2(result.exitCode == 0, result.err.constData());
+    const QJsonArray reported = result.json().value("routes").toArray();
+    const int input = routeArgs.at(1).toInt();
+    QList<int> outputs;
+    for (const QString &word : routeArgs.mid(2)) {
+        if (!outputs.contains(word.toInt()))
+            outputs.append(word.toInt());
+    }
+    QCOMPARE(reported.size(), outputs.size());
+    for (qsizetype i = 0; i < outputs.size(); ++i) {
+        QCOMPARE(reported[i].toObject().value("output").toInt(), outputs[i]);
+        QCOMPARE(reported[i].toObject().value("input").toInt(), input);
+    }
+    // Every output went in the same request.
+    QCOMPARE(requestsWithCode(sim.log, 0x94).size(), 1);
+
+    const CtlResult status = ctl.run({"--port", sim.port, "--json", "status"});
+    QVERIFY2(status.exitCode == 0, status.err.constData());
+    QCOMPARE(routesOf(status.json()), routes);
+}
+
+void TestCtl::snapshotRestoresScrambledRoutes()
+{
+    CtlProgram ctl;
+    QVERIFY(ctl.isValid());
+    Sim sim;
+    // More outputs than one multi-route request carries.
+    QVERIFY2(startSim(sim, ctl, words("--outputs 60 --inputs 8 --console")),
+             qPrintable(sim.process.errorText()));
+    QProcess &panel = sim.process.process();
+    panel.write("route 5 1\nroute 5 2\n");
+    QVERIFY(panel.waitForBytesWritten(5000));
+    QCOMPARE(ctl.run({"--port", sim.port, "name", "input", "5", "Camera"}).exitCode, 0);
+    const QString file = ctl.filePath("room.json");
+    const CtlResult saved = ctl.run({"--port", sim.port, "routes", "save", file});
+    QVERIFY2(saved.exitCode == 0, saved.err.constData());
+    QFile snapshot(file);
+    QVERIFY(snapshot.open(QIODevice::ReadOnly));
+    const QJsonObject content = QJsonDocument::fromJson(snapshot.readAll()).object();
+    const QList<int> before = routesOf(content);
+    QCOMPARE(before.size(), 60);
+    QCOMPARE(before.mid(0, 4), (QList<int>{5, 5, 3, 4}));
+    QCOMPARE(content.value("names").toObject().value("inputs").toArray().at(4).toString(),
+             QStringLiteral("Camera"));
+
+    // Someone at the rack changes routes, and the name is changed on this PC.
+    for (int output = 1; output <= 60; output += 2)
+        panel.write(QStringLiteral("route %1 %2\n").arg(8 - output % 8).arg(output).toLatin1());
+    QVERIFY(panel.waitForBytesWritten(5000));
+    QCOMPARE(ctl.run({"--port", sim.port, "name", "input", "5", "--default"}).exitCode, 0);
+
+    const CtlResult loaded = ctl.run({"--port", sim.port, "--json", "routes", "load", file});
+    QVERIFY2(loaded.exitCode == 0, loaded.err.constData());
+    QCOMPARE(loaded.json().value("sent").toInt(), 60);
+    QCOMPARE(loaded.json().value("verified").toInt(), 60);
+    QCOMPARE(loaded.json().value("namesChanged").toBool(), true);
+    const QList<QByteArray> requests = requestsWithCode(sim.log, 0x94);
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(ControlFrame::payloadLength(requests.at(0)), 1 + 2 * 51);
+    QCOMPARE(ControlFrame::payloadLength(requests.at(1)), 1 + 2 * 9);
+
+    const CtlResult after = ctl.run({"--port", sim.port, "--json", "status"});
+    QCOMPARE(routesOf(after.json()), before);
+    QCOMPARE(after.json().value("inputs").toArray().at(4).toObject().value("name").toString(),
+             QStringLiteral("Camera"));
+}
+
+void TestCtl::snapshotOfAnotherSizeNeedsForce()
+{
+    CtlProgram ctl;
+    QVERIFY(ctl.isValid());
+    Sim sim;
+    QVERIFY2(startSim(sim, ctl, words("--outputs 8 --inputs 4")),
+             qPrintable(sim.process.errorText()));
+    const QString file = ctl.filePath("big.json");
+    QFile snapshot(file);
+    QVERIFY(snapshot.open(QIODevice::WriteOnly));
+    snapshot.write(R"({"outputs": 16, "inputs": 16, "routes": [
+        {"output": 1, "input": 4}, {"output": 2, "input": 12}, {"output": 12, "input": 1},
+        {"output": 3, "input": null}]})");
+    snapshot.close();
+
+    const CtlResult refused = ctl.run({"--port", sim.port, "routes", "load", file});
+    QCOMPARE(refused.exitCode, 2);
+    QVERIFY2(refused.err.contains("16 x 16") && refused.err.contains("--force"),
+             refused.err.constData());
+    QVERIFY(requestsWithCode(sim.log, 0x94).isEmpty());
+
+    const CtlResult forced =
+        ctl.run({"--port", sim.port, "--json", "routes", "load", file, "--force"});
+    QVERIFY2(forced.exitCode == 0, forced.err.constData());
+    QCOMPARE(forced.json().value("sent").toInt(), 1);
+    QCOMPARE(forced.json().value("skipped").toInt(), 2);
+    QCOMPARE(routesOf(ctl.run({"--port", sim.port, "--json", "status"}).json()).first(), 4);
+}
+
+void TestCtl::namesAreSavedToConfig()
+{
+    CtlProgram ctl;
+    QVERIFY(ctl.isValid());
+    Sim sim;
+    QVERIFY2(startSim(sim, ctl, words("--outputs 8 --inputs 4")),
+             qPrintable(sim.process.errorText()));
+    const QString longName(300, QLatin1Char('x'));
+    QCOMPARE(ctl.run({"--port", sim.port, "name", "output", "2", "Projector left"}).exitCode, 0);
+    const CtlResult cut = ctl.run({"--port", sim.port, "--json", "name", "input", "4", longName});
+    QCOMPARE(cut.exitCode, 0);
+    QCOMPARE(cut.json().value("name").toString(), longName.left(259));
+    for (const QString &path : {ctl.dataConfigPath(), ctl.programConfigPath()}) {
+        QFile config(path);
+        QVERIFY2(config.open(QIODevice::ReadOnly), qPrintable(path));
+        const QByteArray content = config.readAll();
+        QVERIFY(content.contains("Output2=Projector left\r\n"));
+        QVERIFY(content.contains("g_iMatrix_M=8\r\n"));
+    }
+
+    CtlResult names = ctl.run({"--port", sim.port, "--json", "names"});
+    QCOMPARE(names.exitCode, 0);
+    QJsonObject output2 = names.json().value("outputs").toArray().at(1).toObject();
+    QCOMPARE(output2.value("name").toString(), QStringLiteral("Projector left"));
+    QCOMPARE(output2.value("customName").toBool(), true);
+    // config.ini lines hold 259 characters, key included: the stored name comes back shorter.
+    const QString stored =
+        names.json().value("inputs").toArray().at(3).toObject().value("name").toString();
+    QVERIFY(stored.size() > 200 && longName.startsWith(stored));
+
+    QCOMPARE(ctl.run({"--port", sim.port, "name", "output", "2", "--default"}).exitCode, 0);
+    names = ctl.run({"--port", sim.port, "--json", "names"});
+    output2 = names.json().value("outputs").toArray().at(1).toObject();
+    QCOMPARE(output2.value("name").toString(), QStringLiteral("Output2"));
+    QCOMPARE(output2.value("customName").toBool(), false);
+}
+
+void TestCtl::unreadableConfigIsLeftAlone()
+{
+    CtlProgram ctl;
+    QVERIFY(ctl.isValid());
+    Sim sim;
+    QVERIFY2(startSim(sim, ctl, words("--outputs 8 --inputs 4")),
+             qPrintable(sim.process.errorText()));
+    // A copy that stops being UTF-8 midway cannot be read to its end.
+    const QByteArray damaged = QByteArray("\xEF\xBB\xBF[USER-DATA]\r\ng_iMatrix_M=8\r\n") +
+                               QByteArray("Output1=\xFF\xFE broken\r\nOutput2=Stage\r\n");
+    QDir().mkpath(QFileInfo(ctl.dataConfigPath()).path());
+    for (const QString &path : {ctl.dataConfigPath(), ctl.programConfigPath()}) {
+        QFile config(path);
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(damaged);
+    }
+    const CtlResult renamed = ctl.run({"--port", sim.port, "name", "output", "3", "Desk"});
+    QCOMPARE(renamed.exitCode, 1);
+    QVERIFY2(renamed.err.contains("Read config file fail!"), renamed.err.constData());
+    for (const QString &path : {ctl.dataConfigPath(), ctl.programConfigPath()}) {
+        QFile config(path);
+        QVERIFY(config.open(QIODevice::ReadOnly));
+        QCOMPARE(config.readAll(), damaged);
+    }
+    // Reading the device still works.
+    QCOMPARE(ctl.run({"--port", sim.port, "status"}).exitCode, 0);
+}
+
+void TestCtl::extenderShowsBothUnits()
+{
+    CtlProgram ctl;
+    QVERIFY(ctl.isValid());
+    Sim sim;
+    QVERIFY2(startSim(sim, ctl, words("--outputs 8 --inputs 4")),
+             qPrintable(sim.process.errorText()));
+    const QList<int> tx = systemInfo("GET TX SYSTEM-INFO");
+    const QList<int> rx = systemInfo("GET RX SYSTEM-INFO");
+    QVERIFY(tx.size() == 34 && rx.size() == 6);
+
+    const CtlResult both = ctl.run({"--port", sim.port, "--json", "extender"});
+    QVERIFY2(both.exitCode == 0, both.err.constData());
+    const QJsonObject report = both.json();
+    QCOMPARE(report.value("tx").toObject().value("temperature").toString(),
+             QString::number(tx[10]));
+    QCOMPARE(report.value("tx").toObject().value("supplyVoltage").toString(),
+             QString::number(tx[26]));
+    QCOMPARE(report.value("rx").toObject().value("temperature").toString(), QString::number(rx[0]));
+    QCOMPARE(report.value("rx").toObject().value("ipocVoltage").toString(), QString::number(rx[5]));
+    QCOMPARE(report.value("link").toObject().value("linkStatus").toString(), QStringLiteral("ON"));
+
+    const CtlResult rxOnly = ctl.run({"--port", sim.port, "--json", "extender", "rx"});
+    QVERIFY2(rxOnly.exitCode == 0, rxOnly.err.constData());
+    QCOMPARE(rxOnly.json().keys(), QStringList{"rx"});
+}
+
+void TestCtl::rawPrintsWhatArrives()
+{
+    CtlProgram ctl;
+    QVERIFY(ctl.isValid());
+    Sim sim;
+    QVERIFY2(startSim(sim, ctl, words("--outputs 8 --inputs 4")),
+             qPrintable(sim.process.errorText()));
+    // Input 3 (0-based 2) to output 2 (bit 1 of the mask).
+    const CtlResult result =
+        ctl.run({"--port", sim.port, "--json", "raw", "0x01", "02", "02", "--wait", "500"});
+    QVERIFY2(result.exitCode == 0, result.err.constData());
+    QCOMPARE(result.json().value("sent").toString(), QStringLiteral("7B 7B 01 02 02 02 F7 7D 7D"));
+    const QJsonArray received = result.json().value("received").toArray();
+    QVERIFY(!received.isEmpty());
+    QCOMPARE(received.first().toObject().value("code").toInt(), 0x01);
+    QCOMPARE(received.first().toObject().value("payload").toString(), QStringLiteral("02 02"));
+}
+
+void TestCtl::watchSeesFrontPanelChange()
+{
+    CtlProgram ctl;
+    QVERIFY(ctl.isValid());
+    Sim sim;
+    QVERIFY2(startSim(sim, ctl, words("--console")), qPrintable(sim.process.errorText()));
+    QProcess watch;
+    ctl.start(watch, {"--port", sim.port, "--json", "watch"});
+    QTRY_VERIFY_WITH_TIMEOUT(watch.canReadLine(), 20000);
+    const QJsonObject ready = QJsonDocument::fromJson(watch.readLine()).object();
+    QCOMPARE(ready.value("event").toString(), QStringLiteral("ready"));
+    QCOMPARE(ready.value("outputs").toInt(), 16);
+
+    sim.process.process().write("route 7 12\n");
+    QVERIFY(sim.process.process().waitForBytesWritten(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(watch.canReadLine(), 5000);
+    const QJsonObject route = QJsonDocument::fromJson(watch.readLine()).object();
+    QCOMPARE(route.value("event").toString(), QStringLiteral("route"));
+    QCOMPARE(route.value("output").toInt(), 12);
+    QCOMPARE(route.value("input").toInt(), 7);
+    QCOMPARE(route.value("inputName").toString(), QStringLiteral("Input7"));
+
+    ::kill(pid_t(watch.processId()), SIGTERM);
+    QVERIFY(watch.waitForFinished(5000));
+    QCOMPARE(watch.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(watch.exitCode(), 0);
+}
+
+void TestCtl::silentDeviceTimesOut()
+{
+    CtlProgram ctl;
+    QVERIFY(ctl.isValid());
+    Sim sim;
+    QVERIFY2(startSim(sim, ctl, words("--drop-every 1")), qPrintable(sim.process.errorText()));
+    // The probe, the receiver probe after 500 ms and the response check 2500 ms later: the
+    // verdict comes well inside this limit.
+    const CtlResult result = ctl.run({"--port", sim.port, "--json", "status"}, 8000);
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains("device response timeout"), result.err.constData());
+    QCOMPARE(result.json().value("error").toString(), QStringLiteral("device response timeout"));
+
+    const CtlResult missing = ctl.run({"--port", ctl.filePath("no-such-tty"), "status"}, 8000);
+    QCOMPARE(missing.exitCode, 1);
+    QVERIFY2(missing.err.contains("not detected!"), missing.err.constData());
+}
+
+void TestCtl::badUsage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no verb") << QStringList{} << "usage: qelvo-ctl";
+    QTest::newRow("unknown verb") << words("frobnicate") << "unknown verb";
+    QTest::newRow("unknown option") << words("status --frob") << "no option --frob";
+    QTest::newRow("missing arguments") << words("route 3") << "needs more arguments";
+    QTest::newRow("extra argument") << words("status now") << "unexpected argument";
+    QTest::newRow("input not a number") << words("route x 1") << "not a port number";
+    QTest::newRow("port zero") << words("route 0 1") << "not a port number";
+    QTest::newRow("port above 255") << words("route 1 256") << "not a port number";
+    QTest::newRow("side") << words("name sideways 1 X") << "say output or input";
+    QTest::newRow("name without text") << words("name output 1") << "TEXT or --default";
+    QTest::newRow("default with text") << words("name output 1 X --default") << "--default";
+    QTest::newRow("raw not hex") << words("raw 94 zz") << "not a hexadecimal byte";
+    QTest::newRow("raw odd digits") << words("raw 940") << "not a hexadecimal byte";
+    QTest::newRow("wait not a number") << words("raw 12 00 --wait soon") << "--wait";
+    QTest::newRow("value missing") << words("status --port") << "needs a value";
+    QTest::newRow("bad net") << words("status --net carrier-pigeon") << "usage:";
+    QTest::newRow("port and net") << words("status --port /dev/null --net udp:1.2.3.4:1:2")
+                                  << "exclude each other";
+    QTest::newRow("no snapshot") << words("routes load /no/such/file.json") << "cannot read";
+    QTest::newRow("extender unit") << words("extender both") << "say tx or rx";
+}
+
+void TestCtl::badUsage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    CtlProgram ctl;
+    QVERIFY(ctl.isValid());
+    const CtlResult result = ctl.run(arguments, 10000);
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.contains(message.toUtf8()), result.err.constData());
+    QVERIFY2(result.err.contains("usage: qelvo-ctl"), result.err.constData());
+    QVERIFY(result.out.isEmpty());
+}
+
+void TestCtl::helpAndVersion()
+{
+    CtlProgram ctl;
+    QVERIFY(ctl.isValid());
+    const CtlResult version = ctl.run({"--version"});
+    QCOMPARE(version.exitCode, 0);
+    QVERIFY(version.out.startsWith("qelvo-ctl "));
+    const CtlResult help = ctl.run({"--help"});
+    QCOMPARE(help.exitCode, 0);
+    for (const char *verb : {"status", "route", "routes save", "routes load", "names", "name",
+                             "extender", "raw", "watch"})
+        QVERIFY2(help.out.contains(QByteArray("\n  ") + verb + ' '), verb);
+    const CtlResult verbHelp = ctl.run({"routes", "load", "--help"});
+    QCOMPARE(verbHelp.exitCode, 0);
+    QVERIFY(verbHelp.out.startsWith("usage: qelvo-ctl [OPTIONS] routes load [--force] FILE"));
+
+    // A snapshot that is not one is refused before any device is looked for.
+    QFile bad(ctl.filePath("bad.json"));
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write(R"({"outputs": 4, "inputs": 4, "routes": [{"output": 5, "input": 1}]})");
+    bad.close();
+    const CtlResult refused = ctl.run({"routes", "load", bad.fileName()});
+    QCOMPARE(refused.exitCode, 2);
+    QVERIFY2(refused.err.contains("routes[0].output"), refused.err.constData());
+}
+
+QTEST_GUILESS_MAIN(TestCtl)
+#include "tst_ctl.moc"

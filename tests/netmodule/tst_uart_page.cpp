@@ -1,0 +1,168 @@
+// The UART setting page offscreen on a pseudo-terminal of qelvo-devsim: Connect reopens the port
+// with the chosen settings (reading the device only with UART as the transport), Disconnect
+// closes it, and refilling the lists brings back the stored choices.
+#include "base/text_tables.h"
+#include "common/devsim_process.h"
+#include "common/recording_notifier.h"
+#include "common/recording_sender.h"
+#include "device/connect_flow.h"
+#include "device/device_state.h"
+#include "link/device_link.h"
+#include "netmodule/ui/uart_page.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+class NoTimers final : public TimerDriver
+{
+public:
+    void start(int) override {}
+    void stop(int) override {}
+};
+
+struct Fixture
+{
+    explicit Fixture(const QString &port)
+    {
+        link.setCommandLinePort(port);
+        page.fill();
+    }
+    QComboBox *list(int id) { return qobject_cast<QComboBox *>(page.control(id)); }
+    void choosePort(const QString &name)
+    {
+        list(UartPage::PortListId)->setCurrentIndex(list(UartPage::PortListId)->findText(name));
+    }
+
+    RecordingNotifier notifier;
+    DeviceLink link;
+    DeviceState device;
+    RecordingSender probes;
+    NoTimers timers;
+    ConnectFlow flow{device, probes, timers, &link};
+    FlowControlFlags flags;
+    UartPage page{link, device, flags, &flow, nullptr};
+};
+
+QString uniquePty(const QTemporaryDir &dir, const char *tag)
+{
+    return dir.path() + "/" + QFileInfo(dir.path()).fileName() + "-" + tag;
+}
+
+} // namespace
+
+class TestUartPage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void connectOpensAtTheChosenBaudRate();
+    void connectWithoutPortStoresOnlyTheFlags();
+    void connectOnTheNetworkTransportReadsNothing();
+    void disconnectSaysWhetherThePortWasOpen();
+    void refillBringsBackTheStoredChoices();
+};
+
+void TestUartPage::connectOpensAtTheChosenBaudRate()
+{
+    QTemporaryDir dir;
+    const QString pty = uniquePty(dir, "a");
+    DevsimProcess devsim;
+    QVERIFY(devsim.start({"--pty", pty, "--no-search"}));
+    Fixture f(pty);
+    QSignalSpy opened(&f.page, &UartPage::serialPortOpened);
+    f.choosePort(pty);
+    f.list(UartPage::BaudListId)->setCurrentIndex(8);
+    f.device.deviceSceneCount = 4;
+    f.device.setDeviceAnswered(true);
+    f.page.connectClicked();
+    QVERIFY(f.link.isConnected(TransportMode::Uart));
+    QCOMPARE(f.link.serialSettings().baudIndex, 8);
+    QCOMPARE(f.link.serialSettings().portName, pty);
+    QCOMPARE(f.notifier.texts(), QStringList{uiText("Hint_OpenCOM_OK")});
+    QCOMPARE(f.notifier.messages().at(0).caption, uiText("String_SettingUART"));
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(f.probes.sent.size(), 1); // ReadAll's first probe
+    QVERIFY(!f.device.deviceAnswered());
+    QCOMPARE(f.device.deviceSceneCount, 0);
+    // Connect again reopens rather than toggling the port off.
+    f.page.connectClicked();
+    QVERIFY(f.link.isConnected(TransportMode::Uart));
+    QCOMPARE(f.notifier.count(), 2);
+}
+
+void TestUartPage::connectWithoutPortStoresOnlyTheFlags()
+{
+    Fixture f{QString()};
+    const SerialLineSettings before = f.link.serialSettings();
+    f.list(UartPage::PortListId)->setCurrentIndex(-1);
+    f.list(UartPage::ParityListId)->setCurrentIndex(2);
+    qobject_cast<QCheckBox *>(f.page.control(UartPage::XonXoffId))->setChecked(true);
+    f.page.connectClicked();
+    QCOMPARE(f.notifier.texts(), QStringList{uiText("Hint_PleaseSelectPort")});
+    QCOMPARE(f.notifier.messages().at(0).severity, Severity::Warning);
+    QCOMPARE(f.link.serialSettings().parityIndex, before.parityIndex);
+    QVERIFY(f.flags.xonXoff);
+    QVERIFY(!f.link.isConnected(TransportMode::Uart));
+}
+
+void TestUartPage::connectOnTheNetworkTransportReadsNothing()
+{
+    QTemporaryDir dir;
+    const QString pty = uniquePty(dir, "n");
+    DevsimProcess devsim;
+    QVERIFY(devsim.start({"--pty", pty, "--no-search"}));
+    Fixture f(pty);
+    f.link.setTransportMode(TransportMode::Net);
+    f.choosePort(pty);
+    f.page.connectClicked();
+    QVERIFY(f.link.isConnected(TransportMode::Uart));
+    QCOMPARE(f.notifier.texts(), QStringList{uiText("Hint_OpenCOM_OK")});
+    QVERIFY(f.probes.sent.isEmpty());
+}
+
+void TestUartPage::disconnectSaysWhetherThePortWasOpen()
+{
+    QTemporaryDir dir;
+    const QString pty = uniquePty(dir, "d");
+    DevsimProcess devsim;
+    QVERIFY(devsim.start({"--pty", pty, "--no-search"}));
+    Fixture f(pty);
+    QSignalSpy cleared(&f.page, &UartPage::routingDisplayClearRequested);
+    f.choosePort(pty);
+    f.page.connectClicked();
+    f.notifier.clear();
+    f.page.disconnectClicked();
+    QVERIFY(!f.link.isConnected(TransportMode::Uart));
+    f.page.disconnectClicked();
+    QCOMPARE(f.notifier.texts(),
+             (QStringList{uiText("Hint_COM_Closed"), uiText("Hint_COM_NotOpen")}));
+    QCOMPARE(cleared.size(), 2);
+}
+
+void TestUartPage::refillBringsBackTheStoredChoices()
+{
+    Fixture f{QString()};
+    const int stored = f.link.serialSettings().parityIndex;
+    f.list(UartPage::ParityListId)->setCurrentIndex((stored + 1) % 5);
+    TextTables::instance().notifyLanguageChanged();
+    QCOMPARE(f.list(UartPage::ParityListId)->currentIndex(), stored);
+    QCOMPARE(f.list(UartPage::StopBitListId)->count(), 3);
+    QCOMPARE(f.list(UartPage::DataBitListId)->itemText(0), QString("4"));
+    QCOMPARE(f.list(UartPage::BaudListId)->currentText(), QString("57600"));
+    QVERIFY(qobject_cast<QCheckBox *>(f.page.control(UartPage::RtsCtsId))->isChecked());
+
+    const QString folder = qEnvironmentVariable("QELVO_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        f.page.resize(UartPage::MinimumWidth, UartPage::MinimumHeight);
+        f.page.show();
+        QVERIFY(f.page.grab().save(folder + "/uart_page.png"));
+    }
+}
+
+QTEST_MAIN(TestUartPage)
+#include "tst_uart_page.moc"
