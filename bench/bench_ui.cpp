@@ -1,14 +1,19 @@
 // Speed of the routing views on the offscreen platform up to the largest matrix (255 x 255):
-// rebuilding the pages for a new matrix size, and repainting after a route report.
+// rebuilding the pages for a new matrix size, repainting after a route report, and a switch
+// click until its frame is on the wire, beside the pseudo-terminal's own write time.
+#include "base/click_guard.h"
 #include "base/settings.h"
 #include "base/user_notifier.h"
 #include "device/connect_flow.h"
 #include "device/device_state.h"
 #include "extender/extender_state.h"
 #include "extender/ui/extender_panel.h"
+#include "link/control_frame.h"
 #include "link/device_link.h"
+#include "link/matrix_commands.h"
 #include "routing/port_name_store.h"
 #include "routing/routing_model.h"
+#include "routing/ui/crosspoint_grid_view.h"
 #include "routing/ui/port_button_side_panel.h"
 #include "routing/ui/port_button_view.h"
 #include "routing/ui/routing_page.h"
@@ -18,11 +23,21 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <atomic>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <fcntl.h>
 #include <memory>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -144,16 +159,28 @@ private:
 };
 
 // From a route report to the screen, as the program does it: the report marks the port button
-// view for repainting and the event loop paints what the scroll area shows of it.
+// view for repainting and the event loop paints what the scroll area shows of it. The reported
+// outputs are those of the first output row, scrolled into view, so the paint is real.
 void BM_ReportRouteRepaint(benchmark::State &state)
 {
     constexpr int Size = 255;
     ShownRoutingPage shown(Size);
+    PortButtonView *view = shown.panel().view();
+    const int columns = qMax(1, view->layout().columns);
+    shown.panel().scrollArea()->verticalScrollBar()->setValue(view->layout().outputTop);
+    processPendingWork();
+    for (int output = 0; output < columns; ++output) {
+        const QRect button = view->buttonRect(shown.model().outputIndex(output));
+        if (!view->visibleRegion().contains(button)) {
+            state.SkipWithError("a reported button is not in view");
+            return;
+        }
+    }
     int output = 0;
     for (auto _ : state) {
         shown.model().reportRoute(output, (output * 7) % Size);
         QApplication::processEvents();
-        output = (output + 1) % Size;
+        output = (output + 1) % columns;
     }
 }
 BENCHMARK(BM_ReportRouteRepaint)->Unit(benchmark::kMicrosecond);
@@ -175,6 +202,194 @@ void BM_RepaintReportedButton(benchmark::State &state)
     }
 }
 BENCHMARK(BM_RepaintReportedButton)->Unit(benchmark::kMicrosecond);
+
+int64_t steadyNs()
+{
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// A pseudo-terminal whose device side the program opens, and whose far side a thread of its own
+// reads as the simulator does: it notes when each whole frame has arrived and answers it, so the
+// writer's wait ends as it would with a device.
+class WireEnd
+{
+public:
+    WireEnd()
+    {
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
+            return;
+        termios raw{};
+        ::tcgetattr(m_master, &raw);
+        ::cfmakeraw(&raw);
+        ::tcsetattr(m_master, TCSANOW, &raw);
+        m_devicePath = QString::fromLocal8Bit(::ptsname(m_master));
+        m_reader = std::thread([this] { read(); });
+    }
+    ~WireEnd()
+    {
+        m_stop = true;
+        if (m_reader.joinable())
+            m_reader.join();
+        if (m_master >= 0)
+            ::close(m_master);
+    }
+
+    QString devicePath() const { return m_devicePath; }
+    // The frames expected from now on are this long.
+    void expect(int frameLength) { m_frameLength = frameLength; }
+    int framesArrived() const { return m_frames.load(); }
+    int64_t lastArrivalNs() const { return m_arrivalNs.load(); }
+    // Waits (spinning, so the wake-up costs nothing) until frame number count has arrived.
+    bool waitForFrames(int count) const
+    {
+        const int64_t deadline = steadyNs() + 2'000'000'000;
+        while (m_frames.load() < count) {
+            if (steadyNs() > deadline)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    void read()
+    {
+        QByteArray pending;
+        char buffer[4096];
+        while (!m_stop) {
+            pollfd descriptor{m_master, POLLIN, 0};
+            if (::poll(&descriptor, 1, 20) <= 0)
+                continue;
+            const ssize_t count = ::read(m_master, buffer, sizeof buffer);
+            if (count <= 0)
+                continue;
+            pending.append(buffer, count);
+            while (m_frameLength > 0 && pending.size() >= m_frameLength) {
+                m_arrivalNs = steadyNs();
+                const QByteArray frame = pending.left(m_frameLength);
+                pending.remove(0, m_frameLength);
+                ++m_frames;
+                // Any frame ends the wait of a request that expects nothing in particular.
+                [[maybe_unused]] const ssize_t written =
+                    ::write(m_master, frame.constData(), size_t(frame.size()));
+            }
+        }
+    }
+
+    int m_master = -1;
+    QString m_devicePath;
+    std::thread m_reader;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_frameLength{0};
+    std::atomic<int> m_frames{0};
+    std::atomic<int64_t> m_arrivalNs{0};
+};
+
+// The reference: the same frame written straight into the device side of the pseudo-terminal,
+// until the far side has read it whole.
+void BM_PtyWriteReference(benchmark::State &state)
+{
+    WireEnd wire;
+    const int device = ::open(qPrintable(wire.devicePath()), O_RDWR | O_NOCTTY);
+    termios raw{};
+    ::tcgetattr(device, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(device, TCSANOW, &raw);
+    const QByteArray frame =
+        ControlFrame::make(RoutingModel::MultiRouteCommand, QByteArray::fromHex("02000080"));
+    wire.expect(int(frame.size()));
+    int sent = 0;
+    for (auto _ : state) {
+        const int64_t start = steadyNs();
+        [[maybe_unused]] const ssize_t written =
+            ::write(device, frame.constData(), size_t(frame.size()));
+        if (!wire.waitForFrames(++sent)) {
+            state.SkipWithError("the frame did not arrive");
+            break;
+        }
+        state.SetIterationTime(double(wire.lastArrivalNs() - start) / 1e9);
+        // Read the answer away, as the program does.
+        char answer[64];
+        while (::read(device, answer, sizeof answer) == 0) {
+        }
+    }
+    ::close(device);
+}
+BENCHMARK(BM_PtyWriteReference)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+// A click that switches, from the mouse release to the whole frame on the far side of the
+// pseudo-terminal: a crosspoint of the grid (16 x 16) or "Switch" in the port button view with
+// an input and one output chosen. Between clicks the link's pacing runs out untimed.
+void BM_ClickToWire(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    WireEnd wire;
+    DeviceState device;
+    RoutingModel model;
+    RoutingPage page(model, device);
+    DeviceLink link;
+    page.setRequestSender(&link);
+    page.resize(DevicePage::PageWidth, ControlPanel::MaxHeight + 20);
+    page.show();
+    model.build(size, size);
+    processPendingWork();
+    link.setChosenPortName(wire.devicePath());
+    if (!link.connectOrToggle()) {
+        state.SkipWithError("the pseudo-terminal did not open");
+        return;
+    }
+    const bool grid = page.viewMode() == ViewMode::Grid;
+    QWidget *target = grid ? static_cast<QWidget *>(page.grid())
+                           : static_cast<QWidget *>(page.controlPanel()->switchButton());
+    const int output = size / 2;
+    const QPoint at = grid ? page.grid()->crosspointRect(output, 3).center()
+                           : page.controlPanel()->switchButton()->rect().center();
+    const QByteArray frame =
+        grid
+            ? MatrixCommands::singleSwitch(3, output, device.largeMatrix).frame
+            : ControlFrame::make(RoutingModel::MultiRouteCommand, QByteArray(3 + output / 8, '\0'));
+    wire.expect(int(frame.size()));
+    int sent = 0;
+    int64_t handlerTime = 0;
+    for (auto _ : state) {
+        clickGuardInstance().release();
+        if (!grid) {
+            model.click(model.inputIndex(3));
+            model.click(model.outputIndex(output));
+        }
+        QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        // A button acts on its release; the press and its repaint come well before that.
+        QApplication::sendEvent(target, &press);
+        processPendingWork();
+        const int64_t start = steadyNs();
+        QApplication::sendEvent(target, &release);
+        handlerTime += steadyNs() - start;
+        if (!wire.waitForFrames(++sent)) {
+            state.SkipWithError("the frame did not arrive");
+            break;
+        }
+        state.SetIterationTime(double(wire.lastArrivalNs() - start) / 1e9);
+        // The answer, the writer's pause and the repaints the click asked for.
+        const int64_t settle = steadyNs() + 70'000'000;
+        while (steadyNs() < settle)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    // How long the click handler itself ran, the frame's share included.
+    state.counters["handler_us"] = double(handlerTime) / 1e3 / double(qMax(sent, 1));
+    link.disconnectAll();
+}
+BENCHMARK(BM_ClickToWire)
+    ->Arg(16)
+    ->Arg(32)
+    ->Arg(144)
+    ->Arg(255)
+    ->UseManualTime()
+    ->Iterations(100)
+    ->Unit(benchmark::kMicrosecond);
 
 // Boxes from the pages would wait for a click; the benchmark only counts them.
 class SilentNotifier final : public UserNotifier

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Measures the start-up of qelvo-pc-tool: from launching the process to the simulator receiving
-# its first probe ("GET TX SYSTEM-INFO") on the pseudo-terminal. Prints each run and the median.
+# its first probe ("GET TX SYSTEM-INFO") on the pseudo-terminal, side by side with the reference,
+# a trivial Qt Widgets program that shows a window and then writes the same probe
+# (bench/startup_reference.cpp). The two are started in turns, each against a fresh simulator;
+# prints each run, the medians and their ratio.
 # Usage: tools/measure_startup.sh [BUILD_DIR [RUNS [OUTPUTS INPUTS]]]   (default build-release, 10)
 #
 # The simulator's log times are relative to its own start, so the clock is taken here instead:
@@ -13,7 +16,7 @@ runs=${2:-10}
 outputs=${3:-16}
 inputs=${4:-16}
 bin_dir=$(cd "$build_dir/bin" && pwd)
-for program in qelvo-pc-tool qelvo-devsim accounts.ini; do
+for program in qelvo-pc-tool qelvo-devsim accounts.ini startup_reference; do
   if [ ! -e "$bin_dir/$program" ]; then
     echo "$bin_dir/$program is missing: build $build_dir first" >&2
     exit 1
@@ -50,11 +53,12 @@ def stop(process):
             process.wait()
 
 
-def one_run(index):
-    run_dir = os.path.join(work, f"run{index}")
+def one_run(index, name):
+    run_dir = os.path.join(work, f"{name}{index}")
     program_dir = os.path.join(run_dir, "program")
     os.makedirs(program_dir)
-    shutil.copy2(os.path.join(bin_dir, "qelvo-pc-tool"), program_dir)
+    # A first start each time: the tool writes its language file beside itself.
+    shutil.copy2(os.path.join(bin_dir, name), program_dir)
     shutil.copy2(os.path.join(bin_dir, "accounts.ini"), program_dir)
     pty = os.path.join(run_dir, "pty")
     log = os.path.join(run_dir, "devsim.jsonl")
@@ -73,7 +77,7 @@ def one_run(index):
         with open(log, "rb") as reader:
             pending = b""
             started = time.time_ns()
-            program = subprocess.Popen([os.path.join(program_dir, "qelvo-pc-tool"), "--port", pty],
+            program = subprocess.Popen([os.path.join(program_dir, name), "--port", pty],
                                        cwd=run_dir, env=env, stdout=subprocess.DEVNULL,
                                        stderr=subprocess.DEVNULL)
             deadline = time.monotonic() + TIMEOUT_S
@@ -101,11 +105,17 @@ def one_run(index):
         stop(devsim)
 
 
-times = []
+times = {"qelvo-pc-tool": [], "startup_reference": []}
 for index in range(runs):
-    elapsed = one_run(index)
-    times.append(elapsed)
-    print(f"run {index + 1:2d}: {elapsed:7.1f} ms")
-print(f"median of {runs}: {statistics.median(times):.1f} ms "
-      f"(min {min(times):.1f}, max {max(times):.1f})")
+    line = []
+    for name in times:
+        elapsed = one_run(index, name)
+        times[name].append(elapsed)
+        line.append(f"{name} {elapsed:7.1f} ms")
+    print(f"run {index + 1:2d}: " + ", ".join(line))
+for name, values in times.items():
+    print(f"{name}: median of {runs}: {statistics.median(values):.1f} ms "
+          f"(min {min(values):.1f}, max {max(values):.1f})")
+ratio = statistics.median(times["qelvo-pc-tool"]) / statistics.median(times["startup_reference"])
+print(f"ratio of the medians: {ratio:.2f}")
 PYTHON

@@ -62,6 +62,7 @@ shot() {
 shot device_page_16x16 16 16 4000
 shot device_page_32x16 32 16 6000
 shot device_page_144x144 144 144 20000
+shot device_page_255x255 255 255 30000
 shot extender_refresh_all 16 16 6000 --screenshot-click "Refresh all@3000" \
   --screenshot-widget ExtenderArea
 

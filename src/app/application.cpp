@@ -3,6 +3,7 @@
 #include "advswitch/ui/advanced_switch_page.h"
 #include "app/startup_notifier.h"
 #include "base/account_digests.h"
+#include "base/click_guard.h"
 #include "base/settings.h"
 #include "base/text_tables.h"
 #include "debug/ui/debug_window.h"
@@ -56,7 +57,7 @@ Application::Application()
     accountStore().installDefaults();
     m_settings.loadAtStartup();
     m_languages = std::make_unique<LanguageFiles>(m_settings, TextTables::instance());
-    m_languages->chooseAtStartup();
+    m_languages->chooseAtStartup(LanguageFiles::DefaultFile::Later);
     QApplication::setApplicationName(uiText("String_AppName"));
 }
 
@@ -87,8 +88,52 @@ void Application::start(const ApplicationOptions &options)
     // output types and formats it follows.
     m_signal.setWallPorts(m_wall.get());
     m_fineTune.setWallPorts(m_wall.get());
-    connect(&m_routing, &RoutingModel::routeReported, m_wall.get(), &WallModel::routeReported);
+    connect(&m_routing, &RoutingModel::wallRouteReported, m_wall.get(), &WallModel::routeReported);
     m_scenes = std::make_unique<WallScenes>(*m_wall, m_settings);
+
+    // Traffic lines come from the link threads; the log lives here, on the UI thread.
+    connect(&m_session.link(), &DeviceLink::trafficLogged, &m_trafficLog,
+            [this](const QString &line) { m_trafficLog.append(line); });
+    // The switching loop sends from its own thread through the link's thread-safe send routine;
+    // while it runs the window keeps its page.
+    m_switchLoop = std::make_unique<SwitchLoop>(m_session.link(), &m_session.link());
+    m_lcm = std::make_unique<LcmDisplay>(m_session.link());
+    // The device clock is not set while the loop sends; the colour reports go to the debug log.
+    m_osd.setSwitchingLoopRunning([this] { return m_switchLoop->isRunning(); });
+    connect(&m_osd, &OsdModel::logAppended, this,
+            [this](const QString &text) { m_trafficLog.append(text); });
+
+    DispatchTargets targets;
+    targets.routing = &m_routing;
+    targets.shell = this;
+    targets.extender = &m_extender;
+    targets.wall = m_wall.get();
+    targets.scenes = m_scenes.get();
+    targets.edid = &m_edidTransfer;
+    targets.upgrade = &m_upgrade;
+    targets.network = &m_modules;
+    targets.advancedSwitch = m_lcm.get();
+    targets.osd = &m_osd;
+    targets.signal = &m_signal;
+    targets.fineTune = &m_fineTune;
+    m_session.setTargets(targets);
+    // A dropped connection leaves nothing lit that the device can no longer confirm, and a click
+    // that was being debounced when it dropped does not block the next one.
+    connect(&m_session.link(), &DeviceLink::connectionLost, this, [this] {
+        m_routing.clearSignals();
+        clickGuardInstance().release();
+    });
+
+    // The first connection attempt, exactly as a click on Connect, goes out before the window is
+    // built: the probe needs only the link, while fonts, pages and the port listing take several
+    // times as long. The answers wait in the event queue until the window is there, and what the
+    // attempt has to say waits in the start-up notifier.
+    m_session.start();
+    if (!automaticConnectWaits(options) && m_session.link().connectOrToggle())
+        m_session.flow().readAll();
+    // A first start writes the built-in texts out as Language-English.ini, with its sync; the probe
+    // did not need the file, the language selector does.
+    m_languages->writePendingDefaultLanguage();
 
     m_window = std::make_unique<MainWindow>(m_session.device(), m_routing, *m_names);
     m_notifier = std::make_unique<MainWindow::Notifier>(*m_window);
@@ -100,9 +145,6 @@ void Application::start(const ApplicationOptions &options)
         return new VideoWallPage(*m_wall, *m_scenes, &m_session.link(), parent);
     });
     connect(m_window.get(), &MainWindow::rebuilt, this, &Application::wireDebugWindow);
-    // Traffic lines come from the link threads; the log lives here, on the UI thread.
-    connect(&m_session.link(), &DeviceLink::trafficLogged, &m_trafficLog,
-            [this](const QString &line) { m_trafficLog.append(line); });
     m_window->setPageFactory(
         PageId::Network, [this](QWidget *parent) { return new NetworkPage(m_modules, parent); });
     m_window->setPageFactory(PageId::Uart, [this](QWidget *parent) {
@@ -139,34 +181,10 @@ void Application::start(const ApplicationOptions &options)
         PageId::FineTune, [this](QWidget *parent) { return new FineTunePage(m_fineTune, parent); });
     connect(m_window.get(), &MainWindow::closing, this, &Application::saveOnClose);
 
-    // The switching loop sends from its own thread through the link's thread-safe send routine;
-    // while it runs the window keeps its page.
-    m_switchLoop = std::make_unique<SwitchLoop>(m_session.link(), &m_session.link());
-    m_lcm = std::make_unique<LcmDisplay>(m_session.link());
     m_window->setSwitchingLoopSending([this] { return m_switchLoop->isRunning(); });
-    // The device clock is not set while the loop sends; the colour reports go to the debug log.
-    m_osd.setSwitchingLoopRunning([this] { return m_switchLoop->isRunning(); });
-    connect(&m_osd, &OsdModel::logAppended, this,
-            [this](const QString &text) { m_trafficLog.append(text); });
     m_window->setPageFactory(PageId::AdvancedSwitch, [this](QWidget *parent) {
         return new AdvancedSwitchPage(m_routing, m_session.device(), *m_switchLoop, *m_lcm, parent);
     });
-
-    DispatchTargets targets;
-    targets.routing = &m_routing;
-    targets.shell = this;
-    targets.extender = &m_extender;
-    targets.wall = m_wall.get();
-    targets.scenes = m_scenes.get();
-    // The wall follows every output's type and format; the signal page joins through setPage.
-    targets.edid = &m_edidTransfer;
-    targets.upgrade = &m_upgrade;
-    targets.network = &m_modules;
-    targets.advancedSwitch = m_lcm.get();
-    targets.osd = &m_osd;
-    targets.signal = &m_signal;
-    targets.fineTune = &m_fineTune;
-    m_session.setTargets(targets);
 
     MainWindow *window = m_window.get();
     connect(
@@ -174,19 +192,20 @@ void Application::start(const ApplicationOptions &options)
         [window](int, bool connected) { window->post(UM_LINK_STATE, {}, {}, connected ? 1 : 0); });
 
     window->create();
-    m_session.start();
     window->hide();
     window->show();
     m_startupNotifier->replayTo(*m_notifier);
-    if (options.searchNetwork && !options.network) {
+    if (automaticConnectWaits(options)) {
         // The connect waits until the first module found has been read.
         connect(&m_modules, &ModuleSession::automaticConnectReady, window,
                 [window] { window->mainPage()->command(DevicePage::CommandConnect, 0); });
         m_modules.startAutomaticConnect();
-        return;
     }
-    // The first connection attempt, exactly as a click on Connect.
-    window->mainPage()->command(DevicePage::CommandConnect, 0);
+}
+
+bool Application::automaticConnectWaits(const ApplicationOptions &options)
+{
+    return options.searchNetwork && !options.network;
 }
 
 void Application::wireNetworkModule(const ApplicationOptions &options)

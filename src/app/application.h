@@ -62,6 +62,9 @@ private:
     void wireMainPage(DevicePage *page);
     void wireDebugWindow();
     void wireNetworkModule(const ApplicationOptions &options);
+    // With a network search asked for and no --net, the first connect waits for the first module
+    // the search finds and read.
+    static bool automaticConnectWaits(const ApplicationOptions &options);
     void saveOnClose();
 
     std::unique_ptr<StartupNotifier> m_startupNotifier;

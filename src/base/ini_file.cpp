@@ -2,8 +2,9 @@
 // read hints, and an atomic UTF-8 writer.
 #include "base/ini_file.h"
 
+#include "base/atomic_file.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <limits>
 
 namespace {
@@ -96,7 +97,7 @@ std::int32_t cStyleInteger(QStringView text)
     return std::int32_t(std::min<qint64>(value, std::numeric_limits<std::int32_t>::max()));
 }
 
-void storeLine(IniSection &section, QStringView line)
+bool storeLine(IniSection &section, QStringView line)
 {
     enum class Kind { None, Integer, Text };
     Kind kind = Kind::None;
@@ -130,13 +131,13 @@ void storeLine(IniSection &section, QStringView line)
     for (std::size_t i = 0; !found && i < section.textKeys.size(); ++i)
         found = tryText(i);
     if (!found)
-        return;
+        return false;
 
     const QString &key =
         kind == Kind::Integer ? section.integerKeys[index].key : section.textKeys[index].key;
     const qsizetype equals = line.indexOf(u'=', key.size());
     if (equals < 0)
-        return;
+        return false;
     QStringView value = line.mid(equals + 1);
     if (kind == Kind::Integer) {
         if (std::int32_t *target = section.integerKeys[index].value)
@@ -149,9 +150,10 @@ void storeLine(IniSection &section, QStringView line)
             setBufferText(*target, value);
         section.nextTextKey = index + 1;
     }
+    return true;
 }
 
-void readText(QStringView text, std::span<IniSection *const> sections)
+void readText(QStringView text, std::span<IniSection *const> sections, IniReadStats &stats)
 {
     IniSection *current = nullptr;
     qsizetype pos = 0;
@@ -179,13 +181,14 @@ void readText(QStringView text, std::span<IniSection *const> sections)
                 if (section && !section->header.isEmpty() &&
                     piece.startsWith(section->header, Qt::CaseInsensitive)) {
                     current = section;
+                    ++stats.sectionsFound;
                     break;
                 }
             }
             continue;
         }
-        if (current)
-            storeLine(*current, piece);
+        if (current && storeLine(*current, piece))
+            ++stats.keysStored;
     }
 }
 
@@ -212,8 +215,13 @@ void setBufferText(TextBuffer &buffer, QStringView text)
     buffer[std::size_t(length)] = 0;
 }
 
-IniReadResult readIniData(QByteArrayView data, std::span<IniSection *const> sections)
+IniReadResult readIniData(QByteArrayView data, std::span<IniSection *const> sections,
+                          IniReadStats *stats)
 {
+    IniReadStats found;
+    if (!stats)
+        stats = &found;
+    *stats = {};
     for (IniSection *section : sections) {
         if (section)
             section->resetHints();
@@ -222,25 +230,28 @@ IniReadResult readIniData(QByteArrayView data, std::span<IniSection *const> sect
         data = data.sliced(3);
     const qsizetype valid = validUtf8Prefix(data);
     if (valid == data.size()) {
-        readText(normalizedLines(QString::fromUtf8(data)), sections);
+        readText(normalizedLines(QString::fromUtf8(data)), sections, *stats);
         return IniReadResult::Read;
     }
     // The lines before the malformed one were read; the line holding it and the rest are not.
     const qsizetype lastLineEnd = data.first(valid).lastIndexOf('\n');
     if (lastLineEnd >= 0)
-        readText(normalizedLines(QString::fromUtf8(data.first(lastLineEnd + 1))), sections);
+        readText(normalizedLines(QString::fromUtf8(data.first(lastLineEnd + 1))), sections, *stats);
     return IniReadResult::ReadFailed;
 }
 
-IniReadResult readIniFile(const QString &path, std::span<IniSection *const> sections)
+IniReadResult readIniFile(const QString &path, std::span<IniSection *const> sections,
+                          IniReadStats *stats)
 {
+    if (stats)
+        *stats = {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return IniReadResult::NotOpened;
     const QByteArray data = file.readAll();
     IniReadResult result = IniReadResult::ReadFailed;
     if (file.error() == QFileDevice::NoError)
-        result = readIniData(data, sections);
+        result = readIniData(data, sections, stats);
     return result;
 }
 
@@ -277,9 +288,7 @@ QByteArray iniFileContent(std::span<const IniSection *const> sections)
 
 bool writeIniContent(const QString &path, const QByteArray &content)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() &&
-           file.commit();
+    return writeFileAtomically(path, content);
 }
 
 bool writeIniFile(const QString &path, std::span<const IniSection *const> sections)

@@ -58,18 +58,29 @@ enum class IniReadResult {
     ReadFailed // stopped before the end (not UTF-8); keys read until then keep their new values
 };
 
+// What a read found, for callers that must tell a usable file from one that only opened: an
+// empty file or one of another kind reads to its end without storing a single key.
+struct IniReadStats
+{
+    int sectionsFound = 0; // section lines that named one of the sections
+    int keysStored = 0;    // lines whose value went into a bound variable
+};
+
 // Reads bytes as the content of an INI file into the sections.
-IniReadResult readIniData(QByteArrayView data, std::span<IniSection *const> sections);
+IniReadResult readIniData(QByteArrayView data, std::span<IniSection *const> sections,
+                          IniReadStats *stats = nullptr);
 
 // Reads the file at path. The reader never speaks to the user; its caller reports a failure
 // (base/config_file_messages.h).
-IniReadResult readIniFile(const QString &path, std::span<IniSection *const> sections);
+IniReadResult readIniFile(const QString &path, std::span<IniSection *const> sections,
+                          IniReadStats *stats = nullptr);
 
 // The file content: UTF-8 with byte-order mark, CR LF line ends, sections separated by an empty
 // line, integer keys then text keys, "key=value" per line.
 QByteArray iniFileContent(std::span<const IniSection *const> sections);
 
-// Writes prepared content atomically; false when the file could not be written.
+// Writes prepared content atomically (base/atomic_file.h); false when the file could not be
+// written, and the previous file is then left as it was.
 bool writeIniContent(const QString &path, const QByteArray &content);
 
 // Writes the file atomically (a temporary file renamed over the old one), so a failure keeps the

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <utility>
 
 namespace {
 
@@ -40,19 +41,31 @@ QString LanguageFiles::pathForReading(const QString &language) const
     return m_settings.paths().programFileForReading(fileName(language));
 }
 
-QString LanguageFiles::chooseAtStartup()
+QString LanguageFiles::chooseAtStartup(DefaultFile write)
 {
     QString language = bufferText(m_settings.CurrentLanguage);
     if (!canOpen(pathForReading(language))) {
         language = systemDefaultLanguage();
         if (!canOpen(pathForReading(language))) {
             language = QStringLiteral("English");
+            setBufferText(m_settings.CurrentLanguage, language);
+            // The tables hold the built-in texts at start-up, which is what the file would give.
+            if (write == DefaultFile::Later) {
+                m_defaultFilePending = true;
+                return language;
+            }
             writeDefaultLanguage();
         }
     }
     setBufferText(m_settings.CurrentLanguage, language);
     reportedRead(m_tables.loadFile(pathForReading(language)));
     return language;
+}
+
+void LanguageFiles::writePendingDefaultLanguage()
+{
+    if (std::exchange(m_defaultFilePending, false))
+        writeDefaultLanguage();
 }
 
 bool LanguageFiles::writeDefaultLanguage()
@@ -86,6 +99,19 @@ QStringList LanguageFiles::listLanguages(int *currentIndex) const
     if (currentIndex)
         *currentIndex = int(names.indexOf(bufferText(m_settings.CurrentLanguage)));
     return names;
+}
+
+bool LanguageFiles::relistLanguages(QStringList &shown, int &currentIndex) const
+{
+    int current = -1;
+    QStringList names = listLanguages(&current);
+    // A search that finds nothing (the files were moved away while the program runs) keeps
+    // what the user could choose from before.
+    if (names.isEmpty())
+        return false;
+    shown = std::move(names);
+    currentIndex = current;
+    return true;
 }
 
 LanguageSwitchResult LanguageFiles::switchLanguage(const QString &language)

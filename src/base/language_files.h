@@ -23,15 +23,25 @@ public:
     // Where a language file is read: the program folder, else the folder the program writes to.
     QString pathForReading(const QString &language) const;
 
+    // When a start that finds no language file writes Language-English.ini: at once, or when
+    // writePendingDefaultLanguage() is called, so that a program can first do what is urgent.
+    enum class DefaultFile { Now, Later };
     // Chooses CurrentLanguage, else the system default, else English (writing Language-English.ini
-    // with the built-in texts), stores the choice in CurrentLanguage and loads its file.
-    QString chooseAtStartup();
+    // with the built-in texts), stores the choice in CurrentLanguage and loads its file (English
+    // needs no file: the built-in texts are the ones it would hold).
+    QString chooseAtStartup(DefaultFile write = DefaultFile::Now);
+    // Writes the Language-English.ini that chooseAtStartup(DefaultFile::Later) left to write.
+    void writePendingDefaultLanguage();
     // Writes both sections with the current texts to Language-English.ini.
     bool writeDefaultLanguage();
 
     // The names of the Language-*ini files (the file name from its tenth character up to its last
     // point); currentIndex receives the position of CurrentLanguage or -1.
     QStringList listLanguages(int *currentIndex = nullptr) const;
+    // The language selector's relist: the names and the position of CurrentLanguage replace
+    // shown and currentIndex, except when no language file is found at all, which leaves the
+    // shown list and its selection as they are. Returns whether they were replaced.
+    bool relistLanguages(QStringList &shown, int &currentIndex) const;
 
     // Switches to a listed language. On LanguageSwitched the tables emit languageChanged().
     LanguageSwitchResult switchLanguage(const QString &language);
@@ -39,4 +49,5 @@ public:
 private:
     Settings &m_settings;
     TextTables &m_tables;
+    bool m_defaultFilePending = false;
 };

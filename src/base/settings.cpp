@@ -2,16 +2,19 @@
 // start-up and its save to the data folder and the program folder.
 #include "base/settings.h"
 
+#include "base/atomic_file.h"
 #include "base/config_file_messages.h"
 #include "base/text_tables.h"
 #include "base/user_notifier.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
 #include <QStandardPaths>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -34,6 +37,17 @@ bool digestsHaveLength(const Settings &s)
 int usableSide(std::int32_t side)
 {
     return side >= 0 && side <= MaxMatrixSide ? side : 0;
+}
+
+// A free name beside path for keeping a damaged copy: "config.ini.damaged-20250314-091502".
+QString damagedCopyName(const QString &path)
+{
+    const QString stem = path + QStringLiteral(".damaged-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name = stem;
+    for (int n = 2; QFileInfo::exists(name); ++n)
+        name = stem + u'-' + QString::number(n);
+    return name;
 }
 
 } // namespace
@@ -156,27 +170,61 @@ QString Settings::programConfigPath() const
     return m_paths.programFileForWriting(ConfigFileName);
 }
 
+Settings::CopyState Settings::readCopy(const QString &path)
+{
+    IniSection *const sections[] = {&m_section};
+    IniReadStats stats;
+    const IniReadResult result = readIniFile(path, sections, &stats);
+    if (result == IniReadResult::ReadFailed ||
+        (result == IniReadResult::NotOpened && QFileInfo::exists(path)))
+        m_readFailed = true;
+    if (result == IniReadResult::NotOpened) {
+        // A file that is there but cannot be opened must not be replaced by the next save.
+        return QFileInfo::exists(path) ? CopyState::Damaged : CopyState::Missing;
+    }
+    const bool accepted = result == IniReadResult::Read && stats.sectionsFound > 0 &&
+                          stats.keysStored > 0 && digestsHaveLength(*this);
+    return accepted ? CopyState::Accepted : CopyState::Damaged;
+}
+
+void Settings::noteDamagedCopy(const QString &path)
+{
+    if (!m_damagedCopies.contains(path))
+        m_damagedCopies.insert(path, damagedCopyName(path));
+    if (m_reportedDamage.contains(path))
+        return;
+    m_reportedDamage.insert(path);
+    userNotifier().notify(Severity::Warning, uiText("String_AppName"),
+                          uiText("Info_ConfigFile_ReadFail") + u'\n' +
+                              QDir::toNativeSeparators(path) + QStringLiteral(" \u2192 ") +
+                              QDir::toNativeSeparators(m_damagedCopies.value(path)));
+}
+
 bool Settings::load()
 {
     IniSection *const sections[] = {&m_section};
     m_readFailed = false;
-    // A copy that exists but did not open (no read permission) is as unknown as a damaged one.
-    const auto read = [this, &sections](const QString &path) {
-        const IniReadResult result = reportedRead(readIniFile(path, sections));
-        if (result == IniReadResult::ReadFailed ||
-            (result == IniReadResult::NotOpened && QFileInfo::exists(path)))
-            m_readFailed = true;
-        return result == IniReadResult::Read;
-    };
-    bool accepted = false;
+    const IniSection *const current[] = {&m_section};
+    // What the variables held before, so that a damaged copy's stray values can be undone.
+    const QByteArray before = iniFileContent(current);
     const QString dataPath = dataConfigPath();
+    const QString programPath = m_paths.programFileForReading(ConfigFileName);
+    CopyState data = CopyState::Missing;
     if (!dataPath.isEmpty())
-        accepted = read(dataPath) && digestsHaveLength(*this);
-    if (accepted) {
+        data = readCopy(dataPath);
+    if (data == CopyState::Accepted) {
         loaded = true;
     } else {
-        const QString programPath = m_paths.programFileForReading(ConfigFileName);
-        loaded = read(programPath);
+        if (data == CopyState::Damaged) {
+            noteDamagedCopy(dataPath);
+            // Without another copy, what the damaged one gave (port names, say) is all there is.
+            if (QFileInfo::exists(programPath))
+                readIniData(before, sections);
+        }
+        const CopyState program = readCopy(programPath);
+        loaded = program == CopyState::Accepted;
+        if (program == CopyState::Damaged)
+            noteDamagedCopy(programPath);
         if (!digestsHaveLength(*this)) {
             const QString damaged = uiText("Hint_Passwd_config_file_error");
             userNotifier().notify(Severity::Warning, damaged, damaged);
@@ -192,6 +240,11 @@ bool Settings::load()
 
 bool Settings::loadAtStartup()
 {
+    // A save cut short by a crash or a power cut leaves its temporary file beside the copy.
+    if (!dataConfigPath().isEmpty())
+        removeStaleSaveFiles(dataConfigPath());
+    if (QDir::cleanPath(programConfigPath()) != QDir::cleanPath(dataConfigPath()))
+        removeStaleSaveFiles(programConfigPath());
     if (digestFiller())
         digestFiller()(*this);
     g_iMatrix_M = DefaultMatrixSize;
@@ -202,28 +255,43 @@ bool Settings::loadAtStartup()
     return load();
 }
 
+bool Settings::writeCopy(const QString &path, bool &failureShown)
+{
+    bool written = false;
+    const auto damaged = m_damagedCopies.constFind(path);
+    if (damaged == m_damagedCopies.cend() || !QFileInfo::exists(path)) {
+        m_damagedCopies.remove(path);
+        written = true;
+    } else if (QFile::rename(path, *damaged)) {
+        m_damagedCopies.remove(path);
+        written = true;
+    }
+    // A damaged copy that could not be kept aside stays where it is, unwritten.
+    if (written) {
+        const IniSection *const sections[] = {&m_section};
+        written = writeIniFile(path, sections);
+    }
+    if (!written && !failureShown) {
+        failureShown = true;
+        m_failureToReport = true;
+    }
+    return written;
+}
+
 bool Settings::save()
 {
     if (m_beforeSave)
         m_beforeSave(*this);
-    const IniSection *const sections[] = {&m_section};
     bool allWritten = true;
     const QString dataPath = dataConfigPath();
-    if (!dataPath.isEmpty()) {
-        const bool written = writeIniFile(dataPath, sections);
-        if (!written && !m_dataSaveFailureShown)
-            reportConfigWriteFailure();
-        m_dataSaveFailureShown = m_dataSaveFailureShown || !written;
-        allWritten = written;
-    }
+    if (!dataPath.isEmpty())
+        allWritten = writeCopy(dataPath, m_dataSaveFailureShown);
     const QString programPath = programConfigPath();
-    if (QDir::cleanPath(programPath) != QDir::cleanPath(dataPath)) {
-        const bool written = writeIniFile(programPath, sections);
-        if (!written && !m_programSaveFailureShown)
-            reportConfigWriteFailure();
-        m_programSaveFailureShown = m_programSaveFailureShown || !written;
-        allWritten = allWritten && written;
-    }
+    if (QDir::cleanPath(programPath) != QDir::cleanPath(dataPath))
+        allWritten = writeCopy(programPath, m_programSaveFailureShown) && allWritten;
+    // Both copies failing in one save is one failure to the user.
+    if (std::exchange(m_failureToReport, false))
+        reportConfigWriteFailure();
     return allWritten;
 }
 

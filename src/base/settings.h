@@ -4,6 +4,8 @@
 
 #include "base/ini_file.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -94,17 +96,26 @@ public:
     // new.
     void rebuildPortNameKeys();
 
-    // One load: the data folder's config.ini, accepted when both digests are 40 characters long,
-    // else the program folder's copy, warning "Password file damaged!" when a digest is still not
-    // 40 characters long. Sets `loaded`. Returns `loaded`.
+    // One load: the data folder's config.ini, accepted when it holds the section with its keys
+    // and both digests are 40 characters long, else the program folder's copy, warning "Password
+    // file damaged!" when a digest is still not 40 characters long. A copy that exists but is
+    // not accepted (unreadable, empty, of another kind, a damaged digest) is damaged: what it
+    // stored is undone before the other copy is read, it is reported once with the name it will
+    // be kept under, and the next save moves it there before writing. Sets `loaded`. Returns
+    // `loaded`.
     bool load();
-    // The start-up sequence: default digests (see setDefaultDigestFiller), the key table for 16 by
-    // 16, a load, the key table for the stored size, a second load.
+    // The start-up sequence: temporary files of interrupted saves removed, default digests (see
+    // setDefaultDigestFiller), the key table for 16 by 16, a load, the key table for the stored
+    // size, a second load.
     bool loadAtStartup();
 
-    // Writes config.ini to the data folder and then to the program folder. A copy that cannot be
-    // written is reported once per run. True when every copy that was tried was written.
+    // Writes config.ini to the data folder and then to the program folder, each atomically, so a
+    // failed write keeps the previous file. A damaged copy is first renamed aside; when that is
+    // impossible the copy is not overwritten. A copy that cannot be written is reported once per
+    // run, in one message for both copies. True when every copy that was tried was written.
     bool save();
+    // Where a damaged copy that was read will be kept, by the path it was read from.
+    const QHash<QString, QString> &damagedCopies() const { return m_damagedCopies; }
     // Stores a scene name (slot 0..29) and saves at once.
     bool storeSceneName(int slot, QStringView name);
 
@@ -119,8 +130,13 @@ public:
     QString text(const TextBuffer &buffer) const { return bufferText(buffer); }
 
 private:
+    enum class CopyState { Missing, Accepted, Damaged };
+
     void bindFixedKeys();
     void bindPortNameKeys();
+    CopyState readCopy(const QString &path);
+    void noteDamagedCopy(const QString &path);
+    bool writeCopy(const QString &path, bool &failureShown);
 
     AppPaths m_paths;
     IniSection m_section;
@@ -128,6 +144,9 @@ private:
     bool m_readFailed = false;
     bool m_dataSaveFailureShown = false;
     bool m_programSaveFailureShown = false;
+    bool m_failureToReport = false;
+    QHash<QString, QString> m_damagedCopies; // read from -> kept aside as, until the next save
+    QSet<QString> m_reportedDamage;
 };
 
 // Fills the two account digests with the digests of the default passwords. Installed by the

@@ -101,7 +101,8 @@ int runRoute(VerbContext &context)
     routing.click(routing.inputIndex(*input - 1));
     for (int output : outputs)
         routing.click(routing.outputIndex(output));
-    const QByteArray payload = routing.takeSwitchPayload();
+    QByteArray payload;
+    routing.switchSelection([&payload](const QByteArray &built) { payload = built; });
     routing.cancel();
 
     ReportWatch watch(*device, RoutingModel::MultiRouteCommand);

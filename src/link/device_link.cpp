@@ -47,12 +47,17 @@ void DeviceLink::wireChannel(LinkChannel &link, TransportMode mode)
     connect(
         &link, &LinkChannel::transportLost, this,
         [this, mode](const QString &) {
-            // The transport has shown its own message, if any. An unplugged serial port is
-            // never reopened automatically: the next send fails at once.
-            if (mode == TransportMode::Uart)
-                m_serialOpenFailed = true;
+            // The transport has shown its own message, if any. A lost transport is never
+            // brought up again automatically: the next send fails at once, without another
+            // message, until the user connects. For the network this also covers a connect that
+            // failed after the link started, which an automatic retry would repeat every time a
+            // probe is sent.
+            (mode == TransportMode::Uart ? m_serialOpenFailed : m_networkConnectFailed) = true;
             m_connected[size_t(index(mode))] = false;
             publishLater(mode, false);
+            if (m_mode.load() == mode)
+                QMetaObject::invokeMethod(
+                    this, [this, mode] { emit connectionLost(index(mode)); }, Qt::QueuedConnection);
         },
         Qt::DirectConnection);
     connect(&link, &LinkChannel::trafficLogged, this, &DeviceLink::trafficLogged);
@@ -159,8 +164,12 @@ bool DeviceLink::sendThreadSafe(const QByteArray &bytes, const ReplyExpectation 
         return m_serial.pushThreadSafe(bytes, expectation, timeoutMs);
     }
     if (!m_network.isStarted()) {
-        if (!connectNetworkLocked())
+        if (m_networkConnectFailed.load())
             return false;
+        if (!connectNetworkLocked()) {
+            m_networkConnectFailed = true;
+            return false;
+        }
         emit readRequestNeeded(ReadRequests::ReadAll);
     }
     return m_network.pushThreadSafe(bytes, expectation, timeoutMs);
@@ -274,7 +283,10 @@ bool DeviceLink::connectOrToggle()
             closeNetworkLocked();
             return false;
         }
-        return connectNetworkLocked();
+        if (!connectNetworkLocked())
+            return false;
+        m_networkConnectFailed = false;
+        return true;
     }
     if (m_serial.isStarted()) {
         closeSerialLocked();

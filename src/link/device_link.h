@@ -73,6 +73,9 @@ public:
     // The connection state the pages read, indexed by TransportMode.
     bool isConnected(TransportMode mode) const;
     bool serialOpenFailed() const { return m_serialOpenFailed.load(); }
+    // The network's counterpart of SerialOpenFailed: set when an automatic connect fails or the
+    // network link goes down on its own, cleared by an explicit connect that starts the link.
+    bool networkConnectFailed() const { return m_networkConnectFailed.load(); }
     int queuedCount(TransportMode mode) const;
     // How many messages were ever queued on a transport's link (progress of a long read).
     quint64 pushCount(TransportMode mode) const;
@@ -107,6 +110,10 @@ signals:
     void trafficLogged(const QString &line);
     // The port that opened last, to be stored as g_wcsCOMPort_Last.
     void lastPortNameChanged(const QString &name);
+    // The active transport went down on its own (a port unplugged, a connect that failed, a
+    // module gone), after linkStateChanged told the new state. The routing display and the click
+    // guard follow it. On the device link's thread.
+    void connectionLost(int transportMode);
 
 private:
     LinkChannel &channel(TransportMode mode);
@@ -136,4 +143,5 @@ private:
     std::array<std::atomic<bool>, 2> m_connected{};
     std::array<std::atomic<quint64>, 2> m_drainedAt{}; // push count at the last drain
     std::atomic<bool> m_serialOpenFailed{false};
+    std::atomic<bool> m_networkConnectFailed{false};
 };

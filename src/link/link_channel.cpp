@@ -107,6 +107,15 @@ bool LinkWorker::open(const LinkChannel::TransportFactory &factory, QString *err
     });
     connect(m_transport.get(), &Transport::bytesReceived, this, &LinkWorker::onBytes);
     connect(m_transport.get(), &Transport::lost, this, &LinkWorker::onLost);
+    // Requests wait for the peer untimed, so a module that connects late gets them one at a time.
+    connect(m_transport.get(), &Transport::peerReadyChanged, this, [this](bool ready) {
+        if (ready)
+            m_machine.release(nowMs());
+        else
+            m_machine.hold();
+    });
+    if (!m_transport->isPeerReady())
+        m_machine.hold();
     return true;
 }
 

@@ -38,9 +38,9 @@ bool sameHost(const QHostAddress &a, const QHostAddress &b)
     return a.isEqual(b, QHostAddress::ConvertV4MappedToIPv4);
 }
 
-QString withCode(const char *key, int code)
+QString withCode(const char *key, const QString &error)
 {
-    return QStringLiteral("%1 %2 %3").arg(uiText(key), uiText("String_Error_Code")).arg(code);
+    return QStringLiteral("%1 %2 %3").arg(uiText(key), uiText("String_Error_Code"), error);
 }
 
 } // namespace
@@ -98,45 +98,43 @@ NetworkTransport::~NetworkTransport()
     close();
 }
 
-QString NetworkTransport::bindFailureText(NetworkConnectionSettings::Protocol protocol, int code)
+QString NetworkTransport::bindFailureText(NetworkConnectionSettings::Protocol protocol,
+                                          const QString &error)
 {
     const char *role = protocol == NetworkConnectionSettings::Protocol::Tcp
                            ? "NAMESPACE_SETTING_NETWORK::String_TCP_Server"
                            : "NAMESPACE_SETTING_NETWORK::String_UDP";
     return QStringLiteral("%1 %2:%3 %4 \n%5")
-        .arg(uiText("Info_PC_tool_as"), uiText(role), uiText("Info_BindFailed"))
-        .arg(code)
-        .arg(uiText("Info_BindFailedHint"));
+        .arg(uiText("Info_PC_tool_as"), uiText(role), uiText("Info_BindFailed"), error,
+             uiText("Info_BindFailedHint"));
 }
 
-QString NetworkTransport::createSocketFailureText(int code)
+QString NetworkTransport::createSocketFailureText(const QString &error)
 {
-    return withCode("Info_CreateSocketFailed", code);
+    return withCode("Info_CreateSocketFailed", error);
 }
 
-QString NetworkTransport::listenFailureText(int code)
+QString NetworkTransport::listenFailureText(const QString &error)
 {
-    return withCode("Info_TCPServer_ListenFailed", code);
+    return withCode("Info_TCPServer_ListenFailed", error);
 }
 
-QString NetworkTransport::acceptFailureText(int code)
+QString NetworkTransport::acceptFailureText(const QString &error)
 {
-    return withCode("Info_TCPServer_AcceptFailed", code);
+    return withCode("Info_TCPServer_AcceptFailed", error);
 }
 
-QString NetworkTransport::connectFailureText(int code)
+QString NetworkTransport::connectFailureText(const QString &error)
 {
     return QStringLiteral("%1 %2: %3")
-        .arg(uiText("Info_TCPClient_ConnectionFailed"), uiText("String_Error_Code"))
-        .arg(code);
+        .arg(uiText("Info_TCPClient_ConnectionFailed"), uiText("String_Error_Code"), error);
 }
 
-QString NetworkTransport::retryFailureText(int code)
+QString NetworkTransport::retryFailureText(const QString &error)
 {
     return QStringLiteral("%1 %2 %3: %4")
         .arg(uiText("Info_Connection_Closed"), uiText("Info_Retry_Failed"),
-             uiText("String_Error_Code"))
-        .arg(code);
+             uiText("String_Error_Code"), error);
 }
 
 QString NetworkTransport::peerGoneText()
@@ -156,7 +154,6 @@ bool NetworkTransport::open(QString *errorText)
     m_destinationPort = m_settings.devicePort;
     m_socketConnected = false;
     m_reconnecting = false;
-    m_waitingWrites.clear();
     const bool client = m_settings.protocol == NetworkConnectionSettings::Protocol::Tcp &&
                         m_settings.pcRole == NetworkConnectionSettings::PcRole::Client;
     m_localAddress = client ? QHostAddress() : localAddressFor(m_settings.deviceAddress);
@@ -199,10 +196,10 @@ bool NetworkTransport::openUdp(QString *errorText)
     if (!m_udp->bind(m_localAddress, m_settings.pcPort, QAbstractSocket::DontShareAddress)) {
         const auto error = m_udp->error();
         if (errorText) {
-            *errorText =
-                isCreateError(error)
-                    ? createSocketFailureText(int(error))
-                    : bindFailureText(NetworkConnectionSettings::Protocol::Udp, int(error));
+            *errorText = isCreateError(error)
+                             ? createSocketFailureText(m_udp->errorString())
+                             : bindFailureText(NetworkConnectionSettings::Protocol::Udp,
+                                               m_udp->errorString());
         }
         delete m_udp;
         m_udp = nullptr;
@@ -220,19 +217,20 @@ bool NetworkTransport::openServer(QString *errorText)
         const auto error = m_server->serverError();
         if (errorText) {
             if (isCreateError(error))
-                *errorText = createSocketFailureText(int(error));
+                *errorText = createSocketFailureText(m_server->errorString());
             else if (isAddressError(error))
-                *errorText = bindFailureText(NetworkConnectionSettings::Protocol::Tcp, int(error));
+                *errorText = bindFailureText(NetworkConnectionSettings::Protocol::Tcp,
+                                             m_server->errorString());
             else
-                *errorText = listenFailureText(int(error));
+                *errorText = listenFailureText(m_server->errorString());
         }
         delete m_server;
         m_server = nullptr;
         return false;
     }
     connect(m_server, &QTcpServer::newConnection, this, &NetworkTransport::takeNextConnection);
-    connect(m_server, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError error) {
-        failWith(acceptFailureText(int(error)), true);
+    connect(m_server, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
+        failWith(acceptFailureText(m_server->errorString()), true);
     });
     return true;
 }
@@ -288,11 +286,7 @@ void NetworkTransport::onPeerReady()
         return;
     m_socketConnected = true;
     m_reconnecting = false;
-    const QList<QByteArray> waiting = std::exchange(m_waitingWrites, {});
-    for (const QByteArray &bytes : waiting)
-        m_socket->write(bytes);
-    m_socket->flush();
-    emit peerReady();
+    emit peerReadyChanged(true);
 }
 
 void NetworkTransport::onUdpReadyRead()
@@ -328,8 +322,8 @@ void NetworkTransport::onSocketError(QTcpSocket *socket)
     const auto error = socket->error();
     if (!m_socketConnected) {
         // Only the PC's own connection attempt fails before it is up.
-        failWith(m_reconnecting ? retryFailureText(int(error)) : connectFailureText(int(error)),
-                 true);
+        const QString text = socket->errorString();
+        failWith(m_reconnecting ? retryFailureText(text) : connectFailureText(text), true);
         return;
     }
     // The device closing its end is handled when the socket reports the disconnect; anything
@@ -346,6 +340,7 @@ void NetworkTransport::onSocketDisconnected(QTcpSocket *socket)
     socket->deleteLater();
     m_socket = nullptr;
     m_socketConnected = false;
+    emit peerReadyChanged(false);
     if (m_settings.pcRole == NetworkConnectionSettings::PcRole::Server) {
         takeNextConnection(); // listen and accept again
         return;
@@ -393,7 +388,6 @@ void NetworkTransport::dropSockets()
 void NetworkTransport::close()
 {
     m_open = false;
-    m_waitingWrites.clear();
     dropSockets();
 }
 
@@ -424,13 +418,9 @@ bool NetworkTransport::write(const QByteArray &bytes)
         return false;
     if (m_udp)
         return m_udp->writeDatagram(bytes, m_settings.deviceAddress, m_destinationPort) >= 0;
-    if (!peerConnected()) {
-        // Nothing goes out before the device is there. A retry of the bytes already waiting
-        // is not queued a second time, so the device gets each request once.
-        if (m_waitingWrites.isEmpty() || m_waitingWrites.last() != bytes)
-            m_waitingWrites.append(bytes);
-        return true;
-    }
+    // The writer holds while there is no peer; bytes kept for later would all go out at once.
+    if (!peerConnected())
+        return false;
     if (m_socket->write(bytes) != bytes.size()) {
         // A connection that refuses bytes is broken; later requests would only pile up.
         failWith(connectionClosedText(), false);

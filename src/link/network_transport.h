@@ -43,12 +43,13 @@ public:
     ~NetworkTransport() override;
 
     // Binds the UDP socket or the listening server (on the address chosen for the device), or
-    // starts the connection of the PC as client. A TCP connection itself comes up later; bytes
-    // written before it is up wait for it.
+    // starts the connection of the PC as client. A TCP connection itself comes up later
+    // (peerReadyChanged); until then the writer holds and write() refuses.
     bool open(QString *errorText) override;
     void close() override;
     bool isOpen() const override;
     bool write(const QByteArray &bytes) override;
+    bool isPeerReady() const override { return peerConnected(); }
 
     QHostAddress localAddress() const { return m_localAddress; }
     quint16 localPort() const;
@@ -57,19 +58,18 @@ public:
     quint16 destinationPort() const { return m_destinationPort; }
     bool peerConnected() const;
 
-    // The messages of the failures, built from the text tables.
-    static QString bindFailureText(NetworkConnectionSettings::Protocol protocol, int code);
-    static QString createSocketFailureText(int code);
-    static QString listenFailureText(int code);
-    static QString acceptFailureText(int code);
-    static QString connectFailureText(int code);
-    static QString retryFailureText(int code);
+    // The messages of the failures, built from the text tables. After "Error Code" they show the
+    // system's description of the error (errorString()), since Qt keeps the system's own error
+    // number to itself and its enum values would mean nothing to a user.
+    static QString bindFailureText(NetworkConnectionSettings::Protocol protocol,
+                                   const QString &error);
+    static QString createSocketFailureText(const QString &error);
+    static QString listenFailureText(const QString &error);
+    static QString acceptFailureText(const QString &error);
+    static QString connectFailureText(const QString &error);
+    static QString retryFailureText(const QString &error);
     static QString peerGoneText();
     static QString connectionClosedText();
-
-signals:
-    // A device connected to the server, or the PC's connection to the device is up.
-    void peerReady();
 
 private:
     bool openUdp(QString *errorText);
@@ -94,5 +94,4 @@ private:
     QUdpSocket *m_udp = nullptr;
     QTcpServer *m_server = nullptr;
     QPointer<QTcpSocket> m_socket; // accepted (server role) or own (client role) connection
-    QList<QByteArray> m_waitingWrites;
 };

@@ -30,14 +30,12 @@ SearchTransport::~SearchTransport()
     close();
 }
 
-QString SearchTransport::bindFailureText(int code, const QHostAddress &address, quint16 port)
+QString SearchTransport::bindFailureText(const QString &error, const QHostAddress &address,
+                                         quint16 port)
 {
     return QStringLiteral("%1 %2 %3 \n%4:%5  %6")
-        .arg(uiText("Info_BindFailed"), uiText("String_Error_Code"))
-        .arg(code)
-        .arg(address.toString())
-        .arg(port)
-        .arg(uiText("Info_MaybeInUse"));
+        .arg(uiText("Info_BindFailed"), uiText("String_Error_Code"), error, address.toString(),
+             QString::number(port), uiText("Info_MaybeInUse"));
 }
 
 QString SearchTransport::noAddressText()
@@ -62,12 +60,11 @@ bool SearchTransport::open(QString *errorText)
         if (!socket->bind(address, m_config.port, Shared)) {
             const auto error = socket->error();
             if (errorText) {
-                *errorText =
-                    error == QAbstractSocket::SocketResourceError
-                        ? QStringLiteral("%1 %2 %3")
-                              .arg(uiText("Info_CreateSocketFailed"), uiText("String_Error_Code"))
-                              .arg(int(error))
-                        : bindFailureText(int(error), address, m_config.port);
+                *errorText = error == QAbstractSocket::SocketResourceError
+                                 ? QStringLiteral("%1 %2 %3")
+                                       .arg(uiText("Info_CreateSocketFailed"),
+                                            uiText("String_Error_Code"), socket->errorString())
+                                 : bindFailureText(socket->errorString(), address, m_config.port);
             }
             delete socket;
             close();

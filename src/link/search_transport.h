@@ -39,7 +39,7 @@ public:
     // as some interface may simply not reach a module.
     bool write(const QByteArray &bytes) override;
 
-    static QString bindFailureText(int code, const QHostAddress &address, quint16 port);
+    static QString bindFailureText(const QString &error, const QHostAddress &address, quint16 port);
     static QString noAddressText();
 
 private:

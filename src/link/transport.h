@@ -20,8 +20,14 @@ public:
     virtual bool isOpen() const = 0;
     // Writes the bytes; returns false when they could not be handed to the device.
     virtual bool write(const QByteArray &bytes) = 0;
+    // Whether written bytes reach a device now. A TCP transport is open before its peer is
+    // connected; until then its writer holds.
+    virtual bool isPeerReady() const { return isOpen(); }
 
 signals:
+    // The peer came or went while the transport stays open (a module connecting to the PC as
+    // server, leaving, or the PC's own connection coming up).
+    void peerReadyChanged(bool ready);
     void bytesReceived(const QByteArray &bytes);
     // The transport went down on its own (device unplugged, peer closed); text may be empty.
     void lost(const QString &text);

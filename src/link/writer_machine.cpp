@@ -26,6 +26,11 @@ AnswerMatch WriterMachine::frameReceived(QByteArrayView frame, int64_t nowMs)
         m_queue.clear();
     if (match.endsWait && m_state == State::Waiting)
         pause(nowMs);
+    // The answer made it after all; the message need not go out again.
+    if (match.endsWait && m_state == State::Holding) {
+        m_bytes.clear();
+        m_state = State::Idle;
+    }
     return match;
 }
 
@@ -71,8 +76,35 @@ void WriterMachine::stop()
         m_output.cancelTimer();
 }
 
+void WriterMachine::hold()
+{
+    if (m_state == State::Stopped || m_held)
+        return;
+    m_held = true;
+    // A running pause may run out on its own: startNext then finds the writer held.
+    if (m_state == State::Waiting) {
+        m_state = State::Holding;
+        m_output.cancelTimer();
+    }
+}
+
+void WriterMachine::release(int64_t nowMs)
+{
+    if (m_state == State::Stopped || !m_held)
+        return;
+    m_held = false;
+    if (m_state == State::Holding)
+        sendCurrent(nowMs);
+    else if (m_state == State::Idle)
+        startNext(nowMs);
+}
+
 void WriterMachine::startNext(int64_t nowMs)
 {
+    if (m_held) {
+        m_state = State::Idle;
+        return;
+    }
     std::optional<QueuedMessage> message = m_queue.pop();
     if (!message) {
         m_state = State::Idle;

@@ -29,7 +29,9 @@ public:
         virtual void reportTimeout() = 0;
     };
 
-    enum class State { Idle, Waiting, Pausing, Stopped };
+    // Holding: a message was on its way when the peer went; it is written again, whole, when
+    // the peer is back.
+    enum class State { Idle, Waiting, Pausing, Holding, Stopped };
 
     WriterMachine(CommandQueue &queue, Output &output);
 
@@ -43,6 +45,14 @@ public:
     // Abandons a waiting message at once, drops the queue and ignores every later event.
     void stop();
 
+    // The peer is not there to take bytes (a TCP module that has not connected yet, or has gone
+    // and another is awaited): nothing is written and no wait is timed until release(). Messages
+    // keep queueing; one that was waiting for its answer is written again on release.
+    void hold();
+    // The peer is up: the writer goes on with one message at a time and the pause.
+    void release(int64_t nowMs);
+    bool isHeld() const { return m_held; }
+
     State state() const { return m_state; }
     const ReplyExpectation &currentExpectation() const { return m_current; }
 
@@ -55,6 +65,7 @@ private:
     CommandQueue &m_queue;
     Output &m_output;
     State m_state = State::Idle;
+    bool m_held = false;
     QByteArray m_bytes;
     ReplyExpectation m_current;
     int m_triesLeft = 0;

@@ -24,11 +24,15 @@ int portButtonColumns(int outputs, int inputs)
 }
 
 PortButtonLayout layoutPortButtons(std::vector<PortRecord> &ports, int outputs, int inputs,
-                                   int averageCharWidth)
+                                   int averageCharWidth, int maxWidth)
 {
     PortButtonLayout layout;
     layout.columns = portButtonColumns(outputs, inputs);
     const int left = averageCharWidth + 17;
+    // A row of c columns ends 10 pixels past its last button: left + 34 c - 2 + 10.
+    constexpr int Pitch = PortButtonWidth + 2;
+    if (maxWidth > 0)
+        layout.columns = qBound(1, (maxWidth - left - 8) / Pitch, layout.columns);
     const auto place = [&](PortRecord &port, int top) {
         port.width = PortButtonWidth;
         port.height = PortButtonHeight;

@@ -27,6 +27,8 @@ struct PortButtonLayout
 // Columns per row for M outputs and N inputs.
 int portButtonColumns(int outputs, int inputs);
 
-// Sets x, y, width and height of every port; averageCharWidth is that of the view's font.
+// Sets x, y, width and height of every port; averageCharWidth is that of the view's font. With
+// a maxWidth above 0, fewer columns than the table's are used where its rows would be wider than
+// that, so the view never needs scrolling sideways (at least one column stays).
 PortButtonLayout layoutPortButtons(std::vector<PortRecord> &ports, int outputs, int inputs,
-                                   int averageCharWidth);
+                                   int averageCharWidth, int maxWidth = 0);

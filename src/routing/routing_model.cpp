@@ -33,12 +33,15 @@ void RoutingModel::applyNames(const QStringList &outputNames, const QStringList 
 
 void RoutingModel::reportRoute(int output, int input)
 {
-    if (output < 0 || input < 0 || output >= m_outputs || input >= m_inputs)
-        return;
-    m_ports[size_t(output)].currentInput = input;
-    emit routeReported(output, input);
-    // A route report re-selects the source so its partners follow the new routes; without a
-    // selection only the reported port changes, which routeReported already tells the views.
+    if (output >= 0 && input >= 0 && output < m_outputs && input < m_inputs) {
+        m_ports[size_t(output)].currentInput = input;
+        emit routeReported(output, input);
+    }
+    if (output >= 0 && output < GridSize && input >= 0)
+        emit wallRouteReported(output, input);
+    // Every report re-selects the source so its partners follow the routes and chosen targets
+    // are dropped; without a selection only the reported port changed, which routeReported
+    // already tells the views.
     for (int i = 0; i < portCount(); ++i) {
         if (m_ports[size_t(i)].sourceSelected) {
             m_state = SelectionState::None;
@@ -196,7 +199,7 @@ void RoutingModel::cancel()
     emit portsChanged();
 }
 
-QByteArray RoutingModel::takeSwitchPayload()
+bool RoutingModel::switchSelection(const std::function<void(const QByteArray &)> &send)
 {
     QByteArray payload;
     if (m_state == SelectionState::OutputFirst) {
@@ -237,12 +240,14 @@ QByteArray RoutingModel::takeSwitchPayload()
             port.targetChosen = false;
         }
     } else {
-        return {};
+        return false;
     }
     m_state = SelectionState::None;
+    if (send)
+        send(payload);
     emit selectionChanged();
     emit portsChanged();
-    return payload;
+    return true;
 }
 
 QString RoutingModel::defaultLabel(int index) const

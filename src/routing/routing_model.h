@@ -18,6 +18,8 @@ class RoutingModel : public QObject, public RoutingTarget
     Q_OBJECT
 public:
     static constexpr uint8_t MultiRouteCommand = 0x94;
+    // The crosspoint grid's rows and columns; only routes of its rows concern the video wall.
+    static constexpr int GridSize = 16;
 
     explicit RoutingModel(QObject *parent = nullptr);
 
@@ -36,7 +38,8 @@ public:
     int inputIndex(int input) const { return m_outputs + input; }
     bool isValidIndex(int index) const { return index >= 0 && index < portCount(); }
 
-    // Route and board-state reports from the device.
+    // Route and board-state reports from the device. A route of a port beyond the matrix
+    // changes no route but, like every report, refreshes the selection.
     void reportRoute(int output, int input) override;
     void portTypeChanged(PortSide side, int port, int type) override;
     // Reads the new state through the signal source (the board states); without one the
@@ -57,9 +60,10 @@ public:
     void hoverEnter(int index);
     void hoverLeave(int index);
     void cancel();
-    // The 0x94 payload for the current selection, or empty when there is nothing to send;
-    // clears the chosen targets it used and ends the selection.
-    QByteArray takeSwitchPayload();
+    // Builds the 0x94 payload for the current selection, clears the chosen targets it used and
+    // ends the selection. The payload goes to send before the views hear of the change, so the
+    // frame is queued before anything repaints. False (send not called) with nothing to send.
+    bool switchSelection(const std::function<void(const QByteArray &)> &send);
     QString statusText(int index) const;
 
     QString defaultLabel(int index) const;
@@ -72,7 +76,10 @@ signals:
     // Any flag, route, signal or name changed; the views repaint.
     void portsChanged();
     void selectionChanged();
+    // A route was stored (output and input within the matrix).
     void routeReported(int output, int input);
+    // A report for one of the grid's rows (output below 16), for the video wall model.
+    void wallRouteReported(int output, int input);
     void nameChanged(int index);
     void rebuilt();
 

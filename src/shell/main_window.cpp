@@ -421,8 +421,10 @@ void MainWindow::relistLanguages()
 {
     if (!m_languages)
         return;
+    QStringList languages;
     int current = -1;
-    const QStringList languages = m_languages->listLanguages(&current);
+    if (!m_languages->relistLanguages(languages, current))
+        return;
     const QSignalBlocker blocker(m_languageBox);
     m_languageBox->clear();
     m_languageBox->addItems(languages);

@@ -155,8 +155,19 @@ void TestAccountDigests::storedDigestOfWrongLengthIsReportedAtEachLoad()
             QCOMPARE(store.verify(Account::Administrator, u"730264"), AccountResult::WrongPassword);
             continue;
         }
-        QCOMPARE(notifier.messages().size(), 2); // the program folder's copy is consulted each time
+        // Each damaged copy is named once, with where it will be kept; the digest warning follows
+        // each load, as the program folder's copy is consulted each time.
+        QList<RecordingNotifier::Message> warnings;
+        int damagedCopies = 0;
         for (const RecordingNotifier::Message &message : notifier.messages()) {
+            if (message.text.startsWith(uiText("Info_ConfigFile_ReadFail")))
+                ++damagedCopies;
+            else
+                warnings.append(message);
+        }
+        QCOMPARE(damagedCopies, 2);
+        QCOMPARE(warnings.size(), 2);
+        for (const RecordingNotifier::Message &message : warnings) {
             QCOMPARE(message.severity, Severity::Warning);
             QCOMPARE(message.text, uiText("Hint_Passwd_config_file_error"));
             QCOMPARE(message.caption, message.text);

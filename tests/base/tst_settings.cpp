@@ -3,6 +3,7 @@
 #include "base/settings.h"
 #include "base/text_tables.h"
 #include "common/recording_notifier.h"
+#include "full_disk.h"
 
 #include <QDir>
 #include <QFile>
@@ -159,8 +160,11 @@ private slots:
         Settings settings(folders.paths);
         settings.loadAtStartup();
         const QString damaged = uiText("Hint_Passwd_config_file_error");
-        QCOMPARE(recorder.texts(), (QStringList{damaged, damaged}));
-        QCOMPARE(recorder.messages().first().caption, damaged);
+        // The damaged copy is named once; the digest warning follows each load.
+        QCOMPARE(recorder.count(), 3);
+        QVERIFY(recorder.texts()[0].startsWith(uiText("Info_ConfigFile_ReadFail")));
+        QCOMPARE(recorder.texts().mid(1), (QStringList{damaged, damaged}));
+        QCOMPARE(recorder.messages()[1].caption, damaged);
         QVERIFY(!settings.loaded); // the program folder's copy was missing
 
         // A good program-folder copy is consulted when the data copy is damaged.
@@ -168,8 +172,109 @@ private slots:
         RecordingNotifier second;
         Settings other(folders.paths);
         QVERIFY(other.loadAtStartup());
-        QVERIFY(second.messages().isEmpty());
+        QCOMPARE(second.count(), 1);
         QCOMPARE(other.OSD_ID, 77);
+    }
+
+    void fullDiskSaveKeepsBothCopies()
+    {
+        Folders folders;
+        const QByteArray good = "[USER-DATA]\r\n" + validDigests() + "Output1=Projector\r\n";
+        write(folders.data(), good);
+        write(folders.program(), good);
+        RecordingNotifier recorder;
+        Settings settings(folders.paths);
+        QVERIFY(settings.loadAtStartup());
+        setBufferText(settings.outputNames[1], u"Wall left");
+        {
+            // The disk fills up partway through the file, in the middle of a key.
+            FullDisk disk(1000);
+            QVERIFY(!settings.save());
+        }
+        QCOMPARE(read(folders.data()), good);
+        QCOMPARE(read(folders.program()), good);
+        QCOMPARE(recorder.texts(), QStringList{uiText("Info_ConfigFile_SaveFail")});
+        QCOMPARE(QDir(folders.root.filePath("data")).entryList(QDir::Files),
+                 QStringList{"config.ini"});
+        // With room again the change is saved.
+        QVERIFY(settings.save());
+        QVERIFY(read(folders.data()).contains("Output2=Wall left\r\n"));
+    }
+
+    void damagedCopyCostsNeitherTheOtherCopyNorPortNames_data()
+    {
+        QTest::addColumn<QByteArray>("damaged");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("text of another kind") << QByteArray("hello\r\nworld=1\r\n");
+        QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1A\n\x00\x00\x00\rIHDR", 16);
+        const QString text = "[USER-DATA]\r\nOutput1=Stage\r\n";
+        QTest::newRow("UTF-16") << QByteArray("\xFF\xFE") +
+                                       QByteArray(reinterpret_cast<const char *>(text.utf16()),
+                                                  text.size() * 2);
+        QTest::newRow("damaged digest")
+            << QByteArray("[USER-DATA]\r\nCryptInfo_User=" + QByteArray(17, 'A') +
+                          "\r\nOutput1=Stage\r\ng_iMatrix_M=4\r\n");
+    }
+    void damagedCopyCostsNeitherTheOtherCopyNorPortNames()
+    {
+        QFETCH(QByteArray, damaged);
+        Folders folders;
+        write(folders.data(), damaged);
+        write(folders.program(), "[USER-DATA]\r\ng_iMatrix_M=8\r\n" + validDigests() +
+                                     "Output1=Projector\r\nInput8=Camera\r\n");
+        RecordingNotifier recorder;
+        Settings settings(folders.paths);
+        QVERIFY(settings.loadAtStartup());
+        QCOMPARE(settings.g_iMatrix_M, 8);
+        QCOMPARE(bufferText(settings.outputNames[0]), QStringLiteral("Projector"));
+        QCOMPARE(bufferText(settings.inputNames[7]), QStringLiteral("Camera"));
+
+        // Said once, with the name the damaged copy is kept under.
+        const QString aside = settings.damagedCopies().value(folders.data());
+        QVERIFY(aside.startsWith(folders.data() + ".damaged-"));
+        QCOMPARE(recorder.count(), 1);
+        QVERIFY(recorder.lastText().startsWith(uiText("Info_ConfigFile_ReadFail")));
+        QVERIFY(recorder.lastText().contains(QDir::toNativeSeparators(aside)));
+
+        QVERIFY(settings.save());
+        QCOMPARE(read(aside), damaged);
+        QVERIFY(read(folders.data()).contains("Output1=Projector\r\n"));
+        QVERIFY(read(folders.program()).contains("Input8=Camera\r\n"));
+        QVERIFY(settings.damagedCopies().isEmpty());
+        QVERIFY(settings.save()); // kept aside once, not again
+        QCOMPARE(QDir(folders.root.filePath("data")).entryList(QDir::Files).size(), 2);
+    }
+
+    void onlyCopyDamagedIsKeptAsideBeforeDefaultsReplaceIt()
+    {
+        Folders folders;
+        const QString text = "[USER-DATA]\r\nOutput1=Stage\r\n";
+        const QByteArray utf16 =
+            QByteArray("\xFF\xFE") +
+            QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        write(folders.data(), utf16);
+        RecordingNotifier recorder;
+        Settings settings(folders.paths);
+        QVERIFY(!settings.loadAtStartup());
+        const QString aside = settings.damagedCopies().value(folders.data());
+        QVERIFY(!aside.isEmpty());
+        QVERIFY(settings.save());
+        QCOMPARE(read(aside), utf16);
+        QVERIFY(read(folders.data()).startsWith("\xEF\xBB\xBF[USER-DATA]\r\n"));
+    }
+
+    void interruptedSavesAreClearedAtStart()
+    {
+        Folders folders;
+        write(folders.data(), "[USER-DATA]\r\n" + validDigests());
+        write(folders.data("config.ini.x7Yz01"), "[USER-DA");
+        write(folders.program("config.ini.Q1w2E3"), "");
+        write(folders.data("config.ini.damaged-20250314-091502"), "kept");
+        Settings settings(folders.paths);
+        QVERIFY(settings.loadAtStartup());
+        QCOMPARE(QDir(folders.root.filePath("data")).entryList(QDir::Files, QDir::Name),
+                 (QStringList{"config.ini", "config.ini.damaged-20250314-091502"}));
+        QVERIFY(QDir(folders.root.filePath("program")).entryList(QDir::Files).isEmpty());
     }
 
     void oldFilesAndDamagedValuesStayReadable()

@@ -128,13 +128,25 @@ private slots:
         QCOMPARE(other.text(u"NAMESPACE_PQ::String_Temperature"), QStringLiteral("Temperature"));
     }
 
+    void firstStartWritesTheEnglishFile_data()
+    {
+        QTest::addColumn<bool>("later");
+        QTest::newRow("at once") << false;
+        QTest::newRow("when the program is ready") << true;
+    }
     void firstStartWritesTheEnglishFile()
     {
+        QFETCH(bool, later);
         Setup s;
         RecordingNotifier recorder;
-        QCOMPARE(s.languages.chooseAtStartup(), QStringLiteral("English"));
+        QCOMPARE(s.languages.chooseAtStartup(later ? LanguageFiles::DefaultFile::Later
+                                                   : LanguageFiles::DefaultFile::Now),
+                 QStringLiteral("English"));
         QCOMPARE(bufferText(s.settings.CurrentLanguage), QStringLiteral("English"));
+        QCOMPARE(s.tables.text(u"String_Success"), QStringLiteral("success"));
         QVERIFY(recorder.messages().isEmpty());
+        QCOMPARE(QFile::exists(s.program("Language-English.ini")), !later);
+        s.languages.writePendingDefaultLanguage();
 
         QFile file(s.program("Language-English.ini"));
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -211,6 +223,25 @@ private slots:
         setBufferText(s.settings.CurrentLanguage, u"Klingon");
         s.languages.listLanguages(&current);
         QCOMPARE(current, -1);
+    }
+
+    void relistWithoutAnyFileKeepsTheShownList()
+    {
+        Setup s;
+        write(s.program("Language-English.ini"), "");
+        write(s.program("Language-Deutsch.ini"), "");
+        setBufferText(s.settings.CurrentLanguage, u"English");
+        QStringList shown{"stale"};
+        int current = -1;
+        QVERIFY(s.languages.relistLanguages(shown, current));
+        QCOMPARE(shown, (QStringList{"Deutsch", "English"}));
+        QCOMPARE(current, 1);
+
+        QFile::remove(s.program("Language-English.ini"));
+        QFile::remove(s.program("Language-Deutsch.ini"));
+        QVERIFY(!s.languages.relistLanguages(shown, current));
+        QCOMPARE(shown, (QStringList{"Deutsch", "English"}));
+        QCOMPARE(current, 1);
     }
 
     void readersOnOtherThreadsDuringSwitches()

@@ -157,10 +157,13 @@ private slots:
     void networkConnectReadsEveryPort();
 
 private:
-    void checkConnectSequence(const QList<LoggedMessage> &log, int outputs, int inputs);
+    // probesHeld: the device came late, so both probes were queued before it could get either.
+    void checkConnectSequence(const QList<LoggedMessage> &log, int outputs, int inputs,
+                              bool probesHeld = false);
 };
 
-void EndToEnd::checkConnectSequence(const QList<LoggedMessage> &log, int outputs, int inputs)
+void EndToEnd::checkConnectSequence(const QList<LoggedMessage> &log, int outputs, int inputs,
+                                    bool probesHeld)
 {
     const QList<LoggedMessage> requests = requestsOf(log);
     QVERIFY(!requests.isEmpty());
@@ -172,11 +175,15 @@ void EndToEnd::checkConnectSequence(const QList<LoggedMessage> &log, int outputs
     QList<int> portReportPorts;
     QHash<QByteArray, int> copies;
     for (const LoggedMessage &request : requests) {
-        ++copies[request.bytes];
-        if (request.text == "GET RX SYSTEM-INFO") {
+        const bool rxProbe = request.text == "GET RX SYSTEM-INFO";
+        // With the device away the first probe timer ran out before the device information
+        // answer started it again, as that answer does at every connect: two probes are right.
+        if (!rxProbe || !probesHeld)
+            ++copies[request.bytes];
+        if (rxProbe) {
             ++rxProbes;
             // The receiver probe is queued 500 ms after the connect; pacing may delay it further.
-            QVERIFY2(request.timeMs - requests.first().timeMs >= 450,
+            QVERIFY2(probesHeld || request.timeMs - requests.first().timeMs >= 450,
                      qPrintable(QString::number(request.timeMs - requests.first().timeMs)));
         }
         if (isFrame(request, 0x99))
@@ -186,7 +193,7 @@ void EndToEnd::checkConnectSequence(const QList<LoggedMessage> &log, int outputs
         if (isFrame(request, 0xB7))
             portReportPorts.append(uint8_t(request.bytes.at(4)));
     }
-    QCOMPARE(rxProbes, 1);
+    QCOMPARE(rxProbes, probesHeld ? 2 : 1);
     const int chassis = std::max(outputs, inputs);
     QCOMPARE(sceneReads, chassis < 36 ? 1 : 0);
     QCOMPARE(typeReadPorts.size(), inputs);
@@ -264,14 +271,18 @@ void EndToEnd::serialConnectReadsEveryPort()
 void EndToEnd::networkConnectReadsEveryPort_data()
 {
     QTest::addColumn<QString>("mode");
-    QTest::newRow("udp") << "udp";
-    QTest::newRow("pc as tcp client") << "tcp-client";
-    QTest::newRow("pc as tcp server") << "tcp-server";
+    QTest::addColumn<int>("moduleLateMs");
+    QTest::newRow("udp") << "udp" << 0;
+    QTest::newRow("pc as tcp client") << "tcp-client" << 0;
+    QTest::newRow("pc as tcp server") << "tcp-server" << 0;
+    // The requests made before the module connects wait for it untimed and then go out paced.
+    QTest::newRow("pc as tcp server, module late") << "tcp-server" << 3500;
 }
 
 void EndToEnd::networkConnectReadsEveryPort()
 {
     QFETCH(QString, mode);
+    QFETCH(int, moduleLateMs);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString logPath = dir.filePath("devsim.jsonl");
@@ -298,15 +309,20 @@ void EndToEnd::networkConnectReadsEveryPort()
         net = "tcp-server:" + pcPort;
     }
     DevsimProcess devsim;
-    QVERIFY2(devsim.start(devsimArgs), qPrintable(devsim.errorText()));
     ProgramProcess program;
-    QVERIFY(program.start(dir, {"--net", net}));
+    if (moduleLateMs > 0) {
+        QVERIFY(program.start(dir, {"--net", net}));
+        QTest::qWait(moduleLateMs);
+    }
+    QVERIFY2(devsim.start(devsimArgs), qPrintable(devsim.errorText()));
+    if (moduleLateMs == 0)
+        QVERIFY(program.start(dir, {"--net", net}));
 
     const bool complete = waitForCompleteRead(logPath, 8, 8, 20000, program);
     const QByteArray output = program.output();
     QVERIFY2(complete, output.constData());
     QVERIFY2(program.stop(), output.constData());
-    checkConnectSequence(readLog(logPath), 8, 8);
+    checkConnectSequence(readLog(logPath), 8, 8, moduleLateMs > 0);
 }
 
 QTEST_GUILESS_MAIN(EndToEnd)

@@ -9,3 +9,6 @@ qelvo_add_test(tst_device_link SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_device_link
   ${CMAKE_SOURCE_DIR}/tests/common/devsim_process.cpp
   FLOORS link LABELS integration)
 add_dependencies(tst_device_link qelvo-devsim)
+# The whole connect flow against a module that is not there: half a minute of probes and timers.
+qelvo_add_test(tst_unreachable_device SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_unreachable_device.cpp
+  FLOORS device LABELS integration TIMEOUT 120)

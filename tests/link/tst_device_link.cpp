@@ -165,11 +165,14 @@ void TstDeviceLink::unpluggedPortEndsTheLinkAndLatches()
     DeviceLink link;
     link.setChosenPortName(pty);
     QSignalSpy states(&link, &DeviceLink::linkStateChanged);
+    QSignalSpy lost(&link, &DeviceLink::connectionLost);
 
     for (int i = 0; i < 6; ++i)
         QVERIFY(link.sendThreadSafe(keepAlive(), nullptr, 1000));
     QTRY_VERIFY(!link.isConnected(TransportMode::Uart));
     QTRY_VERIFY(lastStateIs(states, 0, false));
+    // Told once, after the state, so the pages can forget what they showed.
+    QTRY_COMPARE(intArguments(lost), QList<int>{0});
     QCOMPARE(link.queuedCount(TransportMode::Uart), 0);
     QVERIFY(link.serialOpenFailed());
     QVERIFY(!link.sendThreadSafe(keepAlive(), nullptr, 1000));
@@ -225,9 +228,12 @@ void TstDeviceLink::networkRolesCarryRequests()
     QCOMPARE(frames.at(0).at(0).toByteArray(), keepAlive());
     QCOMPARE(notifier.count(), 0);
 
+    QSignalSpy lost(&link, &DeviceLink::connectionLost);
     QVERIFY(!link.connectOrToggle()); // connected: the connect disconnects
     QVERIFY(!link.isConnected(TransportMode::Net));
     QTRY_VERIFY(lastStateIs(states, 1, false));
+    QTest::qWait(50);
+    QCOMPARE(lost.size(), 0); // the user's own disconnect is no loss
 }
 
 void TstDeviceLink::networkBindFailureIsReported()
@@ -266,6 +272,7 @@ void TstDeviceLink::lostNetworkTakesTheLinkDown()
     link.setTransportMode(TransportMode::Net);
     QSignalSpy frames(&link, &DeviceLink::frameReceived);
     QSignalSpy states(&link, &DeviceLink::linkStateChanged);
+    QSignalSpy lost(&link, &DeviceLink::connectionLost);
     QVERIFY(link.sendThreadSafe(keepAlive(), nullptr, 2000));
     QTRY_COMPARE(frames.size(), 1);
 
@@ -274,6 +281,10 @@ void TstDeviceLink::lostNetworkTakesTheLinkDown()
     devsim.process().waitForFinished(3000);
     QTRY_VERIFY(!link.isConnected(TransportMode::Net));
     QTRY_VERIFY(lastStateIs(states, 1, false));
+    QTRY_COMPARE(intArguments(lost), QList<int>{1});
+    // Down until the user connects: a send neither reconnects nor says anything more.
+    QVERIFY(link.networkConnectFailed());
+    QVERIFY(!link.sendThreadSafe(keepAlive(), nullptr, 2000));
     QCOMPARE(notifier.count(), 1);
     QVERIFY(notifier.lastText().startsWith(uiText("Info_Connection_Closed") + " " +
                                            uiText("Info_Retry_Failed")));

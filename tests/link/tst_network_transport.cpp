@@ -17,6 +17,8 @@ namespace {
 
 const QHostAddress Loopback(QHostAddress::LocalHost);
 const QHostAddress OtherLoopbackHost(QStringLiteral("127.0.0.2"));
+// What the system says after "Error Code" when nothing listens on a port.
+const QString RefusedText = QStringLiteral("Connection refused");
 
 QByteArray joined(const QSignalSpy &spy)
 {
@@ -131,6 +133,8 @@ void TstNetworkTransport::secondBindOfThePcPortFails()
     QVERIFY2(error.startsWith(uiText("Info_PC_tool_as") + " " + role + ":" +
                               uiText("Info_BindFailed") + " "),
              qPrintable(error));
+    // The system's words for the taken port follow, not a number of Qt's.
+    QVERIFY2(error.contains(QStringLiteral("already in use")), qPrintable(error));
     QVERIFY2(error.endsWith(" \n" + uiText("Info_BindFailedHint")), qPrintable(error));
 }
 
@@ -139,15 +143,14 @@ void TstNetworkTransport::pcServerWaitsForTheModuleAndAcceptsAgain()
     RecordingNotifier notifier;
     NetworkTransport transport({Loopback, 0, 0, Settings::Protocol::Tcp, Settings::PcRole::Server});
     QSignalSpy received(&transport, &Transport::bytesReceived);
-    QSignalSpy ready(&transport, &NetworkTransport::peerReady);
+    QSignalSpy ready(&transport, &Transport::peerReadyChanged);
     QSignalSpy lost(&transport, &Transport::lost);
     QVERIFY(transport.open(nullptr));
     const quint16 pcPort = transport.localPort();
 
-    // Written before any module connected, and written again as the writer's retry.
-    QVERIFY(transport.write("first"));
-    QVERIFY(transport.write("first"));
-    QVERIFY(!transport.peerConnected());
+    // Nothing is taken before a module connected: the writer holds until then.
+    QVERIFY(!transport.isPeerReady());
+    QVERIFY(!transport.write("first"));
 
     QTcpSocket stranger;
     stranger.bind(OtherLoopbackHost, 0);
@@ -159,6 +162,8 @@ void TstNetworkTransport::pcServerWaitsForTheModuleAndAcceptsAgain()
     module.connectToHost(Loopback, pcPort);
     QVERIFY(module.waitForConnected(5000));
     QTRY_COMPARE(ready.size(), 1);
+    QCOMPARE(ready.at(0).at(0).toBool(), true);
+    QVERIFY(transport.write("first"));
     QByteArray atModule;
     QTRY_COMPARE((atModule += module.readAll()), QByteArray("first"));
 
@@ -166,10 +171,12 @@ void TstNetworkTransport::pcServerWaitsForTheModuleAndAcceptsAgain()
     QTRY_COMPARE(joined(received), QByteArray("answer"));
 
     module.disconnectFromHost();
+    QTRY_COMPARE(ready.size(), 2);
+    QCOMPARE(ready.at(1).at(0).toBool(), false);
     QTcpSocket again;
     again.connectToHost(Loopback, pcPort);
     QVERIFY(again.waitForConnected(5000));
-    QTRY_COMPARE(ready.size(), 2);
+    QTRY_COMPARE(ready.size(), 3);
     QVERIFY(transport.write("second"));
     QByteArray atAgain;
     QTRY_COMPARE((atAgain += again.readAll()), QByteArray("second"));
@@ -186,11 +193,14 @@ void TstNetworkTransport::pcClientReconnectsOnceAfterTheModuleCloses()
         {Loopback, module.serverPort(), 0, Settings::Protocol::Tcp, Settings::PcRole::Client});
     QSignalSpy lost(&transport, &Transport::lost);
     QSignalSpy received(&transport, &Transport::bytesReceived);
+    QSignalSpy ready(&transport, &Transport::peerReadyChanged);
     QVERIFY(transport.open(nullptr));
-    QVERIFY(transport.write("early")); // before the connection is up
+    QVERIFY(!transport.write("early")); // before the connection is up
 
     QTRY_VERIFY(module.hasPendingConnections());
     QTcpSocket *first = module.nextPendingConnection();
+    QTRY_COMPARE(ready.size(), 1);
+    QVERIFY(transport.write("early"));
     QByteArray atModule;
     QTRY_COMPARE((atModule += first->readAll()), QByteArray("early"));
     first->write("reply");
@@ -210,8 +220,7 @@ void TstNetworkTransport::pcClientReconnectsOnceAfterTheModuleCloses()
     second->disconnectFromHost();
     QTRY_COMPARE(lost.size(), 1);
     const QString text = lost.at(0).at(0).toString();
-    QCOMPARE(text,
-             NetworkTransport::retryFailureText(int(QAbstractSocket::ConnectionRefusedError)));
+    QCOMPARE(text, NetworkTransport::retryFailureText(RefusedText));
     QVERIFY(!transport.isOpen());
     QCOMPARE(notifier.count(), 1);
     QCOMPARE(notifier.messages().at(0).severity, Severity::Error);
@@ -231,8 +240,7 @@ void TstNetworkTransport::pcClientConnectFailure()
     QSignalSpy lost(&transport, &Transport::lost);
     QVERIFY(transport.open(nullptr));
     QTRY_COMPARE(lost.size(), 1);
-    QCOMPARE(lost.at(0).at(0).toString(),
-             NetworkTransport::connectFailureText(int(QAbstractSocket::ConnectionRefusedError)));
+    QCOMPARE(lost.at(0).at(0).toString(), NetworkTransport::connectFailureText(RefusedText));
     QCOMPARE(notifier.lastText(), lost.at(0).at(0).toString());
     QCOMPARE(notifier.messages().at(0).caption, uiText("String_AppName"));
     QVERIFY(!transport.isOpen());

@@ -1,5 +1,6 @@
 // The search link's sockets on loopback: every datagram goes out from each socket to the
 // broadcast address, answers come back whole, and our own broadcasts are dropped.
+#include "base/text_tables.h"
 #include "link/search_transport.h"
 
 #include <QNetworkDatagram>
@@ -96,8 +97,11 @@ void TstSearchLink::bindFailureClosesAndReports()
     QString error;
     QVERIFY(!link.open(&error));
     QVERIFY(!link.isOpen());
-    QCOMPARE(error, SearchTransport::bindFailureText(int(QAbstractSocket::AddressInUseError),
-                                                     Second, port));
+    // After "Error Code" the system's words for the taken port, not a number of Qt's.
+    QUdpSocket again;
+    QVERIFY(!again.bind(Second, port, QAbstractSocket::DontShareAddress));
+    QCOMPARE(error, SearchTransport::bindFailureText(again.errorString(), Second, port));
+    QVERIFY(error.contains(uiText("String_Error_Code") + " " + again.errorString() + " \n"));
     // The first socket was closed again: its address and port are free.
     QUdpSocket after;
     QVERIFY(after.bind(First, port, QAbstractSocket::DontShareAddress));

@@ -104,6 +104,8 @@ private slots:
     void emptyMessageSkippedWithPause();
     void stopWhileWaitingAbandons();
     void earlyTimerIsRearmed();
+    void heldUntilThePeerIsUp();
+    void peerGoneWhileWaitingWritesAgainOnReturn();
 };
 
 void TestWriterMachine::answerMatch_data()
@@ -276,6 +278,62 @@ void TestWriterMachine::earlyTimerIsRearmed()
     link.machine.timerFired(295);
     QCOMPARE(link.writes.size(), 1);
     QCOMPARE(link.deadline, int64_t(300));
+}
+
+void TestWriterMachine::heldUntilThePeerIsUp()
+{
+    VirtualLink link;
+    link.machine.hold();
+    const QByteArray answer = ControlFrame::make(0x12, hex("00"));
+    for (int i = 0; i < 3; ++i)
+        link.push(Request, awaitingLength(int(answer.size()), 1000, 2, true));
+    // Several seconds without a peer: nothing written, nothing timed, nothing reported.
+    link.advanceTo(6000);
+    QVERIFY(link.writes.isEmpty());
+    QVERIFY(link.timeouts.isEmpty());
+    QCOMPARE(link.deadline, int64_t(-1));
+    QCOMPARE(link.queue.size(), 3);
+
+    // Then one request at a time, each after the answer to the one before and the pause.
+    link.machine.release(6000);
+    link.advanceTo(6010);
+    link.receive(answer);
+    link.advanceTo(6100);
+    link.receive(answer);
+    link.advanceTo(6300);
+    QCOMPARE(link.writeTimes(), (QList<int64_t>{6000, 6060, 6150}));
+    link.advanceTo(8200); // the last one times out in its own time, after both tries
+    QCOMPARE(link.writeTimes(), (QList<int64_t>{6000, 6060, 6150, 7150}));
+    QCOMPARE(link.timeouts, QList<int64_t>{8150});
+}
+
+void TestWriterMachine::peerGoneWhileWaitingWritesAgainOnReturn()
+{
+    VirtualLink link;
+    link.push(Request, awaitingLength(8, 1000, 1, true));
+    link.push(Other, noExpectation(100));
+    link.advanceTo(400);
+    link.machine.hold();
+    link.advanceTo(5000);
+    QCOMPARE(link.writeTimes(), QList<int64_t>{0});
+    QVERIFY(link.timeouts.isEmpty());
+
+    // The new peer gets the waiting request whole, with its full timeout.
+    link.machine.release(5000);
+    QCOMPARE(link.writeTimes(), (QList<int64_t>{0, 5000}));
+    link.advanceTo(5999);
+    QVERIFY(link.timeouts.isEmpty());
+    link.receive(Request);
+    link.advanceTo(6100);
+    QCOMPARE(link.writeTimes(), (QList<int64_t>{0, 5000, 6049}));
+
+    // A pause that runs out while held starts nothing.
+    link.machine.hold();
+    link.push(Request, noExpectation(100));
+    link.advanceTo(7000);
+    QCOMPARE(link.writes.size(), 3);
+    link.machine.release(7000);
+    QCOMPARE(link.writeTimes().last(), int64_t(7000));
 }
 
 QTEST_APPLESS_MAIN(TestWriterMachine)

@@ -36,6 +36,7 @@ private slots:
     void clickSteps();
     void routeReportReselectsSource();
     void routeReportOutOfRangeIsIgnored();
+    void onlyGridRowsGoToTheWall();
     void hoverMarksPartners();
     void cancelClearsEverything();
     void statusTextOfInputAndOutput();
@@ -77,7 +78,10 @@ void TestRoutingModel::switchPayload()
     RoutingModel model;
     model.build(outputs, inputs);
     clickPorts(model, clicks);
-    QCOMPARE(model.takeSwitchPayload().toHex(' '), payload.toHex(' '));
+    QByteArray sent;
+    QCOMPARE(model.switchSelection([&](const QByteArray &bytes) { sent = bytes; }),
+             !payload.isEmpty());
+    QCOMPARE(sent.toHex(' '), payload.toHex(' '));
 }
 
 void TestRoutingModel::switchKeepsSourceAndEndsSelection()
@@ -85,13 +89,20 @@ void TestRoutingModel::switchKeepsSourceAndEndsSelection()
     RoutingModel model;
     model.build(16, 16);
     clickPorts(model, {"I3", "O1", "O2"});
-    QVERIFY(!model.takeSwitchPayload().isEmpty());
+    // The frame is handed on before any view hears of the ended selection and repaints.
+    QStringList order;
+    connect(&model, &RoutingModel::selectionChanged, this, [&] { order << "selection"; });
+    connect(&model, &RoutingModel::portsChanged, this, [&] { order << "ports"; });
+    QVERIFY(model.switchSelection([&](const QByteArray &) { order << "sent"; }));
+    QCOMPARE(order, (QStringList{"sent", "selection", "ports"}));
     QCOMPARE(model.selectionState(), SelectionState::None);
     QVERIFY(model.port(model.inputIndex(2)).sourceSelected);
     QVERIFY(!model.port(0).targetChosen);
     QVERIFY(!model.port(1).targetChosen);
     // A second "Switch" with no selection sends nothing.
-    QVERIFY(model.takeSwitchPayload().isEmpty());
+    order.clear();
+    QVERIFY(!model.switchSelection([&](const QByteArray &) { order << "sent"; }));
+    QVERIFY(order.isEmpty());
 }
 
 void TestRoutingModel::clickSteps()
@@ -151,7 +162,13 @@ void TestRoutingModel::routeReportOutOfRangeIsIgnored()
     RoutingModel model;
     model.build(4, 2);
     QSignalSpy routes(&model, &RoutingModel::routeReported);
+    // A report beyond the matrix still refreshes the selection: chosen targets are dropped.
+    clickPorts(model, {"I1", "O2"});
+    QVERIFY(model.port(1).targetChosen);
     model.reportRoute(4, 0);
+    QVERIFY(!model.port(1).targetChosen);
+    QVERIFY(model.port(model.inputIndex(0)).sourceSelected);
+    QCOMPARE(model.selectedPort(), model.inputIndex(0));
     model.reportRoute(0, 2);
     model.reportRoute(-1, 0);
     QCOMPARE(routes.count(), 0);
@@ -161,6 +178,20 @@ void TestRoutingModel::routeReportOutOfRangeIsIgnored()
     QCOMPARE(model.port(3).currentInput, 1);
     model.clearSignals();
     QCOMPARE(model.port(3).currentInput, -1);
+}
+
+void TestRoutingModel::onlyGridRowsGoToTheWall()
+{
+    RoutingModel model;
+    model.build(40, 40);
+    QSignalSpy wall(&model, &RoutingModel::wallRouteReported);
+    QSignalSpy routes(&model, &RoutingModel::routeReported);
+    for (const auto &[output, input] : {std::pair{0, 3}, {15, 39}, {16, 1}, {39, 2}, {200, 1}})
+        model.reportRoute(output, input);
+    QCOMPARE(routes.count(), 4);
+    QCOMPARE(wall.count(), 2);
+    QCOMPARE(wall.at(0), (QList<QVariant>{0, 3}));
+    QCOMPARE(wall.at(1), (QList<QVariant>{15, 39}));
 }
 
 void TestRoutingModel::hoverMarksPartners()

@@ -13,7 +13,10 @@
 #include "routing/ui/port_button_side_panel.h"
 #include "routing/ui/port_button_view.h"
 #include "routing/ui/routing_page.h"
+#include "routing/ui/routing_pictures.h"
+#include "widgets/look.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -23,6 +26,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 
 namespace {
 
@@ -57,6 +61,21 @@ struct Fixture
     }
 };
 
+// The contrast of two colours as readability guidelines define it: (L1 + 0.05) / (L2 + 0.05).
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a) + 0.05;
+    const double lb = luminance(b) + 0.05;
+    return la > lb ? la / lb : lb / la;
+}
+
 QByteArray payloadOf(const QByteArray &frame)
 {
     return ControlFrame::payload(frame).toByteArray();
@@ -78,7 +97,10 @@ private slots:
     void buttonViewHoverAndStatus();
     void modifyAndRestore();
     void wheelScrollsLargeButtonView();
+    void buttonViewFitsThePageWidth_data();
+    void buttonViewFitsThePageWidth();
     void arrowCommandsScrollGrid();
+    void iconWordsReadableWithoutSignal();
     void portNamesPersist();
 };
 
@@ -280,6 +302,47 @@ void TestRoutingPage::wheelScrollsLargeButtonView()
     QCOMPARE(bar->value(), 0);
 }
 
+void TestRoutingPage::buttonViewFitsThePageWidth_data()
+{
+    QTest::addColumn<int>("outputs");
+    QTest::addColumn<int>("inputs");
+    // The size table's columns where they fit a 1000-pixel page, else -1: as many as fit.
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<bool>("scrollsVertically");
+    QTest::newRow("32x16") << 32 << 16 << 18 << false;
+    QTest::newRow("72x72") << 72 << 72 << 18 << true;
+    QTest::newRow("144x144") << 144 << 144 << 26 << true;
+    QTest::newRow("160x160") << 160 << 160 << -1 << true;
+    QTest::newRow("255x255") << 255 << 255 << -1 << true;
+}
+
+void TestRoutingPage::buttonViewFitsThePageWidth()
+{
+    QFETCH(int, outputs);
+    QFETCH(int, inputs);
+    QFETCH(int, columns);
+    QFETCH(bool, scrollsVertically);
+    Fixture f(outputs, inputs);
+    QApplication::processEvents();
+    QScrollArea *scroll = f.panel().scrollArea();
+    PortButtonView *view = f.panel().view();
+    // Every port is reached by scrolling down alone: no column is hidden to the right.
+    QVERIFY(f.panel().width() <= f.page->width());
+    QVERIFY(view->width() <= scroll->viewport()->width());
+    QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+    if (columns > 0) {
+        QCOMPARE(view->layout().columns, columns);
+    } else {
+        QVERIFY(view->layout().columns < portButtonColumns(outputs, inputs));
+        QVERIFY(f.panel().width() + PortButtonWidth + 2 > f.page->width());
+    }
+    QVERIFY(f.panel().width() >= view->width() + 40);
+    // A view that fits is shown whole, without a scroll bar for the frame's few pixels.
+    QCOMPARE(scroll->verticalScrollBar()->isVisible(), scrollsVertically);
+    if (!scrollsVertically)
+        QCOMPARE(scroll->viewport()->height(), view->height());
+}
+
 void TestRoutingPage::arrowCommandsScrollGrid()
 {
     Fixture f(16, 16);
@@ -293,6 +356,23 @@ void TestRoutingPage::arrowCommandsScrollGrid()
     QVERIFY(f.page->command(RoutingPage::CommandUp, 255));
     QCOMPARE(scroll->verticalScrollBar()->value(), 0);
     QVERIFY(!f.page->command(2080, 0));
+}
+
+void TestRoutingPage::iconWordsReadableWithoutSignal()
+{
+    for (const bool lit : {false, true}) {
+        for (const QColor &background : {UiLook::PageBackground, UiLook::HoverOrPartner,
+                                         UiLook::ChosenTarget, UiLook::SourceOrPartner}) {
+            const double ratio = contrast(RoutingPictures::iconWordColour(lit), background);
+            QVERIFY2(ratio >= 4.5, qPrintable(QString("%1 on %2: %3")
+                                                  .arg(lit ? "lit" : "dim", background.name())
+                                                  .arg(ratio)));
+        }
+    }
+    // The no-signal look stays: the dim word is a grey, lighter than the lit one.
+    const QColor dim = RoutingPictures::iconWordColour(false);
+    QVERIFY(dim.hsvSaturationF() < 0.25);
+    QVERIFY(dim.lightness() > RoutingPictures::iconWordColour(true).lightness());
 }
 
 void TestRoutingPage::portNamesPersist()

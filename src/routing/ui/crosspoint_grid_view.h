@@ -3,18 +3,19 @@
 // widget; only the 32 name edits are child widgets.
 #pragma once
 
+#include "routing/routing_model.h"
+
 #include <QWidget>
 #include <array>
 #include <functional>
 
 class QLineEdit;
-class RoutingModel;
 
 class CrosspointGridView : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int GridSize = 16;
+    static constexpr int GridSize = RoutingModel::GridSize;
     static constexpr int PitchX = 50;
     static constexpr int PitchY = 23;
     static constexpr int FirstCrosspointId = 10001;

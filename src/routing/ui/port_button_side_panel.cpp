@@ -111,21 +111,31 @@ void ControlPanel::retranslate()
     m_view->update();
 }
 
+QSize ControlPanel::chrome() const
+{
+    const QMargins frame = contentsMargins();
+    const QMargins margins = layout()->contentsMargins();
+    return {frame.left() + frame.right() + margins.left() + margins.right(),
+            frame.top() + frame.bottom() + margins.top() + margins.bottom()};
+}
+
 QSize ControlPanel::preferredSize() const
 {
     const QSize content = m_view->sizeHint();
     const int fieldsHeight = m_fields->sizeHint().height();
-    const int frame = 2;
+    const QSize around = chrome();
     const int scrollBar = m_scroll->verticalScrollBar()->sizeHint().width();
-    const int height = qMin(MaxHeight, content.height() + fieldsHeight + frame);
-    const bool scrolls = content.height() + fieldsHeight + frame > MaxHeight;
+    const int needed = content.height() + fieldsHeight + around.height();
+    const bool scrolls = needed > MaxHeight;
     const int width = content.width() + 40 + (scrolls ? scrollBar : 0);
-    return {qMax(width, m_fields->sizeHint().width() + frame), height};
+    return {qMax(width, m_fields->sizeHint().width() + around.width()), qMin(MaxHeight, needed)};
 }
 
 void ControlPanel::fitInto(QSize room)
 {
-    m_view->relayout();
+    // The view gets what the room leaves after the 40 pixels, a scroll bar and the frame.
+    const int scrollBar = m_scroll->verticalScrollBar()->sizeHint().width();
+    m_view->relayout(room.width() > 0 ? room.width() - 40 - scrollBar - chrome().width() : 0);
     const QSize preferred = preferredSize();
     int width = preferred.width();
     int height = preferred.height();
@@ -164,9 +174,8 @@ void ControlPanel::onSwitch()
 {
     if (!clickGuard())
         return;
-    const QByteArray payload = m_model.takeSwitchPayload();
-    if (!payload.isEmpty())
-        emit switchPayloadReady(payload);
+    m_model.switchSelection(
+        [this](const QByteArray &payload) { emit switchPayloadReady(payload); });
 }
 
 void ControlPanel::onCancel()

@@ -30,9 +30,11 @@ public:
     QPushButton *restoreButton() const { return m_restore; }
 
     // Sizes the panel to its content within the room the page has: at least 40 pixels wider
-    // than the button view, at most 400 pixels high; the view scrolls when it is taller.
+    // than the button view, at most 400 pixels high; the view scrolls when it is taller. Where
+    // the room is narrower than the size table's columns need, the view takes fewer columns, so
+    // it only ever scrolls up and down.
     void fitInto(QSize room);
-    // The size the panel takes when nothing limits it: its content, at most MaxHeight high.
+    // The size the panel takes for its content as last laid out, at most MaxHeight high.
     QSize preferredSize() const;
     // Scrolls by one line per (120 / wheel-scroll lines) of accumulated wheel delta.
     void scrollByWheel(int delta);
@@ -54,6 +56,8 @@ private:
     void loadSelection();
     void refreshStatus();
     void clearFields();
+    // What the frame and the margins take around the scroll area and the fields.
+    QSize chrome() const;
 
     RoutingModel &m_model;
     PortButtonView *m_view = nullptr;

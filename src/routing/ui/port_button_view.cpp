@@ -27,10 +27,12 @@ PortButtonView::PortButtonView(RoutingModel &model, QWidget *parent)
     relayout();
 }
 
-void PortButtonView::relayout()
+void PortButtonView::relayout(int maxWidth)
 {
-    m_layout = layoutPortButtons(m_model.portsForLayout(), m_model.outputCount(),
-                                 m_model.inputCount(), QFontMetrics(font()).averageCharWidth());
+    m_maxWidth = qMax(0, maxWidth);
+    m_layout =
+        layoutPortButtons(m_model.portsForLayout(), m_model.outputCount(), m_model.inputCount(),
+                          QFontMetrics(font()).averageCharWidth(), m_maxWidth);
     setFixedSize(m_layout.contentSize);
     update();
 }

@@ -14,8 +14,10 @@ class PortButtonView : public QWidget
 public:
     explicit PortButtonView(RoutingModel &model, QWidget *parent = nullptr);
 
-    // Places the buttons for the current matrix size.
-    void relayout();
+    // Places the buttons for the current matrix size, in no more width than maxWidth (0: the
+    // columns of the size table, however wide); later rebuilds keep the limit.
+    void relayout(int maxWidth);
+    void relayout() { relayout(m_maxWidth); }
     const PortButtonLayout &layout() const { return m_layout; }
     // The port under a point, or -1.
     int portAt(QPoint position) const;
@@ -38,5 +40,6 @@ private:
 
     RoutingModel &m_model;
     PortButtonLayout m_layout;
+    int m_maxWidth = 0;
     int m_hovered = -1;
 };

@@ -40,7 +40,7 @@ RoutingPage::RoutingPage(RoutingModel &model, const DeviceState &device, QWidget
     connect(&m_model, &RoutingModel::routeReported, m_grid, qOverload<>(&QWidget::update));
     connect(&m_model, &RoutingModel::nameChanged, m_grid, [this] { m_grid->refill(); });
     connect(&m_model, &RoutingModel::rebuilt, this, &RoutingPage::chooseView);
-    connect(&m_model, &RoutingModel::routeReported, this, &RoutingPage::routeReported);
+    connect(&m_model, &RoutingModel::wallRouteReported, this, &RoutingPage::routeReported);
     m_switchOperation = [this](int output, int input) { plainSwitch(output, input); };
     chooseView();
 }

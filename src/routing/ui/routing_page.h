@@ -45,7 +45,7 @@ public:
 
 signals:
     void viewModeChanged(ViewMode mode);
-    // A route the device reported, for the video wall model.
+    // A route the device reported for one of the grid's rows, for the video wall model.
     void routeReported(int output, int input);
 
 protected:

@@ -26,7 +26,8 @@ QPixmap transparentPixmap(int width, int height)
 // A connector face for one icon group, drawn into the upper part of the button.
 void paintConnector(QPainter &painter, int group, bool lit)
 {
-    const QColor body = lit ? QColor(28, 60, 110) : QColor(120, 124, 132);
+    // The dim connector keeps its outline dark enough to be told apart from the button.
+    const QColor body = lit ? QColor(28, 60, 110) : QColor(96, 100, 110);
     const QColor metal = lit ? QColor(235, 240, 248) : QColor(196, 198, 204);
     const QColor accent = lit ? QColor(255, 196, 0) : QColor(150, 150, 150);
     painter.setPen(QPen(body, 1.2));
@@ -129,7 +130,7 @@ QPixmap paintPortIcon(int group, bool lit)
     font.setPixelSize(group == 4 || group == 0 ? 7 : 8);
     font.setBold(true);
     painter.setFont(font);
-    painter.setPen(lit ? QColor(20, 40, 80) : QColor(110, 110, 116));
+    painter.setPen(iconWordColour(lit));
     painter.drawText(QRect(0, 29, PortButtonWidth, 11), Qt::AlignCenter,
                      QString::fromLatin1(GroupLabels[size_t(group)]));
     return pixmap;
@@ -174,6 +175,11 @@ const QPixmap &portIcon(int typeCode, bool lit)
         return all;
     }();
     return icons[size_t(iconGroup(typeCode))][lit ? 1 : 0];
+}
+
+QColor iconWordColour(bool lit)
+{
+    return lit ? QColor(20, 40, 80) : QColor(60, 64, 72);
 }
 
 const QPixmap &crosspoint(bool lit)

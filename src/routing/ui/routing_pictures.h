@@ -17,5 +17,8 @@ const QPixmap &portIcon(int typeCode, bool lit);
 const QPixmap &crosspoint(bool lit);
 const QPixmap &headerBackground();
 const QPixmap &lamp(bool lit);
+// The colour of the type word under a port icon ("DVI", "HDMI"). The dim one stays grey for the
+// no-signal look but keeps a contrast of at least 4.5 to 1 on every button background.
+QColor iconWordColour(bool lit);
 
 } // namespace RoutingPictures
