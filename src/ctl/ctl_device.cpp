@@ -130,6 +130,7 @@ bool CtlDevice::open(const ConnectOptions &options, const ReadNeeds &needs, QStr
     targets.shell = this;
     targets.signal = this;
     targets.extender = &m_extender;
+    m_targets = targets;
     m_session.setTargets(targets);
     m_session.start();
 
@@ -268,6 +269,12 @@ bool CtlDevice::send(const MatrixRequest &request, QString *error)
              : !m_lastMessage.isEmpty() ? m_lastMessage
                                         : uiText("NAMESPACE_MATRIX::Hint_DeviceNotConnected");
     return false;
+}
+
+void CtlDevice::changeTargets(const std::function<void(DispatchTargets &)> &change)
+{
+    change(m_targets);
+    m_session.setTargets(m_targets);
 }
 
 bool CtlDevice::saveSettings(QString *error)

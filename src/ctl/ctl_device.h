@@ -64,6 +64,10 @@ public:
     // Queues a request; false with a message when the link cannot take it.
     bool send(const MatrixRequest &request, QString *error);
 
+    // Lets a verb hand answers to a model of its own (and take them back before the model goes):
+    // change changes the owners this device dispatches to.
+    void changeTargets(const std::function<void(DispatchTargets &)> &change);
+
     // Writes config.ini (port names) unless the start-up read of it failed: a file the program
     // could not read is never replaced. False with the message.
     bool saveSettings(QString *error);
@@ -101,6 +105,7 @@ private:
     ExtenderState m_extender;
     std::unique_ptr<PortNameStore> m_names;
     DeviceSession m_session;
+    DispatchTargets m_targets;
 
     bool m_opened = false;
     QString m_failure;     // ends the wait: link down or a timeout reported
