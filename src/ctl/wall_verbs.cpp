@@ -110,12 +110,12 @@ public:
     explicit WallSession(CtlDevice &device)
         : m_device(device),
           wall(device.device(), device.boards(), device.routing(), device.session().link()),
-          scenes(wall, device.settings()), m_before(device.session().dispatch().targets())
+          scenes(wall, device.settings())
     {
-        DispatchTargets targets = m_before;
-        targets.wall = &wall;
-        targets.scenes = &scenes;
-        device.session().setTargets(targets);
+        device.changeTargets([this](DispatchTargets &targets) {
+            targets.wall = &wall;
+            targets.scenes = &scenes;
+        });
         QObject::connect(&device.routing(), &RoutingModel::routeReported, &wall,
                          &WallModel::routeReported);
         QObject::connect(&device, &CtlDevice::frameDispatched, &wall,
@@ -125,7 +125,13 @@ public:
                          });
         wall.buildScreens();
     }
-    ~WallSession() { m_device.session().setTargets(m_before); }
+    ~WallSession()
+    {
+        m_device.changeTargets([](DispatchTargets &targets) {
+            targets.wall = nullptr;
+            targets.scenes = nullptr;
+        });
+    }
 
     // Reads the layout the device holds into the model, as the page's "Read".
     Read readLayout(QString *error)
@@ -247,7 +253,6 @@ public:
     WallScenes scenes;
 
 private:
-    DispatchTargets m_before;
     QString m_refusal;
 };
 

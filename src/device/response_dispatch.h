@@ -27,8 +27,6 @@ public:
     // Null members of targets fall back to no-op owners. Also passes the signal, routing and
     // fine-tune owners on to the board states.
     void setTargets(const DispatchTargets &targets);
-    // The owners in place (no-op owners where none was given), so a program can add one.
-    const DispatchTargets &targets() const { return m_targets; }
 
     // One answer: its command code and payload (at most 255 bytes are looked at). Always true.
     bool dispatch(uint8_t code, QByteArrayView payload);
