@@ -987,6 +987,7 @@ LayoutStaging::Context WallModel::stagingContext() const
 
 void WallModel::malformedLayout()
 {
+    emit layoutRejected();
     if (m_pageOnDisplay)
         tell(Severity::Information, wallCaption(),
              uiText("NAMESPACE_TVWALL::Notification_NoDataSavedBefore"));

@@ -148,6 +148,8 @@ signals:
     void screensRebuilt();
     // A staged layout waits for applyLayout (posted to the page).
     void layoutReady();
+    // A read answer failed its checks: the device holds no layout (nothing was changed).
+    void layoutRejected();
     // A layout read from the device was applied.
     void layoutApplied();
     // Rows, columns and available were replaced (a read layout or a loaded scene): the page sets

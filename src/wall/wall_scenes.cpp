@@ -49,28 +49,29 @@ QString WallScenes::nameForSlot(int slot) const
     return defaultName(slot);
 }
 
-void WallScenes::saveNamed(int slot, const QString &name)
+bool WallScenes::saveNamed(int slot, const QString &name)
 {
     if (slot >= 0 && slot < SceneNameCount)
         m_settings.storeSceneName(slot, name.isEmpty() ? defaultName(slot) : name);
-    saveScene(slot);
+    return saveScene(slot);
 }
 
-void WallScenes::saveScene(int slot)
+bool WallScenes::saveScene(int slot)
 {
     if (m_wall.device().deviceSceneCount != 0) {
         m_wall.send(MatrixCommands::sceneSave(slot));
-        return;
+        return true;
     }
     if (m_wall.screens().empty() || slot < 0 || slot >= SceneFile::SlotCount)
-        return;
+        return true;
     if (!m_store.save(slot, SceneFile::headerOf(m_wall.layout()), m_wall.screens())) {
         userNotifier().notify(Severity::Error, uiText("String_AppName"),
                               uiText("Info_ConfigFile_SaveFail"));
-        return;
+        return false;
     }
     userNotifier().notify(Severity::Information, wallCaption(),
                           uiText("NAMESPACE_TVWALL::Notification_SaveDone"));
+    return true;
 }
 
 bool WallScenes::loadScene(int slot)

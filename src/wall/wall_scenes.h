@@ -25,9 +25,12 @@ public:
     // The stored name of a slot when the settings were read at start-up, else "Scene n".
     QString nameForSlot(int slot) const;
     // The dialog's "Save ": stores the name (or "Scene n" for an empty one) and saves the scene.
-    void saveNamed(int slot, const QString &name);
+    // False when the scene file could not be written (the user was told).
+    bool saveNamed(int slot, const QString &name);
 
-    void saveScene(int slot);
+    // False when the scene file could not be written; true when it was, when the device was told
+    // to save, and for a slot or wall that leaves nothing to save.
+    bool saveScene(int slot);
     // True when a scene from the file replaced the wall, or the device was told to recall one.
     bool loadScene(int slot);
 
