@@ -21,7 +21,7 @@ struct AppPaths
     bool programFolderWritable = true;
     // The read-only files of an installed program (".../share/qelvo-pc-tool" beside its "bin"
     // folder); empty when the program runs from where it was built.
-    QString sharedFolder;
+    QString sharedFolder{};
 
     // The folder the program writes its "program folder" files to.
     QString programWriteFolder() const;
