@@ -13,6 +13,8 @@ int main(int argc, char *argv[])
     QApplication qtApplication(argc, argv);
 
     QApplication::setApplicationVersion(QStringLiteral(QELVO_VERSION));
+    // Lets the desktop match the window to the installed desktop entry and its icon.
+    QApplication::setDesktopFileName(QStringLiteral("com.ostrelkit.QelvoPcTool"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
