@@ -117,7 +117,8 @@ void TstChinesePages::everyPageShowsItsTextsWhole()
     Application application;
     QCOMPARE(bufferText(settings().CurrentLanguage), QStringLiteral("中文"));
     ApplicationOptions options;
-    options.commandLinePort = tty;
+    // The device node itself, as a user picks it, rather than the simulator's long link name.
+    options.commandLinePort = devsim.ptySlave();
     application.start(options);
     MainWindow &window = application.window();
     accessControl().grant();

@@ -26,7 +26,6 @@ struct Run
 Run run(const QString &program, const QStringList &arguments, int timeoutMs = 60000)
 {
     QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
     Run result;
     if (!process.waitForFinished(timeoutMs)) {
@@ -35,9 +34,11 @@ Run run(const QString &program, const QStringList &arguments, int timeoutMs = 60
         result.output = "did not finish: " + program.toUtf8();
         return result;
     }
-    result.output = process.readAll();
+    result.output = process.readAllStandardOutput();
     if (process.exitStatus() == QProcess::NormalExit)
         result.exitCode = process.exitCode();
+    if (result.exitCode != 0)
+        result.output += process.readAllStandardError();
     return result;
 }
 
