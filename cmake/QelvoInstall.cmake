@@ -32,7 +32,8 @@ set_target_properties(qelvo-write-default-language PROPERTIES RUNTIME_OUTPUT_DIR
 set(qelvo_english ${QELVO_STAGE_DIR}/Language-English.ini)
 add_custom_command(
   OUTPUT ${qelvo_english}
-  COMMAND qelvo-write-default-language ${qelvo_english}
+  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+          $<TARGET_FILE:qelvo-write-default-language> ${qelvo_english}
   DEPENDS qelvo-write-default-language
   COMMENT "Writing Language-English.ini from the built-in texts")
 
@@ -54,7 +55,9 @@ if(QELVO_HELP2MAN AND QELVO_GZIP AND NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
     add_custom_command(
       OUTPUT ${page}.gz
       COMMAND ${CMAKE_COMMAND} -E make_directory ${QELVO_STAGE_DIR}/man
-      COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ${QELVO_HELP2MAN} --no-info
+      # In a sanitizer build a leak report at exit must not fail the page.
+      COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
+              ${QELVO_HELP2MAN} --no-info
               --section=1 --name=${qelvo_man_summary_${program}}
               "--version-string=${PROJECT_VERSION}" "--source=Qelvo PC Tool ${PROJECT_VERSION}"
               --include=${QELVO_PACKAGING_DIR}/man/${program}.h2m --output=${page}
