@@ -8,6 +8,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev libgl-dev
   libbenchmark-dev
   xvfb xauth fonts-noto-cjk
+  # The installation and the Debian package: man pages, package checks, desktop entry and
+  # metainfo checks.
+  help2man dpkg-dev file lintian desktop-file-utils appstream
 )
 
 if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then

@@ -12,8 +12,16 @@ int main(int argc, char *argv[])
 {
     QApplication qtApplication(argc, argv);
 
+    QApplication::setApplicationVersion(QStringLiteral(QELVO_VERSION));
+    // Lets the desktop match the window to the installed desktop entry and its icon.
+    QApplication::setDesktopFileName(QStringLiteral("com.ostrelkit.QelvoPcTool"));
+
     QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Qelvo PC Tool " QELVO_VERSION ": controls a video matrix switcher, its "
+                       "HDBaseT extender pairs and its network module."));
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addOption({"port", "Serial port to connect to, e.g. /dev/ttyUSB0.", "NAME"});
     parser.addOption({"net",
                       "Connect over the network instead: udp:HOST:DEVICEPORT:PCPORT, "

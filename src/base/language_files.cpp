@@ -77,13 +77,8 @@ bool LanguageFiles::writeDefaultLanguage()
 
 QStringList LanguageFiles::listLanguages(int *currentIndex) const
 {
-    const AppPaths &paths = m_settings.paths();
-    QStringList folders{paths.programFolder};
-    if (paths.programWriteFolder() != paths.programFolder)
-        folders.append(paths.programWriteFolder());
-
     QStringList names;
-    for (const QString &folder : folders) {
+    for (const QString &folder : m_settings.paths().programReadFolders()) {
         const QStringList files =
             QDir(folder).entryList({Prefix + QStringLiteral("*ini")}, QDir::Files, QDir::Name);
         for (const QString &file : files) {

@@ -64,7 +64,22 @@ QString AppPaths::programFileForReading(const QString &fileName) const
     const QString shipped = QDir(programFolder).filePath(fileName);
     if (programFolderWritable || QFileInfo::exists(shipped))
         return shipped;
-    return programFileForWriting(fileName);
+    // What the user or the program wrote takes precedence over what was installed.
+    const QString written = programFileForWriting(fileName);
+    if (sharedFolder.isEmpty() || QFileInfo::exists(written))
+        return written;
+    const QString installed = QDir(sharedFolder).filePath(fileName);
+    return QFileInfo::exists(installed) ? installed : written;
+}
+
+QStringList AppPaths::programReadFolders() const
+{
+    QStringList folders{programFolder};
+    for (const QString &folder : {programWriteFolder(), sharedFolder}) {
+        if (!folder.isEmpty() && !folders.contains(folder))
+            folders.append(folder);
+    }
+    return folders;
 }
 
 QString AppPaths::programFileForWriting(const QString &fileName) const
@@ -86,7 +101,12 @@ AppPaths AppPaths::forRunningProgram()
 #ifdef Q_OS_WIN
     paths.programFolderWritable = true;
 #else
-    paths.programFolderWritable = QFileInfo(paths.programFolder).isWritable();
+    const QDir shared(QDir(paths.programFolder).filePath(QStringLiteral("../share/qelvo-pc-tool")));
+    if (shared.exists())
+        paths.sharedFolder = shared.canonicalPath();
+    // An installed program never writes beside its executable, not even when run as root.
+    paths.programFolderWritable =
+        paths.sharedFolder.isEmpty() && QFileInfo(paths.programFolder).isWritable();
 #endif
     return paths;
 }

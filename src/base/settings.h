@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -20,13 +21,19 @@ struct AppPaths
     // False for an installed program that cannot write next to its executable: the data folder
     // then takes the program folder's place for every file the program writes there.
     bool programFolderWritable = true;
+    // The read-only files of an installed program (".../share/qelvo-pc-tool" beside its "bin"
+    // folder); empty when the program runs from where it was built.
+    QString sharedFolder{};
 
     // The folder the program writes its "program folder" files to.
     QString programWriteFolder() const;
     // A file of the program folder for reading: the program folder's copy when it exists, else the
-    // copy in the write folder (which may not exist either).
+    // copy in the write folder, else the shared folder's copy; when none exists, the write
+    // folder's path.
     QString programFileForReading(const QString &fileName) const;
     QString programFileForWriting(const QString &fileName) const;
+    // Every folder that holds program-folder files, in the order they are read, without repeats.
+    QStringList programReadFolders() const;
 
     // The folders of the running program; creates the data folder when it is missing.
     static AppPaths forRunningProgram();

@@ -1,5 +1,6 @@
-// SIGTERM and SIGINT turned into an ordinary call on the thread of the application object, so a
-// program ends in order (links closed, files saved) as when the user closes it.
+// SIGTERM and SIGINT (on Windows the console's Ctrl+C and close events) turned into an ordinary
+// call on the thread of the application object, so a program ends in order (links closed, files
+// saved) as when the user closes it. Implemented with the other system calls in platform.cpp.
 #pragma once
 
 #include <QString>

@@ -3,6 +3,7 @@
 #include "base/account_digests.h"
 #include "base/config_file_messages.h"
 #include "base/language_files.h"
+#include "base/platform.h"
 #include "base/settings.h"
 #include "base/text_tables.h"
 #include "ctl/command_line.h"
@@ -14,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -51,7 +51,7 @@ void loadLanguage(Settings &settings)
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
-    std::signal(SIGPIPE, SIG_IGN);
+    Platform::ignoreBrokenPipe();
 
     CommandLine line = parseCommandLine(application.arguments().mid(1));
     if (line.version) {

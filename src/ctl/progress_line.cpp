@@ -1,8 +1,9 @@
 // The one-line progress display on standard error.
 #include "ctl/progress_line.h"
 
+#include "base/platform.h"
+
 #include <cstdio>
-#include <unistd.h>
 
 ProgressLine::ProgressLine(bool enabled) : m_enabled(enabled) {}
 
@@ -13,7 +14,7 @@ ProgressLine::~ProgressLine()
 
 bool ProgressLine::wanted(bool quiet)
 {
-    return !quiet && isatty(STDERR_FILENO);
+    return !quiet && Platform::standardErrorIsTerminal();
 }
 
 void ProgressLine::start(const QString &what)

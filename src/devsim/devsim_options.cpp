@@ -108,6 +108,7 @@ QList<QCommandLineOption> optionList()
         flag("console", "Take front-panel commands on standard input, one a line: "
                         "\"route IN OUT\" switches input IN to output OUT (counted from 1)."),
         flag("help", "Show this help."),
+        flag("version", "Show the version."),
     };
 }
 
@@ -138,6 +139,10 @@ bool parseDevsimOptions(const QStringList &arguments, DevsimOptions *options, QS
     DevsimOptions &o = *options;
     if (parser.isSet(QStringLiteral("help"))) {
         o.helpRequested = true;
+        return true;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        o.versionRequested = true;
         return true;
     }
 

@@ -35,6 +35,7 @@ struct DevsimOptions
     // Front-panel commands arrive on standard input.
     bool console = false;
     bool helpRequested = false;
+    bool versionRequested = false;
 };
 
 // Parses the arguments (without the program name). False with a message for anything unusable.

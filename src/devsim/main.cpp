@@ -61,6 +61,10 @@ int main(int argc, char *argv[])
                      qPrintable(devsimUsage()));
         return 2;
     }
+    if (options.versionRequested) {
+        std::printf("qelvo-devsim %s\n", QELVO_VERSION);
+        return 0;
+    }
     if (options.helpRequested) {
         std::printf("%s", qPrintable(devsimUsage()));
         return 0;

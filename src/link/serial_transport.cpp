@@ -1,6 +1,7 @@
 // The serial transport on QSerialPort.
 #include "link/serial_transport.h"
 
+#include "base/platform.h"
 #include "base/text_tables.h"
 
 namespace {
@@ -24,9 +25,13 @@ SerialTransport::~SerialTransport()
 QString SerialTransport::openFailureText(const QString &portName,
                                          QSerialPort::SerialPortError error)
 {
-    const char *key =
-        error == QSerialPort::PermissionError ? "Hint_COM_AccessDenied" : "Hint_NoCommPort";
-    return QStringLiteral("%1 %2").arg(portName, uiText(key));
+    if (error != QSerialPort::PermissionError)
+        return QStringLiteral("%1 %2").arg(portName, uiText("Hint_NoCommPort"));
+    QString text = QStringLiteral("%1 %2").arg(portName, uiText("Hint_COM_AccessDenied"));
+    const QString hint = Platform::serialAccessHint(portName);
+    if (!hint.isEmpty())
+        text += u' ' + hint;
+    return text;
 }
 
 bool SerialTransport::open(QString *errorText)

@@ -26,7 +26,7 @@ public:
     const QSerialPort &port() const { return m_port; }
 
     // The message for a port that could not be opened: "<port> not detected!" or
-    // "<port> Access denied!".
+    // "<port> Access denied!", followed by how to get access when the user lacks it.
     static QString openFailureText(const QString &portName, QSerialPort::SerialPortError error);
 
 private:

@@ -2,6 +2,7 @@
 #include "shell/caption_widget.h"
 
 #include "widgets/look.h"
+#include "widgets/painted_picture.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,67 +12,69 @@
 namespace {
 
 // The caption picture: a small crosspoint matrix, the program's emblem.
-QPixmap paintCaptionPicture()
+QPixmap paintCaptionPicture(qreal ratio)
 {
-    QPixmap pixmap(30, 30);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(255, 255, 255, 230), 1.2));
-    painter.setBrush(QColor(0, 84, 150));
-    painter.drawRoundedRect(QRectF(2.5, 2.5, 25, 25), 5, 5);
-    for (int row = 0; row < 3; ++row) {
-        for (int column = 0; column < 3; ++column) {
-            const bool lit = row == column || (row == 2 && column == 0);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(lit ? QColor(128, 255, 0) : QColor(255, 255, 255, 120));
-            painter.drawEllipse(QPointF(8.5 + column * 6.5, 8.5 + row * 6.5), 2.2, 2.2);
+    return paintedPicture({30, 30}, ratio, [](QPainter &painter) {
+        painter.setPen(QPen(QColor(255, 255, 255, 230), 1.2));
+        painter.setBrush(QColor(0, 84, 150));
+        painter.drawRoundedRect(QRectF(2.5, 2.5, 25, 25), 5, 5);
+        for (int row = 0; row < 3; ++row) {
+            for (int column = 0; column < 3; ++column) {
+                const bool lit = row == column || (row == 2 && column == 0);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(lit ? QColor(128, 255, 0) : QColor(255, 255, 255, 120));
+                painter.drawEllipse(QPointF(8.5 + column * 6.5, 8.5 + row * 6.5), 2.2, 2.2);
+            }
         }
-    }
-    return pixmap;
+    });
 }
 
-QPixmap paintCaptionButton(int button, bool hovered)
+QPixmap paintCaptionButton(int button, bool hovered, qreal ratio)
 {
-    QPixmap pixmap(CaptionWidget::ButtonWidth, CaptionWidget::ButtonHeight);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (hovered) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(button == CaptionWidget::CloseButton ? QColor(232, 17, 35)
-                                                              : QColor(255, 255, 255, 60));
-        painter.drawRoundedRect(
-            QRectF(0, 0, CaptionWidget::ButtonWidth, CaptionWidget::ButtonHeight), 3, 3);
-    }
-    const QPointF centre(CaptionWidget::ButtonWidth / 2.0, CaptionWidget::ButtonHeight / 2.0);
-    painter.setPen(QPen(Qt::white, 1.4, Qt::SolidLine, Qt::SquareCap));
-    painter.setBrush(Qt::NoBrush);
-    switch (button) {
-    case CaptionWidget::CloseButton:
-        painter.drawLine(centre + QPointF(-5, -5), centre + QPointF(5, 5));
-        painter.drawLine(centre + QPointF(-5, 5), centre + QPointF(5, -5));
-        break;
-    case CaptionWidget::MaximizeButton:
-        painter.drawRect(QRectF(centre.x() - 5, centre.y() - 5, 10, 10));
-        break;
-    default:
-        painter.drawLine(centre + QPointF(-5, 0.5), centre + QPointF(5, 0.5));
-        break;
-    }
-    return pixmap;
+    const QSize size(CaptionWidget::ButtonWidth, CaptionWidget::ButtonHeight);
+    return paintedPicture(size, ratio, [&](QPainter &painter) {
+        if (hovered) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(button == CaptionWidget::CloseButton ? QColor(232, 17, 35)
+                                                                  : QColor(255, 255, 255, 60));
+            painter.drawRoundedRect(QRectF(QPointF(0, 0), size), 3, 3);
+        }
+        const QPointF centre(size.width() / 2.0, size.height() / 2.0);
+        painter.setPen(QPen(Qt::white, 1.4, Qt::SolidLine, Qt::SquareCap));
+        painter.setBrush(Qt::NoBrush);
+        switch (button) {
+        case CaptionWidget::CloseButton:
+            painter.drawLine(centre + QPointF(-5, -5), centre + QPointF(5, 5));
+            painter.drawLine(centre + QPointF(-5, 5), centre + QPointF(5, -5));
+            break;
+        case CaptionWidget::MaximizeButton:
+            painter.drawRect(QRectF(centre.x() - 5, centre.y() - 5, 10, 10));
+            break;
+        default:
+            painter.drawLine(centre + QPointF(-5, 0.5), centre + QPointF(5, 0.5));
+            break;
+        }
+    });
 }
 
 } // namespace
 
-CaptionWidget::CaptionWidget(QWidget *parent) : QWidget(parent), m_picture(paintCaptionPicture())
+CaptionWidget::CaptionWidget(QWidget *parent) : QWidget(parent)
 {
     setFixedHeight(BandHeight);
     setMouseTracking(true);
     setFont(UiLook::captionFont());
+}
+
+void CaptionWidget::paintPictures(qreal ratio)
+{
+    if (!m_picture.isNull() && qFuzzyCompare(m_pictureRatio, ratio))
+        return;
+    m_pictureRatio = ratio;
+    m_picture = paintCaptionPicture(ratio);
     for (int button = 1; button <= 3; ++button) {
-        m_buttonPictures[size_t(button - 1)][0] = paintCaptionButton(button, false);
-        m_buttonPictures[size_t(button - 1)][1] = paintCaptionButton(button, true);
+        m_buttonPictures[size_t(button - 1)][0] = paintCaptionButton(button, false, ratio);
+        m_buttonPictures[size_t(button - 1)][1] = paintCaptionButton(button, true, ratio);
     }
 }
 
@@ -102,12 +105,16 @@ CaptionWidget::Button CaptionWidget::buttonAt(QPoint position) const
 void CaptionWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    // Painted here rather than once, since the window may have moved to a screen of another
+    // pixel ratio.
+    paintPictures(painter.device()->devicePixelRatioF());
     painter.fillRect(rect(), UiLook::CaptionBand);
-    const int pictureTop = (height() - m_picture.height()) / 2;
+    const QSize pictureSize = m_picture.deviceIndependentSize().toSize();
+    const int pictureTop = (height() - pictureSize.height()) / 2;
     painter.drawPixmap(4, pictureTop, m_picture);
     painter.setFont(font());
     painter.setPen(Qt::black);
-    const int textLeft = 4 + m_picture.width() + 8;
+    const int textLeft = 4 + pictureSize.width() + 8;
     const QRect textRect(textLeft, 0, qMax(0, buttonRect(MinimizeButton).left() - textLeft - 8),
                          height());
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,

@@ -4,7 +4,6 @@
 
 #include <QPixmap>
 #include <QWidget>
-
 #include <array>
 
 class CaptionWidget : public QWidget
@@ -41,9 +40,12 @@ protected:
 
 private:
     void setHovered(Button button);
+    // (Re)paints the caption picture and the button pictures for this device pixel ratio.
+    void paintPictures(qreal ratio);
 
     QString m_title;
     QPixmap m_picture;
+    qreal m_pictureRatio = 1.0;
     std::array<std::array<QPixmap, 2>, 3> m_buttonPictures; // [button - 1][hovered]
     Button m_hovered = NoButton;
 };

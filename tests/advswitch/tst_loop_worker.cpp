@@ -201,8 +201,9 @@ void TestLoopWorker::framesArriveInOrderAtThePeriod()
         QCOMPARE(frames.size(), expected.size());
     // The simulator's clock: never less than a period between the steps (give or take the
     // link's pacing), and typically one period; a busy machine may stretch a single gap.
+    // The first frame also waits for the port to open, so the gap after it may be short.
     QList<qint64> gaps;
-    for (qsizetype i = 1; i < received.size(); ++i) {
+    for (qsizetype i = 2; i < received.size(); ++i) {
         const qint64 gap = frames[i].timeMs - frames[i - 1].timeMs;
         QVERIFY2(gap >= loop.periodMs - 60,
                  qPrintable(QStringLiteral("gap %1 ms before frame %2").arg(gap).arg(i)));

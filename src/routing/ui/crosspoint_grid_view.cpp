@@ -142,11 +142,12 @@ void CrosspointGridView::nameEdited(bool isInput, int number, const QString &tex
 
 void CrosspointGridView::paintHeader(QPainter &painter, QRect rect, int number, bool lit)
 {
-    painter.drawPixmap(rect.topLeft(), RoutingPictures::headerBackground());
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    painter.drawPixmap(rect.topLeft(), RoutingPictures::headerBackground(ratio));
     painter.setPen(Qt::white);
     painter.drawText(rect.adjusted(18, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
                      QString::number(number + 1));
-    const QPixmap &lamp = RoutingPictures::lamp(lit);
+    const QPixmap &lamp = RoutingPictures::lamp(lit, ratio);
     painter.drawPixmap(rect.right() - RoutingPictures::LampSize,
                        rect.top() + (rect.height() - RoutingPictures::LampSize) / 2, lamp);
 }
@@ -154,6 +155,7 @@ void CrosspointGridView::paintHeader(QPainter &painter, QRect rect, int number, 
 void CrosspointGridView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    const qreal ratio = painter.device()->devicePixelRatioF();
     painter.setFont(font());
     const int outputs = visibleOutputs();
     const int inputs = visibleInputs();
@@ -176,7 +178,8 @@ void CrosspointGridView::paintEvent(QPaintEvent *)
     for (int r = 0; r < outputs; ++r) {
         for (int c = 0; c < inputs; ++c) {
             const QRect rect = crosspointRect(r, c);
-            painter.drawPixmap(rect.topLeft(), RoutingPictures::crosspoint(isCrosspointLit(r, c)));
+            painter.drawPixmap(rect.topLeft(),
+                               RoutingPictures::crosspoint(isCrosspointLit(r, c), ratio));
             if (m_hoverCell == QPoint(c, r)) {
                 painter.setPen(QPen(UiLook::HoverOrPartner, 2));
                 painter.setBrush(Qt::NoBrush);

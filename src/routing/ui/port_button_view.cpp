@@ -81,7 +81,8 @@ void PortButtonView::paintButton(QPainter &painter, int index)
     else if (port.targetChosen)
         background = UiLook::ChosenTarget;
     painter.fillRect(rect, background);
-    painter.drawPixmap(rect, RoutingPictures::portIcon(port.typeCode(), port.signalPresent));
+    painter.drawPixmap(rect, RoutingPictures::portIcon(port.typeCode(), port.signalPresent,
+                                                       painter.device()->devicePixelRatioF()));
 
     // The number sits on a dark band so that white stays readable on every background.
     const QRect band(rect.left() + 2, rect.bottom() - 16, rect.width() - 4, 15);

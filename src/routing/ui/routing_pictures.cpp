@@ -2,6 +2,7 @@
 #include "routing/ui/routing_pictures.h"
 
 #include "routing/port_button_layout.h"
+#include "widgets/painted_picture.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -15,13 +16,6 @@ namespace {
 
 constexpr std::array<const char *, 8> GroupLabels{"FIBER", "SDI", "HDBT", "CVBS",
                                                   "YPbPr", "VGA", "HDMI", "DVI"};
-
-QPixmap transparentPixmap(int width, int height)
-{
-    QPixmap pixmap(width, height);
-    pixmap.fill(Qt::transparent);
-    return pixmap;
-}
 
 // A connector face for one icon group, drawn into the upper part of the button.
 void paintConnector(QPainter &painter, int group, bool lit)
@@ -120,20 +114,88 @@ void paintConnector(QPainter &painter, int group, bool lit)
     }
 }
 
-QPixmap paintPortIcon(int group, bool lit)
+QPixmap paintPortIcon(int group, bool lit, qreal ratio)
 {
-    QPixmap pixmap = transparentPixmap(PortButtonWidth, PortButtonHeight);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    paintConnector(painter, group, lit);
-    QFont font;
-    font.setPixelSize(group == 4 || group == 0 ? 7 : 8);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(iconWordColour(lit));
-    painter.drawText(QRect(0, 29, PortButtonWidth, 11), Qt::AlignCenter,
-                     QString::fromLatin1(GroupLabels[size_t(group)]));
-    return pixmap;
+    return paintedPicture({PortButtonWidth, PortButtonHeight}, ratio, [&](QPainter &painter) {
+        paintConnector(painter, group, lit);
+        QFont font;
+        font.setPixelSize(group == 4 || group == 0 ? 7 : 8);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(iconWordColour(lit));
+        painter.drawText(QRect(0, 29, PortButtonWidth, 11), Qt::AlignCenter,
+                         QString::fromLatin1(GroupLabels[size_t(group)]));
+    });
+}
+
+void paintCrosspoint(QPainter &painter, bool on)
+{
+    QLinearGradient fill(0, 0, 0, CellHeight);
+    if (on) {
+        fill.setColorAt(0, QColor(120, 230, 90));
+        fill.setColorAt(1, QColor(40, 160, 40));
+        painter.setPen(QPen(QColor(30, 110, 30), 1));
+    } else {
+        fill.setColorAt(0, QColor(252, 252, 253));
+        fill.setColorAt(1, QColor(226, 229, 236));
+        painter.setPen(QPen(QColor(160, 166, 180), 1));
+    }
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(0.5, 0.5, CellWidth - 1, CellHeight - 1), 3, 3);
+    if (on) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QPointF(CellWidth / 2.0, CellHeight / 2.0), 4, 4);
+    }
+}
+
+void paintHeaderBackground(QPainter &painter)
+{
+    QLinearGradient fill(0, 0, 0, CellHeight);
+    fill.setColorAt(0, QColor(70, 130, 200));
+    fill.setColorAt(1, QColor(20, 80, 150));
+    painter.setPen(QPen(QColor(15, 60, 120), 1));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(0.5, 0.5, CellWidth - 1, CellHeight - 1), 3, 3);
+}
+
+void paintLamp(QPainter &painter, bool on)
+{
+    QRadialGradient glow(QPointF(6, 6), 8);
+    glow.setColorAt(0, on ? QColor(210, 255, 190) : QColor(200, 200, 200));
+    glow.setColorAt(1, on ? QColor(40, 200, 40) : QColor(90, 90, 96));
+    painter.setPen(QPen(QColor(30, 30, 40, 160), 1));
+    painter.setBrush(glow);
+    painter.drawEllipse(QRectF(1.5, 1.5, LampSize - 3, LampSize - 3));
+}
+
+// Every routing picture at one device pixel ratio.
+struct PictureSet
+{
+    std::array<std::array<QPixmap, 2>, 8> portIcons; // [group][lit]
+    std::array<QPixmap, 2> crosspoints;              // [lit]
+    QPixmap header;
+    std::array<QPixmap, 2> lamps; // [lit]
+};
+
+const PictureSet &pictures(qreal ratio)
+{
+    static PerRatioPictures<PictureSet> sets([](qreal r) {
+        PictureSet set;
+        for (int group = 0; group < 8; ++group) {
+            for (int lit = 0; lit < 2; ++lit)
+                set.portIcons[size_t(group)][size_t(lit)] = paintPortIcon(group, lit != 0, r);
+        }
+        for (int on = 0; on < 2; ++on) {
+            set.crosspoints[size_t(on)] = paintedPicture(
+                {CellWidth, CellHeight}, r, [on](QPainter &p) { paintCrosspoint(p, on != 0); });
+            set.lamps[size_t(on)] = paintedPicture({LampSize, LampSize}, r,
+                                                   [on](QPainter &p) { paintLamp(p, on != 0); });
+        }
+        set.header = paintedPicture({CellWidth, CellHeight}, r, paintHeaderBackground);
+        return set;
+    });
+    return sets.forRatio(ratio);
 }
 
 } // namespace
@@ -164,17 +226,9 @@ int iconGroup(int typeCode)
     }
 }
 
-const QPixmap &portIcon(int typeCode, bool lit)
+const QPixmap &portIcon(int typeCode, bool lit, qreal ratio)
 {
-    static const std::array<std::array<QPixmap, 2>, 8> icons = [] {
-        std::array<std::array<QPixmap, 2>, 8> all;
-        for (int group = 0; group < 8; ++group) {
-            all[size_t(group)][0] = paintPortIcon(group, false);
-            all[size_t(group)][1] = paintPortIcon(group, true);
-        }
-        return all;
-    }();
-    return icons[size_t(iconGroup(typeCode))][lit ? 1 : 0];
+    return pictures(ratio).portIcons[size_t(iconGroup(typeCode))][lit ? 1 : 0];
 }
 
 QColor iconWordColour(bool lit)
@@ -182,74 +236,19 @@ QColor iconWordColour(bool lit)
     return lit ? QColor(20, 40, 80) : QColor(60, 64, 72);
 }
 
-const QPixmap &crosspoint(bool lit)
+const QPixmap &crosspoint(bool lit, qreal ratio)
 {
-    static const std::array<QPixmap, 2> pictures = [] {
-        std::array<QPixmap, 2> both;
-        for (int on = 0; on < 2; ++on) {
-            QPixmap pixmap = transparentPixmap(CellWidth, CellHeight);
-            QPainter painter(&pixmap);
-            painter.setRenderHint(QPainter::Antialiasing);
-            QLinearGradient fill(0, 0, 0, CellHeight);
-            if (on) {
-                fill.setColorAt(0, QColor(120, 230, 90));
-                fill.setColorAt(1, QColor(40, 160, 40));
-                painter.setPen(QPen(QColor(30, 110, 30), 1));
-            } else {
-                fill.setColorAt(0, QColor(252, 252, 253));
-                fill.setColorAt(1, QColor(226, 229, 236));
-                painter.setPen(QPen(QColor(160, 166, 180), 1));
-            }
-            painter.setBrush(fill);
-            painter.drawRoundedRect(QRectF(0.5, 0.5, CellWidth - 1, CellHeight - 1), 3, 3);
-            if (on) {
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(Qt::white);
-                painter.drawEllipse(QPointF(CellWidth / 2.0, CellHeight / 2.0), 4, 4);
-            }
-            both[size_t(on)] = pixmap;
-        }
-        return both;
-    }();
-    return pictures[lit ? 1 : 0];
+    return pictures(ratio).crosspoints[lit ? 1 : 0];
 }
 
-const QPixmap &headerBackground()
+const QPixmap &headerBackground(qreal ratio)
 {
-    static const QPixmap picture = [] {
-        QPixmap pixmap = transparentPixmap(CellWidth, CellHeight);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QLinearGradient fill(0, 0, 0, CellHeight);
-        fill.setColorAt(0, QColor(70, 130, 200));
-        fill.setColorAt(1, QColor(20, 80, 150));
-        painter.setPen(QPen(QColor(15, 60, 120), 1));
-        painter.setBrush(fill);
-        painter.drawRoundedRect(QRectF(0.5, 0.5, CellWidth - 1, CellHeight - 1), 3, 3);
-        return pixmap;
-    }();
-    return picture;
+    return pictures(ratio).header;
 }
 
-const QPixmap &lamp(bool lit)
+const QPixmap &lamp(bool lit, qreal ratio)
 {
-    static const std::array<QPixmap, 2> pictures = [] {
-        std::array<QPixmap, 2> both;
-        for (int on = 0; on < 2; ++on) {
-            QPixmap pixmap = transparentPixmap(LampSize, LampSize);
-            QPainter painter(&pixmap);
-            painter.setRenderHint(QPainter::Antialiasing);
-            QRadialGradient glow(QPointF(6, 6), 8);
-            glow.setColorAt(0, on ? QColor(210, 255, 190) : QColor(200, 200, 200));
-            glow.setColorAt(1, on ? QColor(40, 200, 40) : QColor(90, 90, 96));
-            painter.setPen(QPen(QColor(30, 30, 40, 160), 1));
-            painter.setBrush(glow);
-            painter.drawEllipse(QRectF(1.5, 1.5, LampSize - 3, LampSize - 3));
-            both[size_t(on)] = pixmap;
-        }
-        return both;
-    }();
-    return pictures[lit ? 1 : 0];
+    return pictures(ratio).lamps[lit ? 1 : 0];
 }
 
 } // namespace RoutingPictures
