@@ -61,6 +61,10 @@ public:
     bool runUntilStopped(QString *error);
     void stop();
 
+    // Adds the answer owners a verb brings (fine-tune, switch loop, ...) to those of the
+    // connection; null members leave what is there.
+    void addTargets(const DispatchTargets &more);
+
     // Queues a request; false with a message when the link cannot take it.
     bool send(const MatrixRequest &request, QString *error);
 
@@ -101,6 +105,7 @@ private:
     ExtenderState m_extender;
     std::unique_ptr<PortNameStore> m_names;
     DeviceSession m_session;
+    DispatchTargets m_targets;
 
     bool m_opened = false;
     QString m_failure;     // ends the wait: link down or a timeout reported
