@@ -67,6 +67,9 @@ public:
 
     // Queues a request; false with a message when the link cannot take it.
     bool send(const MatrixRequest &request, QString *error);
+    // Why a request could not be queued (a model's own send failed): the link's message, or
+    // that the device is not connected.
+    QString sendFailureText();
 
     // Writes config.ini (port names) unless the start-up read of it failed: a file the program
     // could not read is never replaced. False with the message.

@@ -110,15 +110,6 @@ QString refusal(const QByteArray &frame, const QSet<uint8_t> &codes)
         .arg(uint8_t(payload[2]));
 }
 
-// A model could not queue its request: the connection's message for that (the link's own, or
-// that the device is not connected). An empty request is never queued, so it fetches just that.
-QString sendFailure(CtlDevice &device)
-{
-    QString error;
-    device.send({}, &error);
-    return error;
-}
-
 // The pages' two models on the one connection. They live as long as the connection, since the
 // dispatch hands answers to the fine-tune model until the link is down.
 struct SignalModels
@@ -404,11 +395,11 @@ int runSignalType(VerbContext &context)
                                                      : model.chooseOutputType(choice->port, entry);
     QString error;
     if (outcome != SignalSettingsModel::Outcome::Sent)
-        return context.deviceError(sendFailure(*device));
+        return context.deviceError(device->sendFailureText());
     // An output's type is not read back by the change itself (only its format, or nothing for
     // an HDCP setting), so the row is read as "Read" would.
     if (!choice->input && !readPort(model, *choice))
-        return context.deviceError(sendFailure(*device));
+        return context.deviceError(device->sendFailureText());
     watch.restart();
     const bool answered = watch.wait([&] { return watch.portChanged(*choice); }, &error);
     return reportChange(context, watch, model, *choice, answered, error, QStringLiteral("type"),
@@ -453,7 +444,7 @@ int runSignalFormat(VerbContext &context)
     QString error;
     // The device does not report a format set; the row's read shows what it took.
     if (outcome != SignalSettingsModel::Outcome::Sent || !readPort(model, *choice))
-        return context.deviceError(sendFailure(*device));
+        return context.deviceError(device->sendFailureText());
     watch.restart();
     const bool answered = watch.wait([&] { return watch.portChanged(*choice); }, &error);
     return reportChange(context, watch, model, *choice, answered, error, QStringLiteral("format"),
@@ -483,7 +474,7 @@ int runSignalAudio(VerbContext &context)
     QString error;
     if (model.chooseInputAudio(choice.port, entry) != SignalSettingsModel::Outcome::Sent ||
         !model.readInputAudio(choice.port))
-        return context.deviceError(sendFailure(*device));
+        return context.deviceError(device->sendFailureText());
     watch.restart();
     const bool answered = watch.wait([&] { return watch.portChanged(choice); }, &error);
     return reportChange(context, watch, model, choice, answered, error, QStringLiteral("audio"),
@@ -522,7 +513,7 @@ int runSignalAll(VerbContext &context)
     const PortSide portSide = input ? PortSide::Input : PortSide::Output;
     QString error;
     if (!(vga ? model.setAllToVga(portSide) : model.setAllToDvi(portSide)))
-        return context.deviceError(sendFailure(*device));
+        return context.deviceError(device->sendFailureText());
     watch.restart();
     const auto allKnown = [&] {
         for (int port = 0; port < count; ++port) {
@@ -622,7 +613,7 @@ int runPicture(VerbContext &context)
     const bool sent = (!value || model.pictureReleased(item, *value)) &&
                       model.pictureRead(FineTuneModel::PictureGroup::Basic);
     if (!sent)
-        return context.deviceError(sendFailure(*device));
+        return context.deviceError(device->sendFailureText());
     // The set shows its value at once; only the read answers count.
     if (value)
         model.choosePicturePort(choice->port);
@@ -734,7 +725,7 @@ int runPosition(VerbContext &context)
     for (int index = 0; sent && index < FineTuneModel::PositionItems; ++index)
         sent = model.positionReadItem(index);
     if (!sent)
-        return context.deviceError(sendFailure(*device));
+        return context.deviceError(device->sendFailureText());
     model.resetPositionControls();
     watch.restart();
     // The device's answers land on the first group's sliders, for VGA inputs too.
