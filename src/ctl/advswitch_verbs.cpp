@@ -8,6 +8,7 @@
 #include "ctl/port_reports.h"
 #include "ctl/verb_context.h"
 #include "device/device_state.h"
+#include "link/writer_machine.h"
 #include "routing/routing_model.h"
 
 #include <QElapsedTimer>
@@ -165,6 +166,10 @@ int runLoop(VerbContext &context)
                   .arg(settings.periodMs)
                   .arg(mode, settings.oneLoop ? QStringLiteral("one loop")
                                               : QStringLiteral("Ctrl+C ends")));
+    // The writer still pauses behind the connect's last request; starting after that pause
+    // keeps the first step as long on the wire as every other.
+    if (!device->waitFor(WriterMachine::PauseMs, &error))
+        return context.deviceError(error);
     clock.start();
     // A worker that cannot start has told why.
     if (!loop.start(settings, device->device().largeMatrix))
