@@ -224,8 +224,17 @@ int readAndShow(VerbContext &context, CtlDevice &device, LcmDisplay &display, bo
             QStringLiteral("the display reports its %1 text")
                 .arg(content->isDefault ? QStringLiteral("default") : QStringLiteral("custom")),
             document, text);
+    // The padding blanks are the display's own; a device may answer without them.
+    const auto sameLine = [](QString sent, QString shown) {
+        while (sent.endsWith(QLatin1Char(' ')))
+            sent.chop(1);
+        while (shown.endsWith(QLatin1Char(' ')))
+            shown.chop(1);
+        return sent == shown;
+    };
     if (wanted && !wanted->isDefault &&
-        (wanted->firstLine != content->firstLine || wanted->secondLine != content->secondLine))
+        (!sameLine(wanted->firstLine, content->firstLine) ||
+         !sameLine(wanted->secondLine, content->secondLine)))
         return context.deviceError(QStringLiteral("the display shows other lines than were sent"),
                                    document, text);
     return context.done(document, text);
