@@ -6,6 +6,7 @@
 #include "device/connect_flow.h"
 #include "device/device_state.h"
 #include "device/response_dispatch.h"
+#include "fuzz_doubles.h"
 #include "link/request_sender.h"
 
 #include <QByteArrayView>
@@ -14,7 +15,7 @@
 
 namespace {
 
-class DiscardingSender final : public RequestSender
+class SwitchableSender final : public RequestSender
 {
 public:
     bool sendThreadSafe(const QByteArray &, const ReplyExpectation *, int, int) override
@@ -22,13 +23,6 @@ public:
         return accept;
     }
     bool accept = true;
-};
-
-class SilentNotifier final : public UserNotifier
-{
-public:
-    void notify(Severity, const QString &, const QString &) override {}
-    bool ask(const QString &, const QString &) override { return false; }
 };
 
 class NoTimers final : public TimerDriver
@@ -46,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     setUserNotifier(&notifier);
 
     DeviceState device;
-    DiscardingSender sender;
+    SwitchableSender sender;
     NoTimers timers;
     ConnectFlow flow(device, sender, timers, nullptr);
     BoardStates boards(device, sender);

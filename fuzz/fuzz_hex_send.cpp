@@ -2,6 +2,7 @@
 // per line at most, and sending them queues exactly those messages.
 #include "base/user_notifier.h"
 #include "debug/hex_send.h"
+#include "fuzz_doubles.h"
 #include "link/request_sender.h"
 
 #include <cstdint>
@@ -24,13 +25,6 @@ public:
 };
 
 // The refusal of a long line is expected here; it need not be printed for every input.
-class SilentNotifier final : public UserNotifier
-{
-public:
-    void notify(Severity, const QString &, const QString &) override {}
-    bool ask(const QString &, const QString &) override { return false; }
-};
-
 void check(const QString &text)
 {
     const HexSend::ParsedText parsed = HexSend::parse(text);

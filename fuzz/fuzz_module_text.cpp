@@ -3,6 +3,7 @@
 // the matrix. The line must stay one printable ASCII line ended by CR.
 #include "base/user_notifier.h"
 #include "device/device_state.h"
+#include "fuzz_doubles.h"
 #include "link/control_frame.h"
 #include "link/module_config.h"
 #include "link/request_sender.h"
@@ -35,13 +36,6 @@ public:
     }
     bool sendSearch(const QByteArray &, const ReplyExpectation &) override { return true; }
     void clearSearchQueue() override {}
-};
-
-class SilentNotifier final : public UserNotifier
-{
-public:
-    void notify(Severity, const QString &, const QString &) override {}
-    bool ask(const QString &, const QString &) override { return false; }
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "base/user_notifier.h"
 #include "device/board_states.h"
 #include "device/device_state.h"
+#include "fuzz_doubles.h"
 #include "link/control_frame.h"
 #include "link/request_sender.h"
 #include "osd/osd_model.h"
@@ -12,13 +13,6 @@
 #include <cstdlib>
 
 namespace {
-
-class Silent final : public UserNotifier
-{
-public:
-    void notify(Severity, const QString &, const QString &) override {}
-    bool ask(const QString &, const QString &) override { return false; }
-};
 
 // Checks each frame as the device would before taking it.
 class CheckingSender final : public RequestSender
@@ -68,7 +62,7 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static Silent silent;
+    static SilentNotifier silent;
     setUserNotifier(&silent);
     CheckingSender sender;
     DeviceState device;

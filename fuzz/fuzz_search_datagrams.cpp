@@ -4,6 +4,7 @@
 // so configuration answers reach the record too.
 #include "base/user_notifier.h"
 #include "device/device_state.h"
+#include "fuzz_doubles.h"
 #include "link/request_sender.h"
 #include "netmodule/module_session.h"
 #include "netmodule/search_sender.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-class DiscardingSender final : public RequestSender, public SearchSender
+class DiscardingSearchSender final : public RequestSender, public SearchSender
 {
 public:
     bool sendThreadSafe(const QByteArray &, const ReplyExpectation *, int, int) override
@@ -23,13 +24,6 @@ public:
     }
     bool sendSearch(const QByteArray &, const ReplyExpectation &) override { return true; }
     void clearSearchQueue() override {}
-};
-
-class SilentNotifier final : public UserNotifier
-{
-public:
-    void notify(Severity, const QString &, const QString &) override {}
-    bool ask(const QString &, const QString &) override { return false; }
 };
 
 QByteArray knownModule()
@@ -53,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static SilentNotifier notifier;
     setUserNotifier(&notifier);
-    DiscardingSender sender;
+    DiscardingSearchSender sender;
     DeviceState device;
     ModuleSession session(sender, sender, device);
     session.setDefaults({QStringLiteral("quvel"), QStringLiteral("quvel")});

@@ -4,6 +4,7 @@
 #include "base/user_notifier.h"
 #include "device/board_states.h"
 #include "device/device_state.h"
+#include "fuzz_doubles.h"
 #include "link/request_sender.h"
 #include "routing/routing_model.h"
 #include "wall/wall_model.h"
@@ -16,22 +17,6 @@
 
 namespace {
 
-class DiscardingSender final : public RequestSender
-{
-public:
-    bool sendThreadSafe(const QByteArray &, const ReplyExpectation *, int, int) override
-    {
-        return true;
-    }
-};
-
-class SilentNotifier final : public UserNotifier
-{
-public:
-    void notify(Severity, const QString &, const QString &) override {}
-    bool ask(const QString &, const QString &) override { return true; }
-};
-
 class StoppedClock final : public StepClock
 {
 public:
@@ -43,7 +28,7 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static SilentNotifier notifier;
+    static SilentNotifier notifier(true);
     setUserNotifier(&notifier);
 
     size_t position = 0;

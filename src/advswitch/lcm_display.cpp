@@ -39,7 +39,7 @@ bool LcmDisplay::setDefault()
 bool LcmDisplay::setCustom(const QString &firstLine, const QString &secondLine)
 {
     return sendRequest(m_sender,
-                       MatrixCommands::switchLoopNamesWrite(false, padLine(firstLine).toLatin1(),
+                       MatrixCommands::switchLoopNamesWrite(padLine(firstLine).toLatin1(),
                                                             padLine(secondLine).toLatin1()));
 }
 

@@ -122,9 +122,8 @@ void Application::start(const ApplicationOptions &options)
                              [this](QWidget *parent) { return new OsdPage(m_osd, parent); });
     // The signal page's upgrade button starts the extender upgrade hand-over; its three OSD
     // buttons are the OSD page's own commands.
-    m_signal.setUpgradeOperation([this] {
-        UpgradePrompt::run(m_window.get(), uiText("String_SettingSignal"), m_upgrade);
-    });
+    m_signal.setUpgradeOperation(
+        [this] { UpgradePrompt::run(m_window.get(), uiText("String_SettingSignal"), m_upgrade); });
     m_signal.setOsdOperation([this](SignalSettingsModel::OsdCommand command) {
         using Signal = SignalSettingsModel::OsdCommand;
         const int id = command == Signal::AllInputsOn    ? OsdCommand::AllInputsOn
@@ -234,6 +233,7 @@ void Application::wireDebugWindow()
     debug->setTrafficLog(&m_trafficLog);
     debug->setRequestSender(&m_session.link());
     debug->setPortCounts(m_session.device().g_iMatrix_M, m_session.device().g_iMatrix_N);
+    connect(m_wall.get(), &WallModel::debugLine, debug, &DebugWindow::appendToSendEdit);
 }
 
 void Application::saveOnClose()

@@ -244,9 +244,7 @@ LcmDisplay *lcmDisplay(CtlDevice &device)
 {
     // Owned by the connection: the dispatch hands it the read answer while the link is up.
     auto *display = new LcmDisplay(device.session().link(), &device);
-    DispatchTargets targets;
-    targets.advancedSwitch = display;
-    device.addTargets(targets);
+    device.changeTargets([display](DispatchTargets &targets) { targets.advancedSwitch = display; });
     return display;
 }
 

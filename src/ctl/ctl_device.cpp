@@ -125,11 +125,13 @@ bool CtlDevice::open(const ConnectOptions &options, const ReadNeeds &needs, QStr
     });
     m_names = std::make_unique<PortNameStore>(m_routing, m_settings);
     m_names->buildModel(device().g_iMatrix_M, device().g_iMatrix_N);
-    m_targets.routing = &m_routing;
-    m_targets.shell = this;
-    m_targets.signal = this;
-    m_targets.extender = &m_extender;
-    m_session.setTargets(m_targets);
+    DispatchTargets targets;
+    targets.routing = &m_routing;
+    targets.shell = this;
+    targets.signal = this;
+    targets.extender = &m_extender;
+    m_targets = targets;
+    m_session.setTargets(targets);
     m_session.start();
 
     // The main page's Connect: the chosen port must exist before the link opens it.
@@ -258,27 +260,6 @@ void CtlDevice::stop()
         m_wake();
 }
 
-void CtlDevice::addTargets(const DispatchTargets &more)
-{
-    auto take = [](auto *&target, auto *given) {
-        if (given)
-            target = given;
-    };
-    take(m_targets.routing, more.routing);
-    take(m_targets.shell, more.shell);
-    take(m_targets.signal, more.signal);
-    take(m_targets.fineTune, more.fineTune);
-    take(m_targets.osd, more.osd);
-    take(m_targets.wall, more.wall);
-    take(m_targets.scenes, more.scenes);
-    take(m_targets.edid, more.edid);
-    take(m_targets.extender, more.extender);
-    take(m_targets.upgrade, more.upgrade);
-    take(m_targets.network, more.network);
-    take(m_targets.advancedSwitch, more.advancedSwitch);
-    m_session.setTargets(m_targets);
-}
-
 bool CtlDevice::send(const MatrixRequest &request, QString *error)
 {
     if (sendRequest(m_session.link(), request))
@@ -293,6 +274,12 @@ QString CtlDevice::sendFailureText()
     return !m_failure.isEmpty()       ? m_failure
            : !m_lastMessage.isEmpty() ? m_lastMessage
                                       : uiText("NAMESPACE_MATRIX::Hint_DeviceNotConnected");
+}
+
+void CtlDevice::changeTargets(const std::function<void(DispatchTargets &)> &change)
+{
+    change(m_targets);
+    m_session.setTargets(m_targets);
 }
 
 bool CtlDevice::saveSettings(QString *error)

@@ -61,15 +61,15 @@ public:
     bool runUntilStopped(QString *error);
     void stop();
 
-    // Adds the answer owners a verb brings (fine-tune, switch loop, ...) to those of the
-    // connection; null members leave what is there.
-    void addTargets(const DispatchTargets &more);
-
     // Queues a request; false with a message when the link cannot take it.
     bool send(const MatrixRequest &request, QString *error);
     // Why a request could not be queued (a model's own send failed): the link's message, or
     // that the device is not connected.
     QString sendFailureText();
+
+    // Lets a verb hand answers to a model of its own (and take them back before the model goes):
+    // change changes the owners this device dispatches to.
+    void changeTargets(const std::function<void(DispatchTargets &)> &change);
 
     // Writes config.ini (port names) unless the start-up read of it failed: a file the program
     // could not read is never replaced. False with the message.

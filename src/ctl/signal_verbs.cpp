@@ -130,9 +130,8 @@ SignalModels signalModels(CtlDevice &device)
                      &SignalSettingsModel::boardChanged);
     models.fineTune =
         new FineTuneModel(device.device(), device.boards(), link, *models.settings, &link, &device);
-    DispatchTargets targets;
-    targets.fineTune = models.fineTune;
-    device.addTargets(targets);
+    device.changeTargets(
+        [&models](DispatchTargets &targets) { targets.fineTune = models.fineTune; });
     return models;
 }
 

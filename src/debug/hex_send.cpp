@@ -1,6 +1,7 @@
 // Parsing and sending the debug window's hex lines.
 #include "debug/hex_send.h"
 
+#include "base/hex_digits.h"
 #include "base/text_tables.h"
 #include "base/user_notifier.h"
 #include "link/request_sender.h"
@@ -8,22 +9,6 @@
 #include <QStringList>
 
 namespace HexSend {
-
-namespace {
-
-int digitValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return 0;
-}
-
-} // namespace
 
 ParsedText parse(QStringView text)
 {
@@ -56,7 +41,7 @@ ParsedText parse(QStringView text)
         afterCr = false;
         if (c == QLatin1Char(' '))
             continue;
-        const int value = digitValue(c);
+        const int value = hexDigitValue(c);
         if (pending < 0) {
             pending = value;
         } else {

@@ -58,6 +58,13 @@ const char *osdOperationKey(uint8_t failedCode)
 
 } // namespace
 
+QString osdFailureMessage(uint8_t failedCode)
+{
+    const char *key = osdOperationKey(failedCode);
+    return QStringLiteral("%1:%2 %3!")
+        .arg(uiText("String_OSD_CTRL"), key ? uiText(key) : QString(), uiText("String_Failed"));
+}
+
 ResponseDispatch::ResponseDispatch(DeviceState &device, BoardStates &boards, RequestSender &sender,
                                    ConnectFlow *connectFlow)
     : m_device(device), m_boards(boards), m_sender(sender), m_connectFlow(connectFlow)
@@ -382,10 +389,7 @@ void ResponseDispatch::onErrorAnswer(QByteArrayView payload)
     const uint8_t errorCode = at(payload, 2);
 
     if (failedCode >= 0x80 && failedCode <= 0x89) {
-        const char *key = osdOperationKey(failedCode);
-        showInformation(QStringLiteral("%1:%2 %3!")
-                            .arg(uiText("String_OSD_CTRL"), key ? uiText(key) : QString(),
-                                 uiText("String_Failed")));
+        showInformation(osdFailureMessage(failedCode));
     } else if (failedCode == 0xB3) {
         m_targets.fineTune->resetPositionControls();
         showInformation(QStringLiteral("%1\r\n%2")

@@ -6,12 +6,17 @@
 #include "device/dispatch_targets.h"
 
 #include <QByteArrayView>
+#include <QString>
 #include <cstdint>
 
 class BoardStates;
 class ConnectFlow;
 class DeviceState;
 class RequestSender;
+
+// What the user is told when the device refuses an OSD request 0x80..0x89:
+// "OSD CTRL:Display  failed!".
+QString osdFailureMessage(uint8_t failedCode);
 
 class ResponseDispatch
 {

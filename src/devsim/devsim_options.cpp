@@ -103,6 +103,7 @@ QList<QCommandLineOption> optionList()
         value("close-after", "Close the link after K requests.", "K"),
         value("edid-alter-byte", "Answer EDID reads with byte B (0-255) changed.", "B"),
         value("edid-silent-part", "Leave the EDID part lines of part P (1-16) unanswered.", "P"),
+        value("refuse-code", "Refuse every request with command code C (0-255).", "C"),
         value("log", "Write a JSON line per message to FILE.", "FILE"),
         flag("console", "Take front-panel commands on standard input, one a line: "
                         "\"route IN OUT\" switches input IN to output OUT (counted from 1)."),
@@ -159,6 +160,7 @@ bool parseDevsimOptions(const QStringList &arguments, DevsimOptions *options, QS
         {"close-after", 1, 1000000, &o.faults.closeAfter},
         {"edid-alter-byte", 0, 255, &o.faults.edidAlterByte},
         {"edid-silent-part", 1, 16, &o.faults.edidSilentPart},
+        {"refuse-code", 0, 255, &o.faults.refuseCode},
     };
     for (const IntOption &number : numbers) {
         const QString name = QString::fromLatin1(number.name);

@@ -15,6 +15,7 @@ struct FaultSettings
     int closeAfter = 0;       // close the link after this many requests (once)
     int edidAlterByte = -1;   // EDID part answers carry this byte (0-255) changed, so the sum fails
     int edidSilentPart = 0;   // leave the EDID part lines of this part (1-16) unanswered
+    int refuseCode = -1;      // refuse every request with this command code (0-255)
 };
 
 class FaultInjector

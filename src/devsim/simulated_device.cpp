@@ -1,6 +1,7 @@
 // Request handling shared by every link of the simulated device.
 #include "devsim/simulated_device.h"
 
+#include "devsim/device_errors.h"
 #include "devsim/json_traffic_log.h"
 #include "devsim/sim_link.h"
 
@@ -79,6 +80,10 @@ void DeviceSession::handle(const RequestParser::Item &item)
         lines = m_device->extender().answer(item.bytes);
         if (item.bytes == SimulatedDevice::ConnectProbe)
             frames = m_device->matrix().connectReports();
+    } else if (ControlFrame::command(item.bytes) == faults.settings().refuseCode) {
+        const QByteArrayView payload = ControlFrame::payload(item.bytes);
+        frames = {DeviceError::answer(payload.isEmpty() ? 0 : uint8_t(payload[0]),
+                                      ControlFrame::command(item.bytes), DeviceError::BadValue)};
     } else {
         frames = m_device->matrix().answer(item.bytes);
     }

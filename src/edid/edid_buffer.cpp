@@ -1,24 +1,9 @@
 // The EDID hex view text in both directions.
 #include "edid/edid_buffer.h"
 
+#include "base/hex_digits.h"
 #include "base/text_tables.h"
 #include "base/user_notifier.h"
-
-namespace {
-
-int digitValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return 0;
-}
-
-} // namespace
 
 QString Edid::caption()
 {
@@ -74,7 +59,7 @@ std::optional<EdidBuffer> parseEdidView(QStringView text)
         const int byte = digits / 2;
         if (byte >= Edid::Size)
             break;
-        const int value = digitValue(c);
+        const int value = hexDigitValue(c);
         buffer[size_t(byte)] = uint8_t(digits % 2 == 0 ? value << 4 : buffer[size_t(byte)] | value);
         ++digits;
     }

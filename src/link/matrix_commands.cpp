@@ -106,9 +106,9 @@ MatrixRequest keepAlive()
     return plain(0x12, bytes({0}), 2000);
 }
 
-MatrixRequest switchLoopNamesWrite(bool clearing, QByteArrayView first, QByteArrayView second)
+MatrixRequest switchLoopNamesWrite(QByteArrayView first, QByteArrayView second)
 {
-    QByteArray payload = bytes({0, clearing ? 0x41 : 0x01});
+    QByteArray payload = bytes({0, 0x01});
     payload += nameField(first);
     payload += nameField(second);
     return plain(0x44, payload, 2000);

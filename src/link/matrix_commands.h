@@ -46,8 +46,8 @@ MatrixRequest plain(uint8_t code, QByteArrayView payload, int timeoutMs);
 // (outputs 0 to 7).
 MatrixRequest singleSwitch(int input, int output, bool largeMatrix, int timeoutMs = 2000);
 MatrixRequest keepAlive(); // 0x12
-// 0x44: two names of up to 20 characters, padded with blanks.
-MatrixRequest switchLoopNamesWrite(bool clearing, QByteArrayView first, QByteArrayView second);
+// 0x44: the front-panel display's two user lines of up to 20 characters, padded with blanks.
+MatrixRequest switchLoopNamesWrite(QByteArrayView first, QByteArrayView second);
 MatrixRequest switchLoopNamesRead();
 // 0x44 back to the device's own text: 0x00, 0x41 and 42 zero bytes.
 MatrixRequest switchLoopNamesDefault();

@@ -805,6 +805,11 @@ bool OsdModel::writeDefaultGlyphsToAllPorts()
 {
     m_glyphs.restoreDefaults();
     emit glyphsChanged(-1);
+    return writeGlyphsToAllPorts();
+}
+
+bool OsdModel::writeGlyphsToAllPorts()
+{
     for (int glyph = 0; glyph < GlyphSet::Count; ++glyph) {
         const GlyphSet::Data &data = m_glyphs.data(glyph);
         const QByteArrayView bytes(reinterpret_cast<const char *>(data.data()), GlyphSet::Bytes);
@@ -812,6 +817,12 @@ bool OsdModel::writeDefaultGlyphsToAllPorts()
             return false;
     }
     return true;
+}
+
+void OsdModel::setGlyphs(const GlyphSet &glyphs)
+{
+    m_glyphs = glyphs;
+    emit glyphsChanged(-1);
 }
 
 bool OsdModel::readGlyphs()

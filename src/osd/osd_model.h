@@ -130,6 +130,10 @@ public:
     bool writeGlyphs();
     // "Write IC-All Ports": the built-in glyphs to every port.
     bool writeDefaultGlyphsToAllPorts();
+    // The glyphs as they are to every port.
+    bool writeGlyphsToAllPorts();
+    // A whole set at once, as a flash data file brings it; nothing is sent.
+    void setGlyphs(const GlyphSet &glyphs);
     bool readGlyphs();
     // Flash data files; both tell the user how it went. A file that cannot be opened for
     // reading is ignored without a message.

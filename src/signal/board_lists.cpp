@@ -32,36 +32,7 @@ namespace BoardLists {
 
 QString typeName(int code)
 {
-    switch (code) {
-    case 0:
-        return uiText("NAMESPACE_MATRIX::String_Fiber");
-    case 1:
-        return uiText("NAMESPACE_MATRIX::String_SDI");
-    case 2:
-        return uiText("NAMESPACE_MATRIX::String_HDBST");
-    case 3:
-        return uiText("NAMESPACE_MATRIX::String_DVI");
-    case 4:
-        return uiText("NAMESPACE_MATRIX::String_CVBS");
-    case 5:
-        return uiText("NAMESPACE_MATRIX::String_YPbPr");
-    case 6:
-        return uiText("NAMESPACE_MATRIX::String_VGA");
-    case 7:
-        return uiText("NAMESPACE_MATRIX::String_HDMI");
-    case 8:
-        return uiText("NAMESPACE_MATRIX::String_HDMI_Direct");
-    case 9:
-        return QStringLiteral("UHD-HDMI");
-    case 10:
-        return QStringLiteral("UHD-DVI");
-    case 11:
-        return QStringLiteral("UHD-HDMI-1.4");
-    case 12:
-        return QStringLiteral("UHD-HDMI-2.2");
-    default:
-        return {};
-    }
+    return BoardType::name(code);
 }
 
 QStringList multiFormatTypes(bool withHdmi)

@@ -50,6 +50,7 @@ private slots:
     void receiveLogFollowsTheTrafficLogWhileShown();
     void clearButtonsAndSend();
     void closingHidesAndTellsTheShell();
+    void stitchNotesAppendToTheSendEdit();
 };
 
 void TestDebugWindow::portListHasInputsFirstAndFollowsTheSize()
@@ -147,6 +148,24 @@ void TestDebugWindow::closingHidesAndTellsTheShell()
     QVERIFY(window.close() == false); // the close is refused; the window only hides
     QVERIFY(!window.isVisible());
     QCOMPARE(closed.size(), 1);
+}
+
+void TestDebugWindow::stitchNotesAppendToTheSendEdit()
+{
+    DebugWindow window;
+    window.sendEdit()->setPlainText(QStringLiteral("7b 7b"));
+    window.appendToSendEdit(
+        QStringLiteral("\r\n----------- Screen1-Output1-Input2 -----------\r\n"));
+    window.appendToSendEdit(QStringLiteral("----------- Screen2-Output2-Input2 -----------\r\n"));
+    const QString text = window.sendEdit()->toPlainText();
+    QVERIFY(text.startsWith(QStringLiteral("7b 7b")));
+    QVERIFY(text.contains(QStringLiteral("Screen1-Output1-Input2")));
+    QVERIFY(text.indexOf(QStringLiteral("Screen2")) > text.indexOf(QStringLiteral("Screen1")));
+
+    // A line that would pass the edit's limit empties the edit first.
+    window.sendEdit()->setPlainText(QString(TrafficLogModel::DefaultLimit - 10, u'0'));
+    window.appendToSendEdit(QStringLiteral("----------- Screen3-Output3-Input3 -----------\r\n"));
+    QVERIFY(window.sendEdit()->toPlainText().startsWith(QStringLiteral("-----------")));
 }
 
 QTEST_MAIN(TestDebugWindow)

@@ -168,13 +168,15 @@ void TestMatrixCommands::echoExpectation()
 
 void TestMatrixCommands::switchLoopNames()
 {
-    const MatrixRequest write = switchLoopNamesWrite(true, "Loop A", QByteArray(25, 'x'));
+    const MatrixRequest write = switchLoopNamesWrite("Loop A", QByteArray(25, 'x'));
     const QByteArrayView payload = ControlFrame::payload(write.frame);
     QCOMPARE(payload.size(), 44);
-    QCOMPARE(uint8_t(payload[1]), uint8_t(0x41));
+    QCOMPARE(uint8_t(payload[1]), uint8_t(0x01));
     QCOMPARE(payload.sliced(2, 21), QByteArray("Loop A              ") + '\0');
     QCOMPARE(payload.sliced(23, 21), QByteArray(20, 'x') + '\0');
     QCOMPARE(switchLoopNamesRead().frame, frame(0x44, "00810000"));
+    // Back to the device's own text: no names at all, not blanks.
+    QCOMPARE(switchLoopNamesDefault().frame, frame(0x44, ("0041" + QByteArray(84, '0')).constData()));
 }
 
 void TestMatrixCommands::typeSetReadBack()

@@ -188,6 +188,14 @@ void DebugWindow::fillPortList()
     m_ports->setCurrentIndex(m_ports->count() > 0 ? 0 : -1);
 }
 
+void DebugWindow::appendToSendEdit(const QString &line)
+{
+    if (m_send->document()->characterCount() + line.size() > TrafficLogModel::DefaultLimit)
+        m_send->clear();
+    m_send->moveCursor(QTextCursor::End);
+    m_send->insertPlainText(line);
+}
+
 void DebugWindow::retranslate()
 {
     setWindowTitle(uiText("String_Debug"));

@@ -34,6 +34,9 @@ public:
     void setPortCounts(int outputs, int inputs);
 
     void retranslate();
+    // Appends a line to the "Send(HEX)" edit (the wall's stitch notes), emptying it first when
+    // the line would not fit the edit's text limit, as the receive log does.
+    void appendToSendEdit(const QString &line);
     // Keeps the window at the owner's right edge, top-aligned, at its own size.
     void glueTo(const QRect &ownerFrame);
 

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QWheelEvent>
 #include <initializer_list>
+#include <span>
 
 namespace {
 
@@ -538,15 +539,18 @@ void SignalSettingsPage::rebuildOutputRow(int row)
 void SignalSettingsPage::emptyRow(PortSide side, int row)
 {
     const bool input = side == PortSide::Input;
-    for (int id : input ? std::initializer_list<int>{InputType, InputFormat, InputAudio}
-                        : std::initializer_list<int>{OutputType, OutputFormat}) {
+    // Named arrays: a list made inside the conditional would die before the loop reads it.
+    static constexpr int InputLists[] = {InputType, InputFormat, InputAudio};
+    static constexpr int OutputLists[] = {OutputType, OutputFormat};
+    static constexpr int InputTexts[] = {InputTiming, InputHdmi};
+    static constexpr int OutputTexts[] = {OutputHdmi, OutputFeed};
+    for (int id : input ? std::span<const int>(InputLists) : std::span<const int>(OutputLists)) {
         if (auto *box = controlAs<QComboBox>(id + row)) {
             const QSignalBlocker blocker(box);
             box->clear();
         }
     }
-    for (int id : input ? std::initializer_list<int>{InputTiming, InputHdmi}
-                        : std::initializer_list<int>{OutputHdmi, OutputFeed})
+    for (int id : input ? std::span<const int>(InputTexts) : std::span<const int>(OutputTexts))
         setText(id + row, QString());
 }
 

@@ -3,60 +3,27 @@
 
 #include "base/text_tables.h"
 #include "device/board_states.h"
+#include "signal/board_lists.h"
 #include "wall/wall_types.h"
 
 namespace WallTexts {
 
-namespace {
-
-const char *const TypeKeys[] = {
-    "NAMESPACE_MATRIX::String_Fiber",      "NAMESPACE_MATRIX::String_SDI",
-    "NAMESPACE_MATRIX::String_HDBST",      "NAMESPACE_MATRIX::String_DVI",
-    "NAMESPACE_MATRIX::String_CVBS",       "NAMESPACE_MATRIX::String_YPbPr",
-    "NAMESPACE_MATRIX::String_VGA",        "NAMESPACE_MATRIX::String_HDMI",
-    "NAMESPACE_MATRIX::String_HDMI_Direct"};
-
-const QStringList &uhdOutputListA()
-{
-    static const QStringList list = {"1280x720p50", "1280x720p60",  "1920x1080p50", "1920x1080p60",
-                                     "4K2Kp25",     "4K2Kp30",      "4K2Kp50",      "4K2Kp60",
-                                     "1024x768p60", "1280x768p60",  "1280x1024p60", "1360x768p60",
-                                     "1366x768p60", "1400x1050p60", "1600x1200p60", "1920x1200p60"};
-    return list;
-}
-
-const QStringList &uhdOutputListB()
-{
-    static const QStringList list = {"3840x2160@60", "3840x2160@50", "3840x2160@30", "3840x2160@25",
-                                     "1920x1200@60", "1920x1080@60", "1920x1080@50", "1600x1200@60",
-                                     "1400x1050@60", "1366x768@60",  "1360x768@60",  "1280x1024@60",
-                                     "1280x768@60",  "1280x720@60",  "1280x720@50",  "1024x768@60",
-                                     "Auto"};
-    return list;
-}
-
-} // namespace
-
 QStringList standardTypeNames()
 {
     QStringList names;
-    for (const char *key : TypeKeys)
-        names.append(uiText(key));
+    for (int type = BoardType::Fiber; type <= BoardType::HdmiDirect; ++type)
+        names.append(BoardType::name(type));
     return names;
 }
 
 QStringList uhdTypeNames()
 {
-    return {"UHD-HDMI", "UHD-DVI", "UHD-HDMI-1.4", "UHD-HDMI-2.2"};
+    return BoardLists::uhdTypes();
 }
 
 QString typeName(int type)
 {
-    if (type >= 0 && type <= BoardType::HdmiDirect)
-        return uiText(TypeKeys[type]);
-    if (BoardType::isUhd(type))
-        return uhdTypeNames().at(type - BoardType::UhdFirst);
-    return {};
+    return BoardType::name(type);
 }
 
 QStringList outputFormats(int type, bool altUhdFormats, const QString &timing)
@@ -66,18 +33,17 @@ QStringList outputFormats(int type, bool altUhdFormats, const QString &timing)
     case BoardType::HdmiDirect:
         return {timing};
     case BoardType::Sdi:
-        return {"1280x720p60", "1920x1080p30", "1920x1080p60"};
-    case 4:
-        return {uiText("NAMESPACE_MATRIX::String_NTSC"), uiText("NAMESPACE_MATRIX::String_PAL")};
-    case 5:
-        return {"1280x720p60", "1920x1080p60"};
+        return BoardLists::sdiOutputList();
+    case BoardType::Cvbs:
+        return BoardLists::cvbsOutputList();
+    case BoardType::YPbPr:
+        return BoardLists::ypbprOutputList();
     default:
         break;
     }
     if (BoardType::isUhd(type))
-        return altUhdFormats ? uhdOutputListB() : uhdOutputListA();
-    return {"1024x768p60",  "1280x720p60",  "1280x1024p60", "1360x768p60",
-            "1600x1200p60", "1680x1050p60", "1920x1080p30", "1920x1080p60"};
+        return BoardLists::uhdOutputList(altUhdFormats);
+    return BoardLists::outputList();
 }
 
 QList<QPair<QString, QString>> details(const WallScreen &screen, const BoardStates &boards,
