@@ -76,7 +76,7 @@ void CtlDevice::onMessage(Severity, const QString &text)
     if (isTimeoutText(text)) {
         if (m_failure.isEmpty())
             m_failure = text;
-    } else if (m_opened) {
+    } else if (m_opened && !(m_messageFilter && m_messageFilter(text))) {
         Output::note(text);
     }
     m_lastMessage = text;
@@ -130,9 +130,15 @@ bool CtlDevice::open(const ConnectOptions &options, const ReadNeeds &needs, QStr
     targets.shell = this;
     targets.signal = this;
     targets.extender = &m_extender;
+    if (needs.targets)
+        needs.targets(*this, targets);
     m_targets = targets;
     m_session.setTargets(targets);
     m_session.start();
+    if (!needs.connect) {
+        m_opened = true;
+        return true;
+    }
 
     // The main page's Connect: the chosen port must exist before the link opens it.
     DeviceLink &link = m_session.link();

@@ -28,11 +28,18 @@ struct ConnectOptions
 };
 
 // What a verb needs to have been read before it acts.
+class CtlDevice;
+
 struct ReadNeeds
 {
     bool matrix = true;        // device information, route table and every board state
     bool txSystemInfo = false; // the extender TX system information
     bool rxSystemInfo = false; // the extender RX system information
+    // False: the session is built and started but not connected (the module search goes over
+    // the search link, which needs no device).
+    bool connect = true;
+    // Adds the verb's own owners of answers before the session starts.
+    std::function<void(CtlDevice &, DispatchTargets &)> targets;
 };
 
 class CtlDevice final : public QObject, public ShellTarget, public SignalTarget
@@ -60,6 +67,13 @@ public:
     // Runs until stop() is called or the link goes down (watch).
     bool runUntilStopped(QString *error);
     void stop();
+
+    // A verb takes the messages of the core that it reports itself: true keeps a message off
+    // standard error. Timeouts still end the waits.
+    void setMessageFilter(std::function<bool(const QString &text)> filter)
+    {
+        m_messageFilter = std::move(filter);
+    }
 
     // Queues a request; false with a message when the link cannot take it.
     bool send(const MatrixRequest &request, QString *error);
@@ -120,4 +134,5 @@ private:
     quint64 m_readStart = 0;
     std::function<void()> m_wake; // re-checks the running loop
     bool m_stopRequested = false;
+    std::function<bool(const QString &)> m_messageFilter;
 };

@@ -26,6 +26,8 @@ public:
     QString value(const QString &option) const { return m_line.value(option); }
     Output &output() { return m_output; }
     Settings &settings() { return m_settings; }
+    // The progress line on standard error, for verbs with long transfers of their own.
+    ProgressLine &progress() { return m_progress; }
 
     // Connects to the device and reads what the verb needs. Null after the failure was printed;
     // the verb then returns ExitDevice.

@@ -9,6 +9,8 @@
 #include "extender/extender_state.h"
 #include "link/link_control.h"
 
+#include <optional>
+
 namespace {
 
 constexpr int LastPartOffset = (Edid::PartCount - 1) * Edid::PartSize;
@@ -108,24 +110,31 @@ void EdidTransfer::edidPart(int, bool readAnswer, int offset, QByteArrayView dat
         return;
     }
     const bool complete = m_receivedMask == AllParts;
+    // A written transfer counts as done only with its message, after the pause.
+    std::optional<bool> outcome;
     if (readAnswer) {
         // A valid two-block EDID sums to 0 over its 256 bytes.
         const bool good = complete && m_byteSum == 0;
         userNotifier().notify(Severity::Information, Edid::caption(),
                               uiText(good ? "Info_ReadEDID_Success" : "Info_ReadEDID_Failed"));
+        outcome = good;
     } else if (complete) {
         m_timers.start(WriteDoneTimer);
     } else {
         userNotifier().notify(Severity::Information, Edid::caption(),
                               uiText("Info_WriteEDID_Failed"));
+        outcome = false;
     }
     endTransfer();
+    if (outcome)
+        emit finished(*outcome);
 }
 
 void EdidTransfer::clearBusyFlags()
 {
     // The device refused the transfer and the queue behind it is gone: it is over.
     endTransfer();
+    emit finished(false);
 }
 
 void EdidTransfer::edidReadFailed(int port)
@@ -143,6 +152,7 @@ void EdidTransfer::onTimer(int id)
     if (id == WriteDoneTimer) {
         userNotifier().notify(Severity::Information, Edid::caption(),
                               uiText("Info_WriteEDID_Success"));
+        emit finished(true);
         return;
     }
     if (id != StallTimer)
@@ -156,6 +166,7 @@ void EdidTransfer::onTimer(int id)
     // A part went unanswered for good (the link has reported the timeout and dropped the rest),
     // or the queue was dropped: without this the transfer would hold the buttons forever.
     endTransfer();
+    emit finished(false);
 }
 
 void EdidTransfer::watchForStall()

@@ -64,6 +64,9 @@ public:
 
 signals:
     void progressChanged();
+    // The transfer is over: every part arrived and checked out (after "read EDID done!" or
+    // "write EDID done!"), or it failed, was refused by the device or stalled.
+    void finished(bool succeeded);
 
 private:
     void showProgress(int percent);

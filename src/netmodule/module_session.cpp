@@ -42,7 +42,9 @@ const char *operationKey(uint8_t operation)
     }
 }
 
-QString statusText(uint8_t operation, uint8_t status)
+} // namespace
+
+QString ModuleSession::statusText(uint8_t operation, uint8_t status)
 {
     const QString name = uiText(operationKey(operation));
     if (status == StatusSuccess)
@@ -51,6 +53,8 @@ QString statusText(uint8_t operation, uint8_t status)
         .arg(name, uiText("String_Failed"), uiText("String_Reason"),
              uiText(status == StatusBadCredentials ? "String_UserPasswd_Error" : "String_Other"));
 }
+
+namespace {
 
 void warn(const char *key)
 {

@@ -97,6 +97,9 @@ public:
     // cannot be filled; work modes 4 to 6 give none without a message. Thread-safe.
     std::optional<NetworkConnectionSettings> connectionSettings() const;
 
+    // The message of a status answer: "Save Config: success!", or the failure with its reason.
+    static QString statusText(uint8_t operation, uint8_t status);
+
 signals:
     // The page empties its value fields (all but user name and password).
     void fieldsCleared();

@@ -1,0 +1,327 @@
+// The EDID verbs of qelvo-ctl: the extender TX unit's EDID read into a .bin file and a .bin file
+// written to it, through the same transfer as the extender page's EDID buttons (sixteen parts,
+// each waiting for its own answer, and the byte-sum check of a read).
+#include "base/text_tables.h"
+#include "ctl/progress_line.h"
+#include "ctl/verb_context.h"
+#include "device/connect_flow.h"
+#include "edid/edid_buffer.h"
+#include "edid/edid_file.h"
+#include "edid/edid_requests.h"
+#include "extender/edid_transfer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <cstdio>
+
+namespace {
+
+constexpr char StdStream[] = "-";
+constexpr int SliceMs = 20;
+// Every part's tries, one after the other, and the transfer's stall check on top.
+constexpr qint64 LastResortMs =
+    qint64(Edid::PartCount) * EdidRequests::Tries * EdidRequests::TimeoutMs +
+    EdidTransfer::StallTimer;
+
+// The unit word in front of FILE: only the TX unit holds an EDID the transfer reaches.
+std::optional<QString> fileArgument(VerbContext &context, int *exitCode)
+{
+    if (context.arguments().size() == 1) {
+        // "edid read tx" names the unit and forgot the file.
+        if (context.argument(0) == QLatin1String("tx")) {
+            *exitCode = context.usageError(QStringLiteral("give the FILE after tx"));
+            return std::nullopt;
+        }
+        return context.argument(0);
+    }
+    const QString unit = context.argument(0);
+    if (unit == QLatin1String("tx"))
+        return context.argument(1);
+    if (VerbContext::portNumber(unit))
+        *exitCode = context.usageError(
+            QStringLiteral("the EDID transfer reaches the extender's TX unit only; say tx, not "
+                           "port %1")
+                .arg(unit));
+    else
+        *exitCode = context.usageError(QStringLiteral("say tx, not \"%1\"").arg(unit));
+    return std::nullopt;
+}
+
+// One EDID transfer on a connected device: the extender page's transfer object, its timers, and
+// what the verb reports when it ends.
+class TransferRun
+{
+public:
+    explicit TransferRun(VerbContext &context) : m_context(context) {}
+    ~TransferRun()
+    {
+        if (m_device)
+            m_device->setMessageFilter({});
+    }
+
+    // Connects and waits for the TX unit's system information, which tells whether the unit
+    // answering is a TX unit: an RX unit has no EDID to transfer. False after the failure was
+    // printed; the exit code is then in *exitCode.
+    bool connect(int *exitCode)
+    {
+        ReadNeeds needs;
+        needs.matrix = false;
+        needs.txSystemInfo = true;
+        needs.targets = [this](CtlDevice &device, DispatchTargets &targets) {
+            // Parented to the device, so that they outlive its session.
+            m_timers = new QtTimerDriver([this](int id) { m_transfer->onTimer(id); }, &device);
+            m_transfer = new EdidTransfer(device.extender(), device.session().link(), *m_timers,
+                                          &device.session().link(), &device);
+            targets.edid = m_transfer;
+        };
+        m_device = m_context.connect(needs);
+        if (!m_device) {
+            *exitCode = ExitDevice;
+            return false;
+        }
+        if (!m_device->extender().reportingUnitIsTx()) {
+            *exitCode = m_context.deviceError(
+                QStringLiteral("the extender unit that answered is an RX unit; the EDID transfer "
+                               "needs the TX unit"));
+            return false;
+        }
+        // The transfer's own messages ("read EDID fail!") are the verb's result, not notes.
+        m_device->setMessageFilter([this](const QString &text) {
+            m_message = text;
+            return true;
+        });
+        QObject::connect(m_transfer, &EdidTransfer::finished, m_device,
+                         [this](bool succeeded) { m_outcome = succeeded; });
+        QObject::connect(m_transfer, &EdidTransfer::progressChanged, m_device, [this] {
+            m_parts = qMax(m_parts, int(qPopulationCount(m_transfer->receivedMask())));
+            m_context.progress().update(m_parts, Edid::PartCount);
+        });
+        return true;
+    }
+
+    EdidTransfer &transfer() { return *m_transfer; }
+    CtlDevice &device() { return *m_device; }
+    int partsReceived() const { return m_parts; }
+
+    // Runs until the transfer is over. False with the message the desktop program shows: the
+    // transfer's own ("read EDID fail!", "Output 3 read EDID fail!") or the link's timeout.
+    bool wait(const QString &what, QString *error)
+    {
+        m_context.progress().start(what);
+        QString failure;
+        // Not a settling wait: a written EDID is done only after a pause with nothing on the
+        // line. A part that never answers ends it with the link's timeout, a transfer that
+        // stalls otherwise with its own finish; the limit is a last resort.
+        QElapsedTimer clock;
+        clock.start();
+        bool ended = true;
+        while (ended && !m_outcome && clock.elapsed() < LastResortMs)
+            ended = m_device->waitFor(SliceMs, &failure);
+        if (ended && !m_outcome) {
+            ended = false;
+            failure = uiText("Hint_DeviceResponseTimeout");
+        }
+        m_context.progress().clear();
+        // The transfer's message is posted just before it ends.
+        QCoreApplication::processEvents();
+        if (ended && *m_outcome)
+            return true;
+        *error = !ended ? failure : !m_message.isEmpty() ? m_message : uiText(m_failureKey);
+        return false;
+    }
+    void setFailureKey(const char *key) { m_failureKey = key; }
+
+    QString lastMessage() const { return m_message; }
+
+private:
+    VerbContext &m_context;
+    CtlDevice *m_device = nullptr;
+    QtTimerDriver *m_timers = nullptr;
+    EdidTransfer *m_transfer = nullptr;
+    std::optional<bool> m_outcome;
+    QString m_message;
+    const char *m_failureKey = "Info_ReadEDID_Failed";
+    int m_parts = 0;
+};
+
+QJsonArray viewLines(const EdidBuffer &buffer)
+{
+    QJsonArray lines;
+    for (int part = 0; part < Edid::PartCount; ++part)
+        lines.append(formatEdidLine(buffer.data() + part * Edid::PartSize));
+    return lines;
+}
+
+int byteSum(const EdidBuffer &buffer)
+{
+    uint8_t sum = 0;
+    for (const uint8_t byte : buffer)
+        sum = uint8_t(sum + byte);
+    return sum;
+}
+
+int runEdidRead(VerbContext &context)
+{
+    int exitCode = ExitUsage;
+    const std::optional<QString> chosen = fileArgument(context, &exitCode);
+    if (!chosen)
+        return exitCode;
+    const bool toStdout = *chosen == QLatin1String(StdStream);
+    // The name the Save button would use: ".bin" when the file name has no dot.
+    const QString path = toStdout ? *chosen : EdidFile::savePath(*chosen);
+    // Checked before the transfer, which takes a few seconds.
+    if (!toStdout) {
+        const QFileInfo target(path);
+        if (target.isDir() || !target.absoluteDir().exists())
+            return context.usageError(QStringLiteral("%1 %2 cannot be written")
+                                          .arg(uiText("Info_EDID_SaveFailed"), path));
+    }
+
+    TransferRun run(context);
+    if (!run.connect(&exitCode))
+        return exitCode;
+    QJsonObject document{{QStringLiteral("unit"), QStringLiteral("tx")},
+                         {QStringLiteral("file"), path}};
+    if (!run.transfer().startRead()) {
+        QCoreApplication::processEvents();
+        return context.deviceError(run.lastMessage().isEmpty()
+                                       ? uiText("NAMESPACE_MATRIX::Hint_DeviceNotConnected")
+                                       : run.lastMessage(),
+                                   document);
+    }
+    QString error;
+    const bool read = run.wait(QStringLiteral("reading the TX unit's EDID"), &error);
+    document.insert(QStringLiteral("partsReceived"), run.partsReceived());
+    // A failed read never replaces a file: what arrived may be a cut or altered EDID.
+    if (!read)
+        return context.deviceError(error, document);
+
+    const std::optional<EdidBuffer> buffer =
+        parseEdidView(run.device().extender().text(ExtenderState::EdidText));
+    if (!buffer)
+        return context.deviceError(uiText("Info_ReadEDID_Failed"), document);
+    if (toStdout) {
+        // The file itself is what the verb prints.
+        std::fwrite(buffer->data(), 1, buffer->size(), stdout);
+        std::fflush(stdout);
+        return ExitDone;
+    }
+    if (!EdidFile::write(path, *buffer))
+        return context.deviceError(
+            QStringLiteral("%1 %2").arg(uiText("Info_EDID_SaveFailed"), path), document);
+    document.insert(QStringLiteral("bytes"), Edid::Size);
+    document.insert(QStringLiteral("byteSum"), byteSum(*buffer));
+    document.insert(QStringLiteral("edid"), viewLines(*buffer));
+    return context.done(
+        document, formatEdidView(*buffer).replace(QLatin1String("\r\n"), QLatin1String("\n")) +
+                      QStringLiteral("\nread the TX unit's EDID into %1").arg(path));
+}
+
+// The bytes of FILE (or of standard input) as the Load button reads them: up to 256, zeros after
+// a shorter file. Nothing with the message for an unreadable or empty file.
+std::optional<EdidBuffer> readEdidSource(const QString &path, qint64 *size, QString *error)
+{
+    QFile file;
+    const bool fromStdin = path == QLatin1String(StdStream);
+    const bool opened = fromStdin ? file.open(stdin, QIODevice::ReadOnly)
+                                  : (file.setFileName(path),
+                                     !QFileInfo(path).isDir() && file.open(QIODevice::ReadOnly));
+    if (!opened) {
+        *error =
+            QStringLiteral("%1 %2: %3")
+                .arg(uiText("Info_EDID_OpenFailed"), path,
+                     QFileInfo(path).isDir() ? QStringLiteral("a folder") : file.errorString());
+        return std::nullopt;
+    }
+    // One byte more than an EDID tells a longer file apart.
+    const QByteArray bytes = file.read(Edid::Size + 1);
+    *size = fromStdin ? bytes.size() : qMax(file.size(), qint64(bytes.size()));
+    if (bytes.isEmpty()) {
+        // Sending 256 zero bytes would wipe the unit's EDID.
+        *error = QStringLiteral("%1: %2").arg(path, uiText("Info_EDID_ContentEmpty"));
+        return std::nullopt;
+    }
+    EdidBuffer buffer{};
+    std::copy_n(bytes.constData(), qMin(qsizetype(Edid::Size), bytes.size()),
+                reinterpret_cast<char *>(buffer.data()));
+    return buffer;
+}
+
+int runEdidWrite(VerbContext &context)
+{
+    int exitCode = ExitUsage;
+    const std::optional<QString> path = fileArgument(context, &exitCode);
+    if (!path)
+        return exitCode;
+    qint64 size = 0;
+    QString error;
+    const std::optional<EdidBuffer> buffer = readEdidSource(*path, &size, &error);
+    if (!buffer)
+        return context.usageError(error);
+    if (size > Edid::Size)
+        Output::note(QStringLiteral("%1 has more than %2 bytes; the first %2 are written")
+                         .arg(*path)
+                         .arg(Edid::Size));
+
+    TransferRun run(context);
+    if (!run.connect(&exitCode))
+        return exitCode;
+    run.setFailureKey("Info_WriteEDID_Failed");
+    // The transfer sends what the extender page's EDID text holds, as after "Load EDID File...".
+    run.device().extender().setText(ExtenderState::EdidText, formatEdidView(*buffer));
+    QJsonObject document{{QStringLiteral("unit"), QStringLiteral("tx")},
+                         {QStringLiteral("file"), *path},
+                         {QStringLiteral("bytes"), Edid::Size},
+                         {QStringLiteral("byteSum"), byteSum(*buffer)}};
+    if (!run.transfer().startWrite()) {
+        QCoreApplication::processEvents();
+        return context.deviceError(run.lastMessage().isEmpty()
+                                       ? uiText("NAMESPACE_MATRIX::Hint_DeviceNotConnected")
+                                       : run.lastMessage(),
+                                   document);
+    }
+    const bool written = run.wait(QStringLiteral("writing the TX unit's EDID"), &error);
+    document.insert(QStringLiteral("partsAcknowledged"), run.partsReceived());
+    if (!written)
+        return context.deviceError(error, document);
+    return context.done(document,
+                        QStringLiteral("wrote %1 to the TX unit's EDID (%2 parts acknowledged)")
+                            .arg(*path)
+                            .arg(run.partsReceived()));
+}
+
+const QString TransferHelp = QStringLiteral(
+    "The EDID goes to or from the extender's TX unit in 16 parts of 16 bytes; each part waits "
+    "2000 ms for its answer and is tried twice. FILE is a raw 256-byte .bin file; - stands for "
+    "standard %1.");
+
+const VerbRegistration registration{
+    {QStringLiteral("edid read"),
+     QStringLiteral("[tx] FILE"),
+     QStringLiteral("read the TX unit's EDID into a .bin file (FILE - : standard output)"),
+     TransferHelp.arg(QStringLiteral("output")) +
+         QStringLiteral(" A name without a dot gets \".bin\". The read counts only when all 16 "
+                        "parts arrived and the 256 bytes sum to 0 (a valid two-block EDID); "
+                        "otherwise the file is left as it was."),
+     1,
+     2,
+     {},
+     runEdidRead},
+    {QStringLiteral("edid write"),
+     QStringLiteral("[tx] FILE"),
+     QStringLiteral("write a .bin file to the TX unit's EDID (FILE - : standard input)"),
+     TransferHelp.arg(QStringLiteral("input")) +
+         QStringLiteral(" A shorter file is padded with zero bytes, a longer one is cut at 256 "
+                        "bytes; an empty file is refused. Done when the unit has echoed every "
+                        "part with the same bytes."),
+     1,
+     2,
+     {},
+     runEdidWrite},
+};
+
+} // namespace
