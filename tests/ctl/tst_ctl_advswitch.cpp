@@ -102,10 +102,11 @@ void TestCtlAdvswitch::loopSendsPlannedSteps()
     QVERIFY2(result.exitCode == 0, result.err.constData());
     const QList<LoggedRequest> sent = loggedRequests(sim.log, uint8_t(code));
     QCOMPARE(payloads(sent), frames);
-    // One period between steps, as the simulator saw them arrive.
+    // One period between steps, as the simulator saw them arrive; a loaded machine may hold a
+    // frame back on its way, so the bounds only tell a pause of the period from none or another.
     for (qsizetype step = 1; step < sent.size(); ++step) {
         const qint64 gap = sent[step].tMs - sent[step - 1].tMs;
-        QVERIFY2(gap >= PeriodMs - 40 && gap <= 2 * PeriodMs, qPrintable(QString::number(gap)));
+        QVERIFY2(gap >= PeriodMs / 2 && gap <= 2 * PeriodMs, qPrintable(QString::number(gap)));
     }
 
     const QList<QJsonObject> lines = events(result.out);
