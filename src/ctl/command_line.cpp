@@ -74,7 +74,11 @@ CommandLine parseCommandLine(const QStringList &arguments)
     bool optionsEnded = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &word = arguments[i];
-        if (optionsEnded || word == QLatin1String("-") || !word.startsWith(QLatin1Char('-'))) {
+        // "-1" is a number (a step down), not an option.
+        const bool negativeNumber =
+            word.size() > 1 && word.startsWith(QLatin1Char('-')) && word[1].isDigit();
+        if (optionsEnded || word == QLatin1String("-") || !word.startsWith(QLatin1Char('-')) ||
+            negativeNumber) {
             words.append(word);
             continue;
         }

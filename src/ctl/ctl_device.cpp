@@ -270,11 +270,16 @@ bool CtlDevice::send(const MatrixRequest &request, QString *error)
 {
     if (sendRequest(m_session.link(), request))
         return true;
-    QCoreApplication::processEvents();
-    *error = !m_failure.isEmpty()       ? m_failure
-             : !m_lastMessage.isEmpty() ? m_lastMessage
-                                        : uiText("NAMESPACE_MATRIX::Hint_DeviceNotConnected");
+    *error = sendFailureText();
     return false;
+}
+
+QString CtlDevice::sendFailureText()
+{
+    QCoreApplication::processEvents(); // the link's message is posted
+    return !m_failure.isEmpty()       ? m_failure
+           : !m_lastMessage.isEmpty() ? m_lastMessage
+                                      : uiText("NAMESPACE_MATRIX::Hint_DeviceNotConnected");
 }
 
 void CtlDevice::changeTargets(const std::function<void(DispatchTargets &)> &change)

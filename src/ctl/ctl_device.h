@@ -77,6 +77,9 @@ public:
 
     // Queues a request; false with a message when the link cannot take it.
     bool send(const MatrixRequest &request, QString *error);
+    // Why a request could not be queued (a model's own send failed): the link's message, or
+    // that the device is not connected.
+    QString sendFailureText();
 
     // Lets a verb hand answers to a model of its own (and take them back before the model goes):
     // change changes the owners this device dispatches to.

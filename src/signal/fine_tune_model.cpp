@@ -331,6 +331,13 @@ bool FineTuneModel::positionRead()
     return true;
 }
 
+bool FineTuneModel::positionReadItem(int index)
+{
+    if (index < 0 || index >= PositionItems || !switchEnabled() || !positionChoiceValid())
+        return false;
+    return sendPosition(ReadFlag | ValueFlag | index, 0);
+}
+
 bool FineTuneModel::positionAlternative()
 {
     if (!switchEnabled() || !positionChoiceValid())

@@ -113,6 +113,9 @@ public:
     bool pictureAlternative(PictureGroup group);
     bool temperatureAlternative();
     bool positionRead();
+    // Reads one position value (0 to 3) of the chosen port; the read buttons read only H start
+    // of an input.
+    bool positionReadItem(int index);
     bool positionAlternative();
     bool autoConfig();
     bool fineTuneSwitch(bool on);

@@ -343,6 +343,13 @@ bool SignalSettingsModel::readOutput(int output)
     return true;
 }
 
+bool SignalSettingsModel::readInputAudio(int input)
+{
+    if (input < 0 || input >= inputCount())
+        return false;
+    return sendRequest(m_sender, MatrixCommands::audioSelect(input, true, 0));
+}
+
 bool SignalSettingsModel::readAllInputs()
 {
     return m_boards.readAllInputs();

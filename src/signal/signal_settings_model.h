@@ -116,6 +116,9 @@ public:
     // "Read All" of a section; stops at the first request that cannot be sent.
     bool readAllInputs();
     bool readAllOutputs();
+    // Reads an input's audio selection back (the page reads it only after a UHD type answer on
+    // an enhanced device; the command line reads it after every change).
+    bool readInputAudio(int input);
     // "All DVI" and "All VGA" of a section, then its "Read All".
     bool setAllToDvi(PortSide side);
     bool setAllToVga(PortSide side);
