@@ -29,6 +29,7 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -230,8 +231,20 @@ void MainWindow::resizeProgrammatically(QSize size)
 {
     // A page taller than the screen scrolls inside a window that fits the screen.
     QSize fitting = size.expandedTo(QSize(MinimumWidth, MinimumHeight));
-    if (QScreen *screen = this->screen())
-        fitting = fitting.boundedTo(screen->availableGeometry().size());
+    if (QScreen *screen = this->screen()) {
+        const QSize available = screen->availableGeometry().size();
+        // The vertical scroll bar takes its width from the page, which would then scroll
+        // sideways too: the window grows until the page's narrowest width fits beside it.
+        if (fitting.height() > available.height()) {
+            const int room = fitting.width() - 2 * FramelessFrame::FrameWidth -
+                             style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+            const QWidget *page = m_pages[size_t(m_currentPage)];
+            const int needed = page ? page->minimumSizeHint().width() : 0;
+            if (needed > room)
+                fitting.rwidth() += needed - room;
+        }
+        fitting = fitting.boundedTo(available);
+    }
     m_frame->resizeProgrammatically(fitting);
 }
 
@@ -297,7 +310,16 @@ void MainWindow::tabChanged(int index)
 
 void MainWindow::keepPageHeight()
 {
-    // Below this height the main page scrolls instead of squeezing its routing views.
+    // Only the current page sets the least size of the stack (a stack otherwise takes the
+    // largest of all its pages), and below this height the main page scrolls instead of
+    // squeezing its routing views.
+    for (int i = 0; i < PageCount; ++i) {
+        if (QWidget *page = m_pages[size_t(i)]) {
+            const bool current = PageId(i) == m_currentPage;
+            page->setSizePolicy(current ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                                current ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+        }
+    }
     const bool main = m_currentPage == PageId::Main && mainPage();
     m_stack->setMinimumHeight(main ? mainPage()->neededHeight() : 0);
 }

@@ -384,8 +384,15 @@ void TestMainWindow::engineerViewTogglesFromTheDebugWindow()
 
 void TestMainWindow::windowFitsTheScreenAndThePageScrolls()
 {
-    // 32 x 16 asks for the tallest main page; on a short screen it must scroll, not overflow.
-    Fixture f(32, 16);
+    // 255 x 255 with the extender controls asks for the tallest main page; on a short screen it
+    // must scroll downwards only, not overflow.
+    Fixture f(255, 255);
+    ExtenderState extender;
+    f.window->setMainPageReady([&](DevicePage *page) {
+        page->setExtenderPanel(new ExtenderPanel(extender, f.sender, nullptr));
+    });
+    f.window->rebuildLayout();
+    f.window->relayoutMainWindow();
     const QRect available = f.window->screen()->availableGeometry();
     QVERIFY(f.window->height() <= available.height());
     QVERIFY(f.window->width() <= available.width());
