@@ -3,6 +3,7 @@
 #include "advswitch/ui/advanced_switch_page.h"
 #include "app/startup_notifier.h"
 #include "base/account_digests.h"
+#include "base/instance_lock.h"
 #include "base/settings.h"
 #include "base/text_tables.h"
 #include "debug/ui/debug_window.h"
@@ -58,6 +59,13 @@ Application::Application()
     m_languages = std::make_unique<LanguageFiles>(m_settings, TextTables::instance());
     m_languages->chooseAtStartup();
     QApplication::setApplicationName(uiText("String_AppName"));
+    // A second program on the same data folder would drop the first one's names at exit.
+    m_instanceLock = std::make_unique<InstanceLock>(m_settings.paths());
+    if (m_instanceLock->acquire() == InstanceLock::Result::HeldByOther) {
+        m_instanceLock->keepSettingsReadOnly(m_settings);
+        userNotifier().notify(Severity::Warning, uiText("String_AppName"),
+                              InstanceLock::readOnlyMessage());
+    }
 }
 
 Application::~Application()

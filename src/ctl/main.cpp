@@ -11,6 +11,7 @@
 #include "ctl/progress_line.h"
 #include "ctl/verb_context.h"
 #include "link/network_transport.h"
+#include "link/serial_ports.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -75,6 +76,8 @@ int main(int argc, char *argv[])
         return usage(line);
     }
     if (!line.net.isEmpty() && !parseNetOption(line.net, &line.error))
+        return usage(line);
+    if (!line.port.isEmpty() && !checkCommandLinePort(line.port, &line.error))
         return usage(line);
 
     // Persisted state as the desktop program reads it: default digests, config.ini twice, then

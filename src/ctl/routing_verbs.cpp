@@ -200,11 +200,8 @@ int runName(VerbContext &context)
                                       .arg(PortReports::sideWord(*isInput))
                                       .arg(*number));
     // Checked before the rename, so that nothing is half done when the file must stay alone.
-    if (device->settings().readFailed()) {
-        QString error;
-        device->saveSettings(&error);
+    if (QString error; !device->settingsWritable(&error))
         return context.deviceError(error);
-    }
     const int index = *isInput ? routing.inputIndex(*number - 1) : routing.outputIndex(*number - 1);
     routing.setName(index, toDefault ? routing.defaultLabel(index) : context.argument(2));
     QString error;
@@ -328,10 +325,8 @@ int runRoutesLoad(VerbContext &context)
     for (const auto &[index, name] : renames)
         namesChange = namesChange || routing.port(index).name != clampPortName(name);
     // Refused before anything is sent, so that a load is never half done.
-    if (namesChange && device->settings().readFailed()) {
-        device->saveSettings(&error);
+    if (namesChange && !device->settingsWritable(&error))
         return context.deviceError(error);
-    }
 
     ReportWatch watch(*device, RoutingModel::MultiRouteCommand);
     for (qsizetype first = 0; first < pairs.size(); first += PairsPerRequest) {
