@@ -1,0 +1,381 @@
+// Hostile files at start: the real program is started offscreen on each damaged, huge or odd
+// config.ini, language file, accounts.ini and data folder. It must start (or say why it cannot)
+// without hanging, show the message its files call for, and leave after its save at exit either
+// a sound config.ini or the old one with "Save config file fail!". A file the program cannot read
+// must not be lost. All cases run side by side, so the table costs one start-up.
+#include "base/ini_file.h"
+#include "base/settings.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+constexpr int StartWaitMs = 8000;
+constexpr int ExitWaitMs = 20000;
+
+const QByteArray ReadFail = "Read config file fail!";
+const QByteArray SaveFail = "Save config file fail!";
+
+// A config.ini as the program writes it, for a 4 x 4 matrix with names the user chose.
+QByteArray goodConfig()
+{
+    Settings settings;
+    settings.g_iMatrix_M = 4;
+    settings.g_iMatrix_N = 4;
+    settings.rebuildPortNameKeys();
+    setBufferText(settings.outputNames[0], u"Stage left");
+    setBufferText(settings.inputNames[1], u"Camera");
+    const IniSection *const sections[] = {&settings.section()};
+    return iniFileContent(sections);
+}
+
+QByteArray utf16(const QByteArray &utf8)
+{
+    const QString text = QString::fromUtf8(utf8.mid(3));
+    QByteArray bytes("\xFF\xFE", 2);
+    bytes.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    return bytes;
+}
+
+QByteArray randomBytes(qsizetype size, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &byte : bytes)
+        byte = char(random.bounded(256));
+    return bytes;
+}
+
+QByteArray withValue(const char *key, const char *value)
+{
+    QByteArray content = goodConfig();
+    const qsizetype at = content.indexOf(QByteArray(key) + '=');
+    const qsizetype end = content.indexOf('\r', at);
+    return content.replace(at, end - at, QByteArray(key) + '=' + value);
+}
+
+QByteArray languageChoice(const char *language)
+{
+    return goodConfig().replace("CurrentLanguage=", QByteArray("CurrentLanguage=") + language);
+}
+
+QByteArray manyKeys(int count)
+{
+    QByteArray content("\xEF\xBB\xBF[Matrix-Ctrl]\r\n");
+    for (int i = 0; i < count; ++i)
+        content += "String_Key" + QByteArray::number(i) + "=Text " + QByteArray::number(i) + "\r\n";
+    return content;
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+bool run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+enum class Place { Data, Program };
+
+struct HostileCase
+{
+    QString name;
+    Place place = Place::Data;
+    QString file = QStringLiteral("config.ini");
+    QByteArray content;
+    QByteArray message;          // what the program must say; empty: nothing in particular
+    bool keepOriginal = false;   // the bytes of the file must survive somewhere beside it
+    bool keepNames = false;      // the new config.ini still holds the user's names
+    bool readOnlyData = false;   // the data folder is a read-only file system
+    bool dataIsFile = false;     // the data folder's path is a regular file
+    bool waitsForSettingsMends = false;
+};
+
+QList<HostileCase> cases()
+{
+    const QByteArray good = goodConfig();
+    QList<HostileCase> table;
+    table.append({.name = "empty", .content = QByteArray()});
+    table.append({.name = "binary",
+                  .content = randomBytes(64 * 1024, 1),
+                  .keepOriginal = true,
+                  .waitsForSettingsMends = true});
+    table.append({.name = "50 MB",
+                  .content = good + QByteArray(50 * 1024 * 1024 / 16, 0).replace(
+                                        QByteArray(1, 0), QByteArray("; filler line\r\n\0", 16)),
+                  .keepNames = true});
+    table.append({.name = "one 1 MB line",
+                  .content = good + "Output2=" + QByteArray(1024 * 1024, 'a') + "\r\n",
+                  .keepNames = true});
+    table.append({.name = "without byte-order mark", .content = good.mid(3), .keepNames = true});
+    table.append({.name = "UTF-16",
+                  .content = utf16(good),
+                  .message = ReadFail,
+                  .keepOriginal = true,
+                  .waitsForSettingsMends = true});
+    table.append({.name = "g_iMatrix_M 0", .content = withValue("g_iMatrix_M", "0")});
+    table.append({.name = "g_iMatrix_M -1", .content = withValue("g_iMatrix_M", "-1")});
+    table.append({.name = "g_iMatrix_M 99999", .content = withValue("g_iMatrix_M", "99999")});
+    table.append({.name = "g_iMatrix_M text", .content = withValue("g_iMatrix_M", "four")});
+    table.append({.name = "duplicated sections", .content = good + "\r\n" + good.mid(3)});
+    table.append({.name = "huge language file",
+                  .place = Place::Program,
+                  .file = "Language-Huge.ini",
+                  .content = manyKeys(20) + QByteArray(30 * 1024 * 1024, 'x')});
+    table.append({.name = "binary language file",
+                  .place = Place::Program,
+                  .file = "Language-Binary.ini",
+                  .content = randomBytes(256 * 1024, 2)});
+    table.append({.name = "language file of 100000 keys",
+                  .place = Place::Program,
+                  .file = "Language-Many.ini",
+                  .content = manyKeys(100000)});
+    table.append({.name = "damaged accounts.ini",
+                  .place = Place::Program,
+                  .file = "accounts.ini",
+                  .content = randomBytes(4096, 3)});
+    table.append({.name = "read-only data folder",
+                  .content = good,
+                  .message = SaveFail,
+                  .keepOriginal = true,
+                  .readOnlyData = true});
+    table.append({.name = "data folder is a file", .dataIsFile = true});
+    return table;
+}
+
+// The language cases need config.ini to choose the language.
+QByteArray configFor(const HostileCase &hostile)
+{
+    if (hostile.file.startsWith("Language-"))
+        return languageChoice(hostile.file.mid(9).chopped(4).toLatin1().constData());
+    return goodConfig();
+}
+
+// One started program with its own folders.
+struct Started
+{
+    HostileCase hostile;
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<QProcess> process;
+    QString dataFolder;
+    QString programFolder;
+    QByteArray original; // the hostile config.ini as written
+    bool mounted = false;
+    QString skipped;
+    bool runningAfterStart = false;
+    bool endedInTime = false;
+    int exitCode = -1;
+    QByteArray output;
+};
+
+bool linkOrCopy(const QString &from, const QString &to)
+{
+    return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0 ||
+           QFile::copy(from, to);
+}
+
+void prepare(Started &started)
+{
+    const HostileCase &hostile = started.hostile;
+    started.dir = std::make_unique<QTemporaryDir>();
+    QTemporaryDir &dir = *started.dir;
+    started.programFolder = dir.filePath("program");
+    started.dataFolder = dir.filePath("data/ostrelkit");
+    QDir().mkpath(started.programFolder);
+    const QString bin = qEnvironmentVariable("QELVO_BIN_DIR");
+    linkOrCopy(bin + "/qelvo-pc-tool", started.programFolder + "/qelvo-pc-tool");
+    QFile::copy(bin + "/accounts.ini", started.programFolder + "/accounts.ini");
+
+    if (hostile.dataIsFile) {
+        writeFile(dir.filePath("data/ostrelkit"), "not a folder");
+    } else if (hostile.readOnlyData) {
+        QDir().mkpath(started.dataFolder);
+        if (!run("mount", {"-t", "tmpfs", "-o", "size=1m", "tmpfs", started.dataFolder})) {
+            started.skipped = "a tmpfs cannot be mounted here (needs root)";
+            return;
+        }
+        started.mounted = true;
+        writeFile(started.dataFolder + "/config.ini", hostile.content);
+        if (!run("mount", {"-o", "remount,ro", started.dataFolder})) {
+            started.skipped = "the tmpfs cannot be made read-only";
+            return;
+        }
+    } else if (hostile.place == Place::Data) {
+        writeFile(started.dataFolder + "/" + hostile.file, hostile.content);
+    } else {
+        writeFile(started.programFolder + "/" + hostile.file, hostile.content);
+        writeFile(started.dataFolder + "/config.ini", configFor(hostile));
+    }
+    started.original = contentOf(started.dataFolder + "/config.ini");
+
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!env.value("QT_QPA_PLATFORM").startsWith("offscreen"))
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", dir.path());
+    env.insert("XDG_DATA_HOME", dir.filePath("data"));
+    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    env.insert("XDG_RUNTIME_DIR", dir.path());
+    env.insert("LANG", "C.UTF-8");
+    process->setProcessEnvironment(env);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->start(started.programFolder + "/qelvo-pc-tool", {});
+    started.process = std::move(process);
+}
+
+// The file is what the program writes: UTF-8 with its mark, the section, a readable matrix size.
+QString unsoundReason(const QString &path)
+{
+    const QByteArray content = contentOf(path);
+    if (!content.startsWith("\xEF\xBB\xBF[USER-DATA]\r\n"))
+        return QStringLiteral("%1 does not start with the section: %2")
+            .arg(path, QString::fromLatin1(content.left(40).toHex(' ')));
+    Settings settings;
+    IniSection *const sections[] = {&settings.section()};
+    if (readIniData(content, sections) != IniReadResult::Read)
+        return path + " does not read to its end";
+    if (settings.g_iMatrix_M < 0 || settings.g_iMatrix_M > 255 || settings.g_iMatrix_N < 0 ||
+        settings.g_iMatrix_N > 255)
+        return QStringLiteral("%1 stores a matrix of %2 x %3")
+            .arg(path)
+            .arg(settings.g_iMatrix_M)
+            .arg(settings.g_iMatrix_N);
+    return {};
+}
+
+// The original bytes are still in some file of the folder: in place, or kept aside.
+bool keptSomewhere(const QString &folder, const QByteArray &original)
+{
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+        if (contentOf(QDir(folder).filePath(name)) == original)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class TestHostileStart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        for (const HostileCase &hostile : cases()) {
+            Started started;
+            started.hostile = hostile;
+            m_started.append(std::move(started));
+        }
+        for (Started &started : m_started)
+            prepare(started);
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < StartWaitMs)
+            QTest::qWait(200);
+        for (Started &started : m_started) {
+            if (!started.process)
+                continue;
+            started.runningAfterStart = started.process->state() == QProcess::Running;
+            if (started.runningAfterStart)
+                ::kill(pid_t(started.process->processId()), SIGTERM);
+        }
+        for (Started &started : m_started) {
+            if (!started.process)
+                continue;
+            started.endedInTime = started.process->waitForFinished(ExitWaitMs);
+            if (!started.endedInTime) {
+                started.process->kill();
+                started.process->waitForFinished(2000);
+            }
+            started.exitCode = started.process->exitCode();
+            started.output = started.process->readAll();
+        }
+    }
+
+    void cleanupTestCase()
+    {
+        for (Started &started : m_started) {
+            if (started.mounted)
+                run("umount", {started.dataFolder});
+        }
+    }
+
+    void startsSaysAndSaves_data()
+    {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < m_started.size(); ++i)
+            QTest::newRow(qPrintable(m_started[i].hostile.name)) << i;
+    }
+    void startsSaysAndSaves()
+    {
+        QFETCH(int, index);
+        const Started &started = m_started[index];
+        const HostileCase &hostile = started.hostile;
+        if (!started.skipped.isEmpty())
+            QSKIP(qPrintable(started.skipped));
+        const QByteArray output = started.output;
+        QVERIFY2(started.runningAfterStart || !output.trimmed().isEmpty(),
+                 "the program ended at start without saying why");
+        QVERIFY2(started.runningAfterStart, output.constData());
+        QVERIFY2(started.endedInTime, "the program hung instead of ending on SIGTERM");
+        QVERIFY2(started.process->exitStatus() == QProcess::NormalExit && started.exitCode == 0,
+                 output.constData());
+        if (!hostile.message.isEmpty())
+            QVERIFY2(output.contains(hostile.message), output.constData());
+
+        const QString dataCopy = started.dataFolder + "/config.ini";
+        if (hostile.readOnlyData) {
+            QVERIFY2(output.contains(SaveFail), output.constData());
+            QCOMPARE(contentOf(dataCopy), started.original);
+        } else if (hostile.dataIsFile) {
+            const QString reason = unsoundReason(started.programFolder + "/config.ini");
+            QVERIFY2(reason.isEmpty(), qPrintable(reason));
+        } else {
+            const QString reason = unsoundReason(dataCopy);
+            QVERIFY2(reason.isEmpty(), qPrintable(reason + "\n" + output));
+        }
+        if (hostile.keepNames) {
+            const QByteArray saved = contentOf(dataCopy);
+            QVERIFY2(saved.contains("Output1=Stage left") && saved.contains("Input2=Camera"),
+                     saved.left(400).constData());
+        }
+        if (hostile.keepOriginal) {
+            if (hostile.waitsForSettingsMends)
+                QEXPECT_FAIL("", "a damaged config.ini is kept aside once the settings mends land",
+                             Continue);
+            QVERIFY2(keptSomewhere(started.dataFolder, started.original),
+                     "the file the program could not read is lost");
+        }
+    }
+
+private:
+    QList<Started> m_started;
+};
+
+QTEST_MAIN(TestHostileStart)
+#include "tst_hostile_start.moc"
