@@ -263,7 +263,8 @@ int runRoutesSave(VerbContext &context)
     }
     // Written whole or not at all: an old snapshot survives a failed save.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
+        !file.commit())
         return context.deviceError(
             QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
     const QJsonObject document{{QStringLiteral("file"), path},

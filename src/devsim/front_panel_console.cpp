@@ -75,10 +75,10 @@ QString FrontPanelConsole::execute(const QByteArray &line)
     }
     if (words.size() == 1 && words[0] == "routes") {
         const MatrixModel &matrix = m_device->matrix();
-        QByteArray line("routes");
+        QByteArray report("routes");
         for (int output = 0; output < matrix.config().outputs; ++output)
-            line += ' ' + QByteArray::number(matrix.routedInput(output) + 1);
-        std::printf("%s\n", line.constData());
+            report += ' ' + QByteArray::number(matrix.routedInput(output) + 1);
+        std::printf("%s\n", report.constData());
         std::fflush(stdout);
         return {};
     }

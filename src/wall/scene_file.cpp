@@ -310,6 +310,7 @@ bool SceneStore::save(int slot, const SceneHeader &header,
     }
     content = SceneFile::withSlot(std::move(content), slot, header, screens);
     QSaveFile file(writePath());
+    // QSaveFile's commit does not see a final write that fails for want of space.
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() &&
-           file.commit();
+           file.flush() && file.commit();
 }

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -107,11 +108,11 @@ struct HostileCase
     Place place = Place::Data;
     QString file = QStringLiteral("config.ini");
     QByteArray content;
-    QByteArray message;          // what the program must say; empty: nothing in particular
-    bool keepOriginal = false;   // the bytes of the file must survive somewhere beside it
-    bool keepNames = false;      // the new config.ini still holds the user's names
-    bool readOnlyData = false;   // the data folder is a read-only file system
-    bool dataIsFile = false;     // the data folder's path is a regular file
+    QByteArray message;        // what the program must say; empty: nothing in particular
+    bool keepOriginal = false; // the bytes of the file must survive somewhere beside it
+    bool keepNames = false;    // the new config.ini still holds the user's names
+    bool readOnlyData = false; // the data folder is a read-only file system
+    bool dataIsFile = false;   // the data folder's path is a regular file
     bool waitsForSettingsMends = false;
 };
 
@@ -119,51 +120,45 @@ QList<HostileCase> cases()
 {
     const QByteArray good = goodConfig();
     QList<HostileCase> table;
-    table.append({.name = "empty", .content = QByteArray()});
-    table.append({.name = "binary",
-                  .content = randomBytes(64 * 1024, 1),
-                  .keepOriginal = true,
-                  .waitsForSettingsMends = true});
-    table.append({.name = "50 MB",
-                  .content = good + QByteArray(50 * 1024 * 1024 / 16, 0).replace(
-                                        QByteArray(1, 0), QByteArray("; filler line\r\n\0", 16)),
-                  .keepNames = true});
-    table.append({.name = "one 1 MB line",
-                  .content = good + "Output2=" + QByteArray(1024 * 1024, 'a') + "\r\n",
-                  .keepNames = true});
-    table.append({.name = "without byte-order mark", .content = good.mid(3), .keepNames = true});
-    table.append({.name = "UTF-16",
-                  .content = utf16(good),
-                  .message = ReadFail,
-                  .keepOriginal = true,
-                  .waitsForSettingsMends = true});
-    table.append({.name = "g_iMatrix_M 0", .content = withValue("g_iMatrix_M", "0")});
-    table.append({.name = "g_iMatrix_M -1", .content = withValue("g_iMatrix_M", "-1")});
-    table.append({.name = "g_iMatrix_M 99999", .content = withValue("g_iMatrix_M", "99999")});
-    table.append({.name = "g_iMatrix_M text", .content = withValue("g_iMatrix_M", "four")});
-    table.append({.name = "duplicated sections", .content = good + "\r\n" + good.mid(3)});
-    table.append({.name = "huge language file",
-                  .place = Place::Program,
-                  .file = "Language-Huge.ini",
-                  .content = manyKeys(20) + QByteArray(30 * 1024 * 1024, 'x')});
-    table.append({.name = "binary language file",
-                  .place = Place::Program,
-                  .file = "Language-Binary.ini",
-                  .content = randomBytes(256 * 1024, 2)});
-    table.append({.name = "language file of 100000 keys",
-                  .place = Place::Program,
-                  .file = "Language-Many.ini",
-                  .content = manyKeys(100000)});
-    table.append({.name = "damaged accounts.ini",
-                  .place = Place::Program,
-                  .file = "accounts.ini",
-                  .content = randomBytes(4096, 3)});
-    table.append({.name = "read-only data folder",
-                  .content = good,
-                  .message = SaveFail,
-                  .keepOriginal = true,
-                  .readOnlyData = true});
-    table.append({.name = "data folder is a file", .dataIsFile = true});
+    const auto add = [&table](const char *name, const QByteArray &content) -> HostileCase & {
+        table.append(HostileCase{});
+        table.last().name = QString::fromLatin1(name);
+        table.last().content = content;
+        return table.last();
+    };
+    const auto language = [&add](const char *name, const char *file, const QByteArray &content) {
+        HostileCase &entry = add(name, content);
+        entry.place = Place::Program;
+        entry.file = QString::fromLatin1(file);
+    };
+    add("empty", {});
+    HostileCase &binary = add("binary", randomBytes(64 * 1024, 1));
+    binary.keepOriginal = true;
+    binary.waitsForSettingsMends = true;
+    add("50 MB", good + QByteArray("; filler line.\r\n").repeated(50 * 1024 * 1024 / 16))
+        .keepNames = true;
+    add("one 1 MB line", good + "Output2=" + QByteArray(1024 * 1024, 'a') + "\r\n").keepNames =
+        true;
+    add("without byte-order mark", good.mid(3)).keepNames = true;
+    HostileCase &wide = add("UTF-16", utf16(good));
+    wide.message = ReadFail;
+    wide.keepOriginal = true;
+    wide.waitsForSettingsMends = true;
+    add("g_iMatrix_M 0", withValue("g_iMatrix_M", "0"));
+    add("g_iMatrix_M -1", withValue("g_iMatrix_M", "-1"));
+    add("g_iMatrix_M 99999", withValue("g_iMatrix_M", "99999"));
+    add("g_iMatrix_M text", withValue("g_iMatrix_M", "four"));
+    add("duplicated sections", good + "\r\n" + good.mid(3));
+    language("huge language file", "Language-Huge.ini",
+             manyKeys(20) + QByteArray(30 * 1024 * 1024, 'x'));
+    language("binary language file", "Language-Binary.ini", randomBytes(256 * 1024, 2));
+    language("language file of 100000 keys", "Language-Many.ini", manyKeys(100000));
+    language("damaged accounts.ini", "accounts.ini", randomBytes(4096, 3));
+    HostileCase &readOnly = add("read-only data folder", good);
+    readOnly.message = SaveFail;
+    readOnly.keepOriginal = true;
+    readOnly.readOnlyData = true;
+    add("data folder is a file", {}).dataIsFile = true;
     return table;
 }
 
@@ -287,9 +282,8 @@ private slots:
     void initTestCase()
     {
         for (const HostileCase &hostile : cases()) {
-            Started started;
-            started.hostile = hostile;
-            m_started.append(std::move(started));
+            m_started.emplace_back();
+            m_started.back().hostile = hostile;
         }
         for (Started &started : m_started)
             prepare(started);
@@ -328,13 +322,13 @@ private slots:
     void startsSaysAndSaves_data()
     {
         QTest::addColumn<int>("index");
-        for (int i = 0; i < m_started.size(); ++i)
-            QTest::newRow(qPrintable(m_started[i].hostile.name)) << i;
+        for (size_t i = 0; i < m_started.size(); ++i)
+            QTest::newRow(qPrintable(m_started[i].hostile.name)) << int(i);
     }
     void startsSaysAndSaves()
     {
         QFETCH(int, index);
-        const Started &started = m_started[index];
+        const Started &started = m_started[size_t(index)];
         const HostileCase &hostile = started.hostile;
         if (!started.skipped.isEmpty())
             QSKIP(qPrintable(started.skipped));
@@ -374,7 +368,8 @@ private slots:
     }
 
 private:
-    QList<Started> m_started;
+    // Kept in place: each owns its process and folder.
+    std::vector<Started> m_started;
 };
 
 QTEST_MAIN(TestHostileStart)
