@@ -71,7 +71,11 @@ rss_start=$(probe "$tool" VmRSS)
 threads_start=$(probe "$tool" Threads)
 [ -n "$rss_start" ] || fail "qelvo-pc-tool did not start: $(cat "$work/tool.out")"
 
-requests() { grep -c '"dir":"rx"' "$work/a.jsonl" 2>/dev/null || echo 0; }
+requests() {
+  local count
+  count=$(grep -c '"dir":"rx"' "$work/a.jsonl" 2>/dev/null)
+  echo "${count:-0}"
+}
 ctl() { timeout 60 "$work/qelvo-ctl/qelvo-ctl" "$@"; }
 
 # One qelvo-ctl loop per transport; each run's exit code must be 0 (done) or 1 (a failure it
@@ -130,6 +134,8 @@ soak_s=$((SECONDS - started))
 for name in tcp pty; do
   [ -s "$work/$name.bad" ] && fail "qelvo-ctl over $name: $(head -5 "$work/$name.bad")"
 done
+
+[ "$(requests)" -ge "$target" ] || fail "only $(requests) of $target requests were made"
 
 # The faults end; a new connection must read the whole device as the simulator holds it.
 echo "faults off" >&7

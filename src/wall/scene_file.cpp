@@ -225,7 +225,10 @@ bool recordAcceptable(const WallScreen &s, int position, int screenCount, const 
 {
     return s.index == position && s.output >= 0 && s.output < limits.outputs && s.input >= 0 &&
            s.input < limits.inputs && s.outputType >= 0 && s.outputType <= 12 &&
-           (!s.stitched || (s.anchorIndex >= 0 && s.anchorIndex < screenCount));
+           (!s.stitched || (s.anchorIndex >= 0 && s.anchorIndex < screenCount)) &&
+           // A group larger than any wall would overflow the pixel rectangles of its cells.
+           s.spanColumns >= 0 && s.spanColumns <= WallLayout::MaxColumns && s.spanRows >= 0 &&
+           s.spanRows <= WallLayout::MaxRows;
 }
 
 } // namespace
