@@ -77,8 +77,15 @@ int main(int argc, char *argv[])
     }
     if (!line.net.isEmpty() && !parseNetOption(line.net, &line.error))
         return usage(line);
-    if (!line.port.isEmpty() && !checkCommandLinePort(line.port, &line.error))
+    if (!line.port.isEmpty() && !checkCommandLinePort(line.port, &line.error)) {
+        // A device node that is missing is a device that is not there (unplugged, or a
+        // pseudo-terminal being made anew); a file or a folder is a wrong command line.
+        if (!QFileInfo::exists(line.port)) {
+            std::fprintf(stderr, "qelvo-ctl: %s\n", qPrintable(line.error));
+            return ExitDevice;
+        }
         return usage(line);
+    }
 
     // Persisted state as the desktop program reads it: default digests, config.ini twice, then
     // the language.

@@ -20,3 +20,9 @@ qelvo_add_test(tst_full_disk
   LABELS integration)
 add_test(NAME soak COMMAND ${CMAKE_SOURCE_DIR}/tools/soak.sh $<TARGET_FILE_DIR:qelvo-pc-tool>)
 set_tests_properties(soak PROPERTIES LABELS soak TIMEOUT 3600)
+qelvo_add_test(tst_ctl_command_line
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_ctl_command_line.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../ctl/ctl_process.cpp
+  FLOORS base
+  LABELS integration)
+add_dependencies(tst_ctl_command_line qelvo-ctl)
