@@ -77,15 +77,12 @@ int main(int argc, char *argv[])
     }
     if (!line.net.isEmpty() && !parseNetOption(line.net, &line.error))
         return usage(line);
-    if (!line.port.isEmpty() && !checkCommandLinePort(line.port, &line.error)) {
-        // A device node that is missing is a device that is not there (unplugged, or a
-        // pseudo-terminal being made anew); a file or a folder is a wrong command line.
-        if (!QFileInfo::exists(line.port)) {
-            std::fprintf(stderr, "qelvo-ctl: %s\n", qPrintable(line.error));
-            return ExitDevice;
-        }
+    // A missing device node is left to the connect, which says the port was not detected
+    // (exit 1): it is a device that is not there, unplugged or a pseudo-terminal being made
+    // anew. A file or a folder is a wrong command line.
+    if (!line.port.isEmpty() && QFileInfo::exists(line.port) &&
+        !checkCommandLinePort(line.port, &line.error))
         return usage(line);
-    }
 
     // Persisted state as the desktop program reads it: default digests, config.ini twice, then
     // the language.

@@ -9,12 +9,15 @@ namespace Devsim {
 
 struct FaultSettings
 {
-    int dropEvery = 0;          // ignore every K-th request
-    int junkEvery = 0;          // prefix every K-th answer with junk bytes
-    int badChecksumEvery = 0;   // damage the checksum of every K-th answer frame
-    int delayMs = 0;            // answer this late
+    int dropEvery = 0;        // ignore every K-th request
+    int junkEvery = 0;        // prefix every K-th answer with junk bytes
+    int badChecksumEvery = 0; // damage the checksum of every K-th answer frame
+    int delayMs = 0;          // answer this late
+    int closeAfter = 0;       // close the link after this many requests (once)
+    int edidAlterByte = -1;   // EDID part answers carry this byte (0-255) changed, so the sum fails
+    int edidSilentPart = 0;   // leave the EDID part lines of this part (1-16) unanswered
+    // Faults of the soak:
     int delayEvery = 0;         // only every K-th request is answered late (0: every one)
-    int closeAfter = 0;         // close the link after this many requests (once)
     int closeEvery = 0;         // close the link after every K-th request
     bool closeMidFrame = false; // a closing link sends only the first half of its last answer
     int gapEvery = 0;           // send every K-th answer frame in two pieces
@@ -22,8 +25,6 @@ struct FaultSettings
     int noiseEvery = 0;         // follow every K-th answer with 1 to 16 random bytes
     int switchEvery = 0;        // after every K-th request a front-panel switch is reported
     unsigned seed = 1;          // of the random bytes and the front-panel switches
-    int edidAlterByte = -1; // EDID part answers carry this byte (0-255) changed, so the sum fails
-    int edidSilentPart = 0; // leave the EDID part lines of this part (1-16) unanswered
 };
 
 class FaultInjector

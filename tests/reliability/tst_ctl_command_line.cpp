@@ -21,7 +21,7 @@ private slots:
         QTest::newRow("--port a folder")
             << QStringList{"--port", "@dir", "status"} << 2 << "is a folder";
         QTest::newRow("--port a missing path")
-            << QStringList{"--port", "@dir/ttyGONE", "status"} << 1 << "no such device";
+            << QStringList{"--port", "@dir/ttyGONE", "status"} << 1 << "not detected!";
         QTest::newRow("--net without a host")
             << QStringList{"--net", "tcp-client::5000", "status"} << 2 << "--net";
         QTest::newRow("--net of an unknown kind")
