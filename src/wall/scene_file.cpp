@@ -217,6 +217,9 @@ bool headerAcceptable(const SceneHeader &h, const Limits &limits)
            within(h.columns, 1, WallLayout::MaxColumns) && h.screenCount == h.rows * h.columns &&
            within(h.available, 0, std::min(h.screenCount, limits.outputs)) &&
            within(h.currentPanel, -1, h.screenCount - 1) &&
+           // The selection is what a stitch joins: it must lie within the wall.
+           within(h.selectedCount, 0, h.screenCount) && within(h.selectedColumns, 0, h.columns) &&
+           within(h.selectedRows, 0, h.rows) &&
            within(h.cellWidth, WallLayout::MinCellWidth, WallLayout::MaxCellWidth) &&
            within(h.cellHeight, WallLayout::MinCellHeight, WallLayout::MaxCellHeight);
 }
