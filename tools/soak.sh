@@ -65,11 +65,11 @@ fi
 "$work/qelvo-pc-tool/qelvo-pc-tool" --port "$work/ttyB" >"$work/tool.out" 2>&1 &
 tool=$!
 pids+=($tool)
-sleep 5
 probe() { awk -v key="$2" '$1 == key":" {print $2}' "/proc/$1/status" 2>/dev/null; }
-rss_start=$(probe "$tool" VmRSS)
-threads_start=$(probe "$tool" Threads)
-[ -n "$rss_start" ] || fail "qelvo-pc-tool did not start: $(cat "$work/tool.out")"
+# Threads of the start-up (Qt's pool) end after half a minute; the baseline is taken after them.
+settle_s=${SOAK_SETTLE_S:-45}
+rss_start=
+threads_start=
 
 requests() {
   local count
@@ -116,6 +116,11 @@ loop_pty=$!
 started=$SECONDS
 switches=0
 while kill -0 "$loop_tcp" 2>/dev/null || kill -0 "$loop_pty" 2>/dev/null; do
+  if [ -z "$rss_start" ] && [ $((SECONDS - started)) -ge "$settle_s" ]; then
+    rss_start=$(probe "$tool" VmRSS)
+    threads_start=$(probe "$tool" Threads)
+    [ -n "$rss_start" ] || fail "qelvo-pc-tool is not running: $(tail -5 "$work/tool.out")"
+  fi
   echo "route $((RANDOM % 16 + 1)) $((RANDOM % 16 + 1))" >&8
   switches=$((switches + 1))
   if ! kill -0 "$tool" 2>/dev/null; then
@@ -156,6 +161,7 @@ print(" ".join(str(r["input"]) for r in sorted(doc["routes"], key=lambda r: r["o
 
 rss_end=$(probe "$tool" VmRSS)
 threads_end=$(probe "$tool" Threads)
+thread_names=$(cat /proc/"$tool"/task/*/comm 2>/dev/null | sort | uniq -c | tr -s ' \n' ' ')
 if kill -0 "$tool" 2>/dev/null; then
   kill -TERM "$tool"
   for _ in $(seq 100); do kill -0 "$tool" 2>/dev/null || break; sleep 0.1; done
@@ -165,7 +171,8 @@ if kill -0 "$tool" 2>/dev/null; then
     wait "$tool" || fail "qelvo-pc-tool ended with exit code $?"
   fi
 fi
-[ -n "$rss_end" ] && [ "$rss_end" -le $((rss_start * 3 / 2 + 8192)) ] ||
+[ -n "$rss_start" ] || fail "the run ended before the baseline at $settle_s s"
+[ -n "$rss_end" ] && [ "$rss_end" -le $((${rss_start:-0} * 3 / 2 + 8192)) ] ||
   fail "qelvo-pc-tool's memory grew: $rss_start kB -> ${rss_end:-?} kB"
 [ "${threads_end:-0}" = "$threads_start" ] ||
   fail "qelvo-pc-tool's threads changed: $threads_start -> ${threads_end:-?}"
@@ -179,7 +186,8 @@ read -r pty_runs pty_done pty_failed <"$work/pty.counts"
 echo "soak: $soak_s s; qelvo-ctl runs: tcp $tcp_runs ($tcp_done done, $tcp_failed reported failures)," \
   "pty $pty_runs ($pty_done done, $pty_failed reported failures); front-panel switches for the" \
   "desktop program: $switches"
-echo "soak: qelvo-pc-tool memory $rss_start kB -> $rss_end kB, threads $threads_start -> $threads_end"
+echo "soak: qelvo-pc-tool memory $rss_start kB -> $rss_end kB, threads $threads_start ->" \
+  "$threads_end ($thread_names) from $settle_s s to the end"
 if [ "$failures" -gt 0 ]; then
   echo "soak: $failures check(s) failed"
   exit 1
