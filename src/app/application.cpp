@@ -4,6 +4,7 @@
 #include "app/startup_notifier.h"
 #include "base/account_digests.h"
 #include "base/click_guard.h"
+#include "base/instance_lock.h"
 #include "base/settings.h"
 #include "base/text_tables.h"
 #include "debug/ui/debug_window.h"
@@ -59,6 +60,13 @@ Application::Application()
     m_languages = std::make_unique<LanguageFiles>(m_settings, TextTables::instance());
     m_languages->chooseAtStartup(LanguageFiles::DefaultFile::Later);
     QApplication::setApplicationName(uiText("String_AppName"));
+    // A second program on the same data folder would drop the first one's names at exit.
+    m_instanceLock = std::make_unique<InstanceLock>(m_settings.paths());
+    if (m_instanceLock->acquire() == InstanceLock::Result::HeldByOther) {
+        m_instanceLock->keepSettingsReadOnly(m_settings);
+        userNotifier().notify(Severity::Warning, uiText("String_AppName"),
+                              InstanceLock::readOnlyMessage());
+    }
 }
 
 Application::~Application()

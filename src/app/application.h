@@ -29,6 +29,7 @@
 #include <memory>
 #include <optional>
 
+class InstanceLock;
 class Settings;
 class StartupNotifier;
 
@@ -68,6 +69,8 @@ private:
     void saveOnClose();
 
     std::unique_ptr<StartupNotifier> m_startupNotifier;
+    // Destroyed last, so the lock is held until the settings were saved at exit.
+    std::unique_ptr<InstanceLock> m_instanceLock;
     Settings &m_settings;
     std::unique_ptr<LanguageFiles> m_languages;
     DeviceSession m_session;

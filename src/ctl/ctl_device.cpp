@@ -1,6 +1,7 @@
 // Connecting, reading and waiting for answers on the command line.
 #include "ctl/ctl_device.h"
 
+#include "base/instance_lock.h"
 #include "base/settings.h"
 #include "base/text_tables.h"
 #include "ctl/ctl_notifier.h"
@@ -288,13 +289,25 @@ void CtlDevice::changeTargets(const std::function<void(DispatchTargets &)> &chan
     m_session.setTargets(m_targets);
 }
 
-bool CtlDevice::saveSettings(QString *error)
+bool CtlDevice::settingsWritable(QString *error) const
 {
     if (m_settings.readFailed()) {
         *error = QStringLiteral("%1 config.ini was left as it is.")
                      .arg(uiText("Info_ConfigFile_ReadFail"));
         return false;
     }
+    // The desktop program writes its own names at exit and would drop ours.
+    if (InstanceLock::heldByOther(m_settings.paths())) {
+        *error = InstanceLock::ctlRefusalMessage();
+        return false;
+    }
+    return true;
+}
+
+bool CtlDevice::saveSettings(QString *error)
+{
+    if (!settingsWritable(error))
+        return false;
     // The settings collect the port names from the routing model before they write.
     if (!m_settings.save()) {
         *error = uiText("Info_ConfigFile_SaveFail");

@@ -85,8 +85,10 @@ public:
     // change changes the owners this device dispatches to.
     void changeTargets(const std::function<void(DispatchTargets &)> &change);
 
-    // Writes config.ini (port names) unless the start-up read of it failed: a file the program
-    // could not read is never replaced. False with the message.
+    // False, with the reason, when config.ini must stay as it is: the start-up read of it failed
+    // (a file the program could not read is never replaced), or the desktop program holds it.
+    bool settingsWritable(QString *error) const;
+    // Writes config.ini (port names) when settingsWritable(). False with the message.
     bool saveSettings(QString *error);
 
     DeviceSession &session() { return m_session; }

@@ -12,6 +12,7 @@
 #include "ctl/progress_line.h"
 #include "ctl/verb_context.h"
 #include "link/network_transport.h"
+#include "link/serial_ports.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -75,6 +76,12 @@ int main(int argc, char *argv[])
         return usage(line);
     }
     if (!line.net.isEmpty() && !parseNetOption(line.net, &line.error))
+        return usage(line);
+    // A missing device node is left to the connect, which says the port was not detected
+    // (exit 1): it is a device that is not there, unplugged or a pseudo-terminal being made
+    // anew. A file or a folder is a wrong command line.
+    if (!line.port.isEmpty() && QFileInfo::exists(line.port) &&
+        !checkCommandLinePort(line.port, &line.error))
         return usage(line);
 
     // Persisted state as the desktop program reads it: default digests, config.ini twice, then

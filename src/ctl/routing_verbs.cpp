@@ -201,11 +201,8 @@ int runName(VerbContext &context)
                                       .arg(PortReports::sideWord(*isInput))
                                       .arg(*number));
     // Checked before the rename, so that nothing is half done when the file must stay alone.
-    if (device->settings().readFailed()) {
-        QString error;
-        device->saveSettings(&error);
+    if (QString error; !device->settingsWritable(&error))
         return context.deviceError(error);
-    }
     const int index = *isInput ? routing.inputIndex(*number - 1) : routing.outputIndex(*number - 1);
     routing.setName(index, toDefault ? routing.defaultLabel(index) : context.argument(2));
     QString error;
@@ -267,7 +264,8 @@ int runRoutesSave(VerbContext &context)
     }
     // Written whole or not at all: an old snapshot survives a failed save.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
+        !file.commit())
         return context.deviceError(
             QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
     const QJsonObject document{{QStringLiteral("file"), path},
@@ -329,10 +327,8 @@ int runRoutesLoad(VerbContext &context)
     for (const auto &[index, name] : renames)
         namesChange = namesChange || routing.port(index).name != clampPortName(name);
     // Refused before anything is sent, so that a load is never half done.
-    if (namesChange && device->settings().readFailed()) {
-        device->saveSettings(&error);
+    if (namesChange && !device->settingsWritable(&error))
         return context.deviceError(error);
-    }
 
     ReportWatch watch(*device, RoutingModel::MultiRouteCommand);
     for (qsizetype first = 0; first < pairs.size(); first += PairsPerRequest) {

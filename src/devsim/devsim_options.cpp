@@ -100,13 +100,24 @@ QList<QCommandLineOption> optionList()
         value("junk-every", "Prefix every K-th answer with junk bytes.", "K"),
         value("bad-checksum-every", "Damage the checksum of every K-th answer frame.", "K"),
         value("delay-ms", "Answer D milliseconds late.", "D"),
+        value("delay-every", "Answer only every K-th request late (with --delay-ms).", "K"),
         value("close-after", "Close the link after K requests.", "K"),
+        value("close-every", "Close the link after every K-th request (a pty comes back).", "K"),
+        flag("close-mid-frame", "A closing link sends only half of its last answer frame."),
+        value("gap-every", "Send every K-th answer frame in two pieces.", "K"),
+        value("gap-ms", "The pause between the two pieces (default 50).", "D"),
+        value("noise-every", "Follow every K-th answer with 1 to 16 random bytes.", "K"),
+        value("switch-every", "After every K-th request switch a random route on the front panel.",
+              "K"),
+        value("fault-seed", "Seed of the random faults (default 1).", "S"),
         value("edid-alter-byte", "Answer EDID reads with byte B (0-255) changed.", "B"),
         value("edid-silent-part", "Leave the EDID part lines of part P (1-16) unanswered.", "P"),
         value("refuse-code", "Refuse every request with command code C (0-255).", "C"),
         value("log", "Write a JSON line per message to FILE.", "FILE"),
         flag("console", "Take front-panel commands on standard input, one a line: "
-                        "\"route IN OUT\" switches input IN to output OUT (counted from 1)."),
+                        "\"route IN OUT\" switches input IN to output OUT (counted from 1); "
+                        "\"routes\" prints the input of every output; \"faults off\" ends "
+                        "the faults."),
         flag("help", "Show this help."),
         flag("version", "Show the version."),
     };
@@ -149,6 +160,7 @@ bool parseDevsimOptions(const QStringList &arguments, DevsimOptions *options, QS
     int searchPort = o.searchBind.port;
     int modulePorts = o.module.portCount;
     int modulePcPort = o.module.pcPort;
+    int seed = int(o.faults.seed);
     const IntOption numbers[] = {
         {"outputs", 1, 255, &o.matrix.outputs},
         {"inputs", 1, 255, &o.matrix.inputs},
@@ -162,7 +174,14 @@ bool parseDevsimOptions(const QStringList &arguments, DevsimOptions *options, QS
         {"junk-every", 1, 1000000, &o.faults.junkEvery},
         {"bad-checksum-every", 1, 1000000, &o.faults.badChecksumEvery},
         {"delay-ms", 0, 600000, &o.faults.delayMs},
+        {"delay-every", 1, 1000000, &o.faults.delayEvery},
         {"close-after", 1, 1000000, &o.faults.closeAfter},
+        {"close-every", 1, 1000000, &o.faults.closeEvery},
+        {"gap-every", 1, 1000000, &o.faults.gapEvery},
+        {"gap-ms", 0, 600000, &o.faults.gapMs},
+        {"noise-every", 1, 1000000, &o.faults.noiseEvery},
+        {"switch-every", 1, 1000000, &o.faults.switchEvery},
+        {"fault-seed", 0, 2147483647, &seed},
         {"edid-alter-byte", 0, 255, &o.faults.edidAlterByte},
         {"edid-silent-part", 1, 16, &o.faults.edidSilentPart},
         {"refuse-code", 0, 255, &o.faults.refuseCode},
@@ -180,6 +199,8 @@ bool parseDevsimOptions(const QStringList &arguments, DevsimOptions *options, QS
         }
     }
     o.searchBind.port = static_cast<quint16>(searchPort);
+    o.faults.seed = unsigned(seed);
+    o.faults.closeMidFrame = parser.isSet(QStringLiteral("close-mid-frame"));
     o.module.portCount = modulePorts;
     o.module.pcPort = static_cast<uint16_t>(modulePcPort);
     if (parser.isSet(QStringLiteral("module-fail"))) {

@@ -66,6 +66,22 @@ QString FrontPanelConsole::execute(const QByteArray &line)
             return {};
         return QStringLiteral("no such port in \"%1\"").arg(QString::fromUtf8(line));
     }
+    // Not front-panel keys: what a soak test needs to end its faults and compare the routes.
+    if (words.size() == 2 && words[0] == "faults" && words[1] == "off") {
+        m_device->faults().stop();
+        std::printf("faults off\n");
+        std::fflush(stdout);
+        return {};
+    }
+    if (words.size() == 1 && words[0] == "routes") {
+        const MatrixModel &matrix = m_device->matrix();
+        QByteArray report("routes");
+        for (int output = 0; output < matrix.config().outputs; ++output)
+            report += ' ' + QByteArray::number(matrix.routedInput(output) + 1);
+        std::printf("%s\n", report.constData());
+        std::fflush(stdout);
+        return {};
+    }
     return QStringLiteral("unknown front-panel command \"%1\" (try: route IN OUT)")
         .arg(QString::fromUtf8(line));
 }

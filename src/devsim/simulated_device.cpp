@@ -88,18 +88,28 @@ void DeviceSession::handle(const RequestParser::Item &item)
         frames = m_device->matrix().answer(item.bytes);
     }
     queueAnswers(frames, lines, closeNow);
+    if (faults.switchDue()) {
+        const MatrixConfig &config = m_device->matrix().config();
+        const int input = faults.randomBelow(config.inputs);
+        const int output = faults.randomBelow(config.outputs);
+        log->write(JsonTrafficLog::Direction::Sent, m_link->transport(), {}, false,
+                   QStringLiteral("front panel switch %1 %2").arg(input + 1).arg(output + 1));
+        m_device->frontPanelSwitch(input, output);
+    }
 }
 
 void DeviceSession::queueAnswers(const AnswerFrames &frames, const QByteArray &lines,
                                  bool closeAfter)
 {
-    const qint64 due = m_clock.elapsed() + m_device->faults().settings().delayMs;
+    const qint64 due = m_clock.elapsed() + m_device->faults().answerDelayMs();
     // The extender's line goes first: on the connect probe the tool expects the pair's answer
     // before the matrix reports.
     if (!lines.isEmpty())
         m_outbox.append({due, lines, false, false});
     for (const QByteArray &frame : frames)
         m_outbox.append({due, frame, true, false});
+    if (closeAfter && m_device->faults().settings().closeMidFrame && !frames.isEmpty())
+        m_outbox.last().cutByClose = true;
     if (closeAfter)
         m_outbox.append({due, QByteArray(), false, true});
     sendDue();
@@ -115,13 +125,8 @@ void DeviceSession::sendDue()
             return;
         }
         const Outgoing out = m_outbox.takeFirst();
-        if (!out.bytes.isEmpty()) {
-            QString note;
-            const QByteArray bytes = m_device->faults().damageAnswer(out.bytes, out.isFrame, &note);
-            m_device->log()->write(JsonTrafficLog::Direction::Sent, m_link->transport(), bytes,
-                                   !out.isFrame, note);
-            m_link->send(bytes);
-        }
+        if (!out.bytes.isEmpty())
+            send(out);
         if (out.closeAfter) {
             m_device->log()->write(JsonTrafficLog::Direction::Sent, m_link->transport(), {}, false,
                                    QStringLiteral("closing the link"));
@@ -129,6 +134,40 @@ void DeviceSession::sendDue()
             if (!alive)
                 return;
         }
+    }
+}
+
+void DeviceSession::send(const Outgoing &out)
+{
+    FaultInjector &faults = m_device->faults();
+    JsonTrafficLog *log = m_device->log();
+    if (out.asIs) {
+        log->write(JsonTrafficLog::Direction::Sent, m_link->transport(), out.bytes, false,
+                   QStringLiteral("rest after gap"));
+        m_link->send(out.bytes);
+        return;
+    }
+    QString note;
+    QByteArray bytes = faults.damageAnswer(out.bytes, out.isFrame, &note);
+    const qsizetype gap = out.isFrame ? faults.gapAt(bytes) : 0;
+    if (out.cutByClose) {
+        bytes.truncate(qMax<qsizetype>(1, bytes.size() / 2));
+        note = (note + QStringLiteral(" cut by the close")).trimmed();
+    } else if (gap > 0) {
+        // The rest goes first in the outbox, so nothing overtakes it.
+        Outgoing rest{m_clock.elapsed() + faults.settings().gapMs, bytes.mid(gap), false, false};
+        rest.asIs = true;
+        m_outbox.prepend(rest);
+        bytes.truncate(gap);
+        note = (note + QStringLiteral(" gap")).trimmed();
+    }
+    log->write(JsonTrafficLog::Direction::Sent, m_link->transport(), bytes, !out.isFrame, note);
+    m_link->send(bytes);
+    const QByteArray noise = faults.noiseAfterAnswer();
+    if (!noise.isEmpty()) {
+        log->write(JsonTrafficLog::Direction::Sent, m_link->transport(), noise, false,
+                   QStringLiteral("noise"));
+        m_link->send(noise);
     }
 }
 

@@ -64,13 +64,16 @@ private:
         qint64 dueMs;
         QByteArray bytes;
         bool isFrame;
-        bool closeAfter; // the link closes once this answer is out
+        bool closeAfter;         // the link closes once this answer is out
+        bool asIs = false;       // the rest of a frame cut by a pause: already damaged and logged
+        bool cutByClose = false; // only its first half goes out before the link closes
     };
 
     void receive(const QByteArray &bytes);
     void handle(const RequestParser::Item &item);
     void queueAnswers(const AnswerFrames &frames, const QByteArray &lines, bool closeAfter);
     void sendDue();
+    void send(const Outgoing &out);
     void restart();
 
     SimulatedDevice *m_device;

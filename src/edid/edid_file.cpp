@@ -34,7 +34,8 @@ bool write(const QString &path, const EdidBuffer &buffer)
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    // QSaveFile's commit does not see a final write that fails for want of space.
+    return file.flush() && file.commit();
 }
 
 QString savePath(const QString &chosen)

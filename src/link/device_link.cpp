@@ -283,9 +283,13 @@ bool DeviceLink::connectOrToggle()
             closeNetworkLocked();
             return false;
         }
-        if (!connectNetworkLocked())
+        // The latch is lifted before the connect starts: a refusal can arrive on the link's
+        // thread before this returns, and its latch must stand.
+        const bool latched = m_networkConnectFailed.exchange(false);
+        if (!connectNetworkLocked()) {
+            m_networkConnectFailed = latched;
             return false;
-        m_networkConnectFailed = false;
+        }
         return true;
     }
     if (m_serial.isStarted()) {

@@ -94,7 +94,9 @@ bool write(const QString &path, const GlyphSet &glyphs)
 {
     const QByteArray bytes = content(glyphs);
     QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    // QSaveFile's commit does not see a final write that fails for want of space.
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush() &&
+           file.commit();
 }
 
 } // namespace FlashDataFile

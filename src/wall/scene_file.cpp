@@ -217,6 +217,9 @@ bool headerAcceptable(const SceneHeader &h, const Limits &limits)
            within(h.columns, 1, WallLayout::MaxColumns) && h.screenCount == h.rows * h.columns &&
            within(h.available, 0, std::min(h.screenCount, limits.outputs)) &&
            within(h.currentPanel, -1, h.screenCount - 1) &&
+           // The selection is what a stitch joins: it must lie within the wall.
+           within(h.selectedCount, 0, h.screenCount) && within(h.selectedColumns, 0, h.columns) &&
+           within(h.selectedRows, 0, h.rows) &&
            within(h.cellWidth, WallLayout::MinCellWidth, WallLayout::MaxCellWidth) &&
            within(h.cellHeight, WallLayout::MinCellHeight, WallLayout::MaxCellHeight);
 }
@@ -225,7 +228,10 @@ bool recordAcceptable(const WallScreen &s, int position, int screenCount, const 
 {
     return s.index == position && s.output >= 0 && s.output < limits.outputs && s.input >= 0 &&
            s.input < limits.inputs && s.outputType >= 0 && s.outputType <= 12 &&
-           (!s.stitched || (s.anchorIndex >= 0 && s.anchorIndex < screenCount));
+           (!s.stitched || (s.anchorIndex >= 0 && s.anchorIndex < screenCount)) &&
+           // A group larger than any wall would overflow the pixel rectangles of its cells.
+           s.spanColumns >= 0 && s.spanColumns <= WallLayout::MaxColumns && s.spanRows >= 0 &&
+           s.spanRows <= WallLayout::MaxRows;
 }
 
 } // namespace
@@ -310,6 +316,7 @@ bool SceneStore::save(int slot, const SceneHeader &header,
     }
     content = SceneFile::withSlot(std::move(content), slot, header, screens);
     QSaveFile file(writePath());
+    // QSaveFile's commit does not see a final write that fails for want of space.
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() &&
-           file.commit();
+           file.flush() && file.commit();
 }

@@ -327,8 +327,11 @@ std::vector<int> WallModel::groupMembers(int anchorIndex) const
 WallRect WallModel::groupRectFor(int anchorIndex, int spanRows, int spanColumns) const
 {
     const int columns = m_layout.columns;
-    const int row = std::min(anchorIndex / columns + spanRows - 1, m_layout.rows - 1);
-    const int column = std::min(anchorIndex % columns + spanColumns - 1, columns - 1);
+    // A span of 0 (a selection read from a file) still covers the anchor's own cell.
+    const int row = std::max(anchorIndex / columns,
+                             std::min(anchorIndex / columns + spanRows - 1, m_layout.rows - 1));
+    const int column = std::max(anchorIndex % columns,
+                                std::min(anchorIndex % columns + spanColumns - 1, columns - 1));
     const int corner = std::min(row * columns + column, int(m_screens.size()) - 1);
     const WallRect &anchorCell = m_screens[size_t(anchorIndex)].cellRect;
     const WallRect &cornerCell = m_screens[size_t(corner)].cellRect;

@@ -1,0 +1,28 @@
+# Reliability: hostile files at start, two instances, a full disk, and the soak under faults
+# (label soak only, so that it runs with ./test --soak and never in the default run).
+qelvo_add_test(tst_hostile_start
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_hostile_start.cpp
+  FLOORS base
+  LABELS integration
+  TIMEOUT 300)
+add_dependencies(tst_hostile_start qelvo-pc-tool)
+qelvo_add_test(tst_instance_lock
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_instance_lock.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../ctl/ctl_process.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../common/devsim_process.cpp
+  FLOORS devsim
+  LABELS integration
+  TIMEOUT 300)
+add_dependencies(tst_instance_lock qelvo-ctl qelvo-devsim)
+qelvo_add_test(tst_full_disk
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_full_disk.cpp
+  FLOORS wall edid
+  LABELS integration)
+add_test(NAME soak COMMAND ${CMAKE_SOURCE_DIR}/tools/soak.sh $<TARGET_FILE_DIR:qelvo-pc-tool>)
+set_tests_properties(soak PROPERTIES LABELS soak TIMEOUT 3600)
+qelvo_add_test(tst_ctl_command_line
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_ctl_command_line.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../ctl/ctl_process.cpp
+  FLOORS base
+  LABELS integration)
+add_dependencies(tst_ctl_command_line qelvo-ctl)

@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""Reads the JSON traffic logs of the soak's simulators: counts requests and injected faults and
+checks that no request was sent while the one before it still waited for its answer."""
+import collections
+import json
+import sys
+
+# A request may follow an unanswered one only after the program's answer timeout (300 ms); a
+# little less allows for the two clocks.
+TIMEOUT_MS = 250
+FAULT_NOTES = ("dropped", "junk", "bad checksum", "gap", "noise", "cut by the close",
+               "closing the link", "front panel switch")
+
+
+def check(path, totals):
+    violations = []
+    requests = 0
+    waiting = {}  # transport -> (time, hex) of a request that has no answer yet
+    with open(path, encoding="utf-8") as log:
+        for number, line in enumerate(log, 1):
+            line = line.strip()
+            if not line:
+                continue
+            try:
+                record = json.loads(line)
+            except ValueError:
+                violations.append(f"{path}:{number}: not JSON")
+                continue
+            note = record.get("note", "")
+            for fault in FAULT_NOTES:
+                if fault in note:
+                    totals[fault] += 1
+            transport = record.get("transport", "")
+            if record.get("dir") == "rx":
+                if note.startswith("bad checksum"):
+                    totals["damaged requests"] += 1
+                    continue
+                requests += 1
+                before = waiting.get(transport)
+                if before and record["t_ms"] - before[0] < TIMEOUT_MS:
+                    violations.append(
+                        f"{path}:{number}: {record['hex']} sent {record['t_ms'] - before[0]} ms "
+                        f"after {before[1]}, which had no answer yet")
+                waiting[transport] = (record["t_ms"], record["hex"])
+            elif "closing the link" in note:
+                waiting.pop(transport, None)
+            elif record.get("hex") and note not in ("noise", "rest after gap"):
+                waiting.pop(transport, None)
+    return requests, violations
+
+
+def main():
+    totals = collections.Counter()
+    all_violations = []
+    for path in sys.argv[1:]:
+        requests, violations = check(path, totals)
+        print(f"soak: {path.rsplit('/', 1)[-1]}: {requests} requests")
+        all_violations += violations
+    print("soak: faults injected: " + ", ".join(f"{key} {totals[key]}" for key in FAULT_NOTES) +
+          f"; damaged requests received {totals['damaged requests']}; "
+          f"total {sum(totals[key] for key in FAULT_NOTES)}")
+    for violation in all_violations[:20]:
+        print(violation)
+    if all_violations:
+        print(f"soak: {len(all_violations)} requests in flight twice")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
