@@ -3,6 +3,7 @@
 // raw frames, watch, a silent device and bad usage.
 #include "common/devsim_process.h"
 #include "ctl/ctl_process.h"
+#include "ctl_simulator.h"
 #include "devsim/extender_pair_sim.h"
 #include "link/control_frame.h"
 
@@ -16,30 +17,6 @@
 #include <csignal>
 
 namespace {
-
-struct Sim
-{
-    DevsimProcess process;
-    QString port;
-    QString log;
-};
-
-// A simulator on a pseudo-terminal in the program's folder.
-bool startSim(Sim &sim, CtlProgram &ctl, const QStringList &extra)
-{
-    sim.port = ctl.filePath(QStringLiteral("tty"));
-    sim.log = ctl.filePath(QStringLiteral("devsim.jsonl"));
-    QFile::remove(sim.log);
-    return sim.process.start(QStringList{QStringLiteral("--pty"), sim.port,
-                                         QStringLiteral("--no-search"), QStringLiteral("--log"),
-                                         sim.log} +
-                             extra);
-}
-
-QStringList words(const char *text)
-{
-    return QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-}
 
 // The simulator's numbers of one system-information answer line.
 QList<int> systemInfo(const char *line)

@@ -3,6 +3,7 @@
 // left alone), a second transfer on a busy line, and bad usage.
 #include "common/devsim_process.h"
 #include "ctl/ctl_process.h"
+#include "ctl_simulator.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -11,21 +12,6 @@
 #include <QTest>
 
 namespace {
-
-struct Sim
-{
-    DevsimProcess process;
-    QString port;
-    QString log;
-};
-
-bool startSim(Sim &sim, CtlProgram &ctl, const QStringList &extra = {})
-{
-    sim.port = ctl.filePath(QStringLiteral("tty"));
-    sim.log = ctl.filePath(QStringLiteral("devsim.jsonl"));
-    return sim.process.start(QStringList{"--pty", sim.port, "--no-search", "--log", sim.log} +
-                             extra);
-}
 
 QByteArray fileBytes(const QString &path)
 {

@@ -3,6 +3,7 @@
 // clock, clock-digit glyphs through flash data files, refusals, silence and bad usage.
 #include "common/devsim_process.h"
 #include "ctl/ctl_process.h"
+#include "ctl_simulator.h"
 #include "link/control_frame.h"
 #include "osd/flash_data_file.h"
 
@@ -14,28 +15,13 @@
 
 namespace {
 
-struct Sim
+// The OSD tests run on a 4 x 4 matrix.
+bool startOsdSim(Sim &sim, CtlProgram &ctl, const QStringList &extra = {})
 {
-    DevsimProcess process;
-    QString port;
-    QString log;
-};
-
-bool startSim(Sim &sim, CtlProgram &ctl, const QStringList &extra = {})
-{
-    sim.port = ctl.filePath(QStringLiteral("tty"));
-    sim.log = ctl.filePath(QStringLiteral("devsim.jsonl"));
-    QFile::remove(sim.log);
-    return sim.process.start(QStringList{QStringLiteral("--pty"), sim.port,
-                                         QStringLiteral("--no-search"), QStringLiteral("--log"),
-                                         sim.log, QStringLiteral("--outputs"), QStringLiteral("4"),
-                                         QStringLiteral("--inputs"), QStringLiteral("4")} +
-                             extra);
-}
-
-QStringList words(const char *text)
-{
-    return QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return startSim(sim, ctl,
+                    QStringList{QStringLiteral("--outputs"), QStringLiteral("4"),
+                                QStringLiteral("--inputs"), QStringLiteral("4")} +
+                        extra);
 }
 
 // Payloads of the requests the simulator received with this command code.
@@ -96,7 +82,7 @@ void TestCtlOsd::readShowsWhatTheDeviceHolds()
     CtlProgram ctl;
     QVERIFY(ctl.isValid());
     Sim sim;
-    QVERIFY2(startSim(sim, ctl), qPrintable(sim.process.errorText()));
+    QVERIFY2(startOsdSim(sim, ctl), qPrintable(sim.process.errorText()));
     const CtlResult result = ctl.run({"--port", sim.port, "--json", "osd", "output", "2"});
     QVERIFY2(result.exitCode == 0, result.err.constData());
     const QJsonObject osd = result.json();
@@ -147,7 +133,7 @@ void TestCtlOsd::textIsSentAndReadBack()
     CtlProgram ctl;
     QVERIFY(ctl.isValid());
     Sim sim;
-    QVERIFY2(startSim(sim, ctl), qPrintable(sim.process.errorText()));
+    QVERIFY2(startOsdSim(sim, ctl), qPrintable(sim.process.errorText()));
     const CtlResult result =
         ctl.run(QStringList{"--port", sim.port, "--json", "osd", "1"} + arguments);
     QVERIFY2(result.exitCode == 0, result.err.constData());
@@ -166,7 +152,7 @@ void TestCtlOsd::displayAndStoredModes()
     CtlProgram ctl;
     QVERIFY(ctl.isValid());
     Sim sim;
-    QVERIFY2(startSim(sim, ctl), qPrintable(sim.process.errorText()));
+    QVERIFY2(startOsdSim(sim, ctl), qPrintable(sim.process.errorText()));
     const QStringList port{"--port", sim.port, "--json"};
 
     const CtlResult input = ctl.run(port + words("osd input 3 on"));
@@ -199,7 +185,7 @@ void TestCtlOsd::fileExportAndImportRestoreTheOsd()
     CtlProgram ctl;
     QVERIFY(ctl.isValid());
     Sim sim;
-    QVERIFY2(startSim(sim, ctl), qPrintable(sim.process.errorText()));
+    QVERIFY2(startOsdSim(sim, ctl), qPrintable(sim.process.errorText()));
     const QStringList port{"--port", sim.port, "--json"};
     const QString file = ctl.filePath("lobby.osd");
 
@@ -228,7 +214,7 @@ void TestCtlOsd::importLimitsOutOfRangeValues()
     CtlProgram ctl;
     QVERIFY(ctl.isValid());
     Sim sim;
-    QVERIFY2(startSim(sim, ctl), qPrintable(sim.process.errorText()));
+    QVERIFY2(startOsdSim(sim, ctl), qPrintable(sim.process.errorText()));
     // Lower-case keys, no alpha (the device's own stays), values far out of range.
     const QString file = ctl.filePath("wild.osd");
     QVERIFY(writeFile(file, "\xEF\xBB\xBF[osd-config]\r\nosd_text_color=-5\r\nOSD_POS_ABS=1\r\n"
@@ -255,7 +241,7 @@ void TestCtlOsd::clockSyncSendsThreeUpdates()
     CtlProgram ctl;
     QVERIFY(ctl.isValid());
     Sim sim;
-    QVERIFY2(startSim(sim, ctl), qPrintable(sim.process.errorText()));
+    QVERIFY2(startOsdSim(sim, ctl), qPrintable(sim.process.errorText()));
     const CtlResult result = ctl.run({"--port", sim.port, "--json", "osd", "clock", "sync"});
     QVERIFY2(result.exitCode == 0, result.err.constData());
     const QDateTime clock =
@@ -281,7 +267,7 @@ void TestCtlOsd::glyphsTravelThroughFlashDataFiles()
     CtlProgram ctl;
     QVERIFY(ctl.isValid());
     Sim sim;
-    QVERIFY2(startSim(sim, ctl), qPrintable(sim.process.errorText()));
+    QVERIFY2(startOsdSim(sim, ctl), qPrintable(sim.process.errorText()));
     const QStringList port{"--port", sim.port, "--json"};
     const QString first = ctl.filePath("first.txt");
     const QString second = ctl.filePath("second.txt");
@@ -347,7 +333,7 @@ void TestCtlOsd::deviceFailures()
     CtlProgram ctl;
     QVERIFY(ctl.isValid());
     Sim sim;
-    QVERIFY2(startSim(sim, ctl, simArgs), qPrintable(sim.process.errorText()));
+    QVERIFY2(startOsdSim(sim, ctl, simArgs), qPrintable(sim.process.errorText()));
     const CtlResult result = ctl.run(QStringList{"--port", sim.port, "--json"} + arguments, 20000);
     QVERIFY(result.finished);
     QCOMPARE(result.exitCode, exitCode);

@@ -4,6 +4,7 @@
 // device and bad usage.
 #include "common/devsim_process.h"
 #include "ctl/ctl_process.h"
+#include "ctl_simulator.h"
 #include "link/control_frame.h"
 
 #include <QFile>
@@ -14,29 +15,6 @@
 #include <QTest>
 
 namespace {
-
-struct Sim
-{
-    DevsimProcess process;
-    QString port;
-    QString log;
-};
-
-bool startSim(Sim &sim, CtlProgram &ctl, const QStringList &extra)
-{
-    sim.port = ctl.filePath(QStringLiteral("tty"));
-    sim.log = ctl.filePath(QStringLiteral("devsim.jsonl"));
-    QFile::remove(sim.log);
-    return sim.process.start(QStringList{QStringLiteral("--pty"), sim.port,
-                                         QStringLiteral("--no-search"), QStringLiteral("--log"),
-                                         sim.log} +
-                             extra);
-}
-
-QStringList words(const char *text)
-{
-    return QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-}
 
 // Payloads of the requests the simulator received with this code, in order.
 QList<QByteArray> requestPayloads(const QString &logPath, uint8_t code)
