@@ -5,7 +5,9 @@
 #include "base/atomic_file.h"
 
 #include <QFile>
+#include <QHash>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -53,16 +55,15 @@ QString normalizedLines(QStringView text)
 {
     QString out;
     out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'\r') {
-            out += u'\n';
-            if (i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-        } else {
-            out += c;
-        }
+    qsizetype start = 0;
+    for (qsizetype cr = text.indexOf(u'\r'); cr >= 0; cr = text.indexOf(u'\r', start)) {
+        out += text.sliced(start, cr - start);
+        out += u'\n';
+        start = cr + 1;
+        if (start < text.size() && text[start] == u'\n')
+            ++start;
     }
+    out += text.sliced(start);
     return out;
 }
 
@@ -97,58 +98,104 @@ std::int32_t cStyleInteger(QStringView text)
     return std::int32_t(std::min<qint64>(value, std::numeric_limits<std::int32_t>::max()));
 }
 
-bool storeLine(IniSection &section, QStringView line)
+// Where each key of a section sits in its tables, by case-folded key, so that a line costs a few
+// hash lookups rather than a comparison with every key (language files hold hundreds).
+struct KeyPlace
 {
-    enum class Kind { None, Integer, Text };
-    Kind kind = Kind::None;
+    bool text = false;
     std::size_t index = 0;
-    const auto tryInteger = [&](std::size_t i) {
-        if (keyMatches(line, section.integerKeys[i].key)) {
-            kind = Kind::Integer;
-            index = i;
-            return true;
-        }
-        return false;
-    };
-    const auto tryText = [&](std::size_t i) {
-        if (keyMatches(line, section.textKeys[i].key)) {
-            kind = Kind::Text;
-            index = i;
-            return true;
-        }
-        return false;
-    };
+};
 
+class SectionKeyIndex
+{
+public:
+    explicit SectionKeyIndex(const IniSection &section)
+    {
+        for (std::size_t i = 0; i < section.integerKeys.size(); ++i)
+            add(section.integerKeys[i].key, {false, i});
+        for (std::size_t i = 0; i < section.textKeys.size(); ++i)
+            add(section.textKeys[i].key, {true, i});
+    }
+
+    // The first integer key and the first text key, in table order, that the line starts with.
+    void find(QStringView line, const KeyPlace *&integer, const KeyPlace *&text) const
+    {
+        integer = nullptr;
+        text = nullptr;
+        // A key ends where a tab, a blank or the equals sign follows it; keys hold no '=', so no
+        // key reaches past the first one.
+        const qsizetype equals = line.indexOf(u'=');
+        const qsizetype last = std::min(equals < 0 ? line.size() - 1 : equals, m_longestKey);
+        for (qsizetype end = 1; end <= last; ++end) {
+            const QChar next = line[end];
+            if (next != u'\t' && next != u' ' && next != u'=')
+                continue;
+            const auto found = m_places.constFind(line.first(end).toString().toCaseFolded());
+            if (found == m_places.cend())
+                continue;
+            for (const KeyPlace &place : *found) {
+                const KeyPlace *&best = place.text ? text : integer;
+                if (!best || place.index < best->index)
+                    best = &place;
+            }
+        }
+    }
+
+private:
+    void add(const QString &key, KeyPlace place)
+    {
+        if (key.isEmpty())
+            return;
+        m_places[key.toCaseFolded()].push_back(place);
+        m_longestKey = std::max(m_longestKey, key.size());
+    }
+
+    QHash<QString, std::vector<KeyPlace>> m_places;
+    qsizetype m_longestKey = 0;
+};
+
+bool storeLine(IniSection &section, const SectionKeyIndex &index, QStringView line)
+{
     // Both hints go before the searches from the start, so that a key that occurs twice in a
     // table takes the values of a file in table order one after the other.
+    KeyPlace place;
     bool found = false;
-    if (section.nextIntegerKey < section.integerKeys.size())
-        found = tryInteger(section.nextIntegerKey);
-    if (!found && section.nextTextKey < section.textKeys.size())
-        found = tryText(section.nextTextKey);
-    for (std::size_t i = 0; !found && i < section.integerKeys.size(); ++i)
-        found = tryInteger(i);
-    for (std::size_t i = 0; !found && i < section.textKeys.size(); ++i)
-        found = tryText(i);
+    if (section.nextIntegerKey < section.integerKeys.size() &&
+        keyMatches(line, section.integerKeys[section.nextIntegerKey].key)) {
+        place = {false, section.nextIntegerKey};
+        found = true;
+    } else if (section.nextTextKey < section.textKeys.size() &&
+               keyMatches(line, section.textKeys[section.nextTextKey].key)) {
+        place = {true, section.nextTextKey};
+        found = true;
+    } else {
+        const KeyPlace *integer = nullptr;
+        const KeyPlace *text = nullptr;
+        index.find(line, integer, text);
+        if (integer || text) {
+            place = integer ? *integer : *text;
+            found = true;
+        }
+    }
     if (!found)
         return false;
 
     const QString &key =
-        kind == Kind::Integer ? section.integerKeys[index].key : section.textKeys[index].key;
+        place.text ? section.textKeys[place.index].key : section.integerKeys[place.index].key;
     const qsizetype equals = line.indexOf(u'=', key.size());
     if (equals < 0)
         return false;
     QStringView value = line.mid(equals + 1);
-    if (kind == Kind::Integer) {
-        if (std::int32_t *target = section.integerKeys[index].value)
+    if (!place.text) {
+        if (std::int32_t *target = section.integerKeys[place.index].value)
             *target = cStyleInteger(value);
-        section.nextIntegerKey = index + 1;
+        section.nextIntegerKey = place.index + 1;
     } else {
         while (!value.isEmpty() && (value.back() == u'\n' || value.back() == u'\r'))
             value.chop(1);
-        if (TextBuffer *target = section.textKeys[index].buffer)
+        if (TextBuffer *target = section.textKeys[place.index].buffer)
             setBufferText(*target, value);
-        section.nextTextKey = index + 1;
+        section.nextTextKey = place.index + 1;
     }
     return true;
 }
@@ -156,15 +203,20 @@ bool storeLine(IniSection &section, QStringView line)
 void readText(QStringView text, std::span<IniSection *const> sections, IniReadStats &stats)
 {
     IniSection *current = nullptr;
+    const SectionKeyIndex *currentIndex = nullptr;
+    // Built when a file first enters a section: most reads touch one or two of the sections.
+    std::vector<std::unique_ptr<SectionKeyIndex>> indexes(sections.size());
     qsizetype pos = 0;
     bool continuation = false;
     while (pos < text.size()) {
         // A piece ends after its line feed or after 259 characters, whichever comes first.
-        qsizetype end = text.indexOf(u'\n', pos);
-        end = end < 0 ? text.size() : end + 1;
-        end = std::min(end, pos + TextBufferMaxLength);
-        QStringView piece = text.mid(pos, end - pos);
-        pos = end;
+        // Only the piece's own window is searched: a search to the end of the text would make a
+        // long line cost the square of its length.
+        QStringView piece = text.mid(pos, TextBufferMaxLength);
+        const qsizetype lineFeed = piece.indexOf(u'\n');
+        if (lineFeed >= 0)
+            piece = piece.first(lineFeed + 1);
+        pos += piece.size();
         // The rest of a cut line is never a key line, whatever text it happens to start with.
         const bool restOfCutLine = continuation;
         continuation = piece.back() != u'\n';
@@ -177,17 +229,21 @@ void readText(QStringView text, std::span<IniSection *const> sections, IniReadSt
         if (piece.isEmpty() || piece == u"\n")
             continue;
         if (piece.front() == u'[') {
-            for (IniSection *section : sections) {
+            for (std::size_t i = 0; i < sections.size(); ++i) {
+                IniSection *section = sections[i];
                 if (section && !section->header.isEmpty() &&
                     piece.startsWith(section->header, Qt::CaseInsensitive)) {
+                    if (!indexes[i])
+                        indexes[i] = std::make_unique<SectionKeyIndex>(*section);
                     current = section;
+                    currentIndex = indexes[i].get();
                     ++stats.sectionsFound;
                     break;
                 }
             }
             continue;
         }
-        if (current && storeLine(*current, piece))
+        if (current && storeLine(*current, *currentIndex, piece))
             ++stats.keysStored;
     }
 }

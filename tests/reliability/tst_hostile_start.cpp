@@ -116,9 +116,6 @@ struct HostileCase
     bool keepNames = false;    // the new config.ini still holds the user's names
     bool readOnlyData = false; // the data folder is a read-only file system
     bool dataIsFile = false;   // the data folder's path is a regular file
-    // The INI reader takes about a second per megabyte: a huge file keeps the program busy for
-    // long at start and at exit (the reader belongs to the settings mends).
-    bool slowReader = false;
 };
 
 QList<HostileCase> cases()
@@ -142,7 +139,6 @@ QList<HostileCase> cases()
     HostileCase &huge =
         add("50 MB", good + QByteArray("; filler line.\r\n").repeated(50 * 1024 * 1024 / 16));
     huge.keepNames = true;
-    huge.slowReader = true;
     add("one 1 MB line", good + "Output2=" + QByteArray(1024 * 1024, 'a') + "\r\n").keepNames =
         true;
     add("without byte-order mark", good.mid(3)).keepNames = true;
@@ -156,7 +152,6 @@ QList<HostileCase> cases()
     add("duplicated sections", good + "\r\n" + good.mid(3));
     language("huge language file", "Language-Huge.ini",
              manyKeys(20) + QByteArray(30 * 1024 * 1024, 'x'));
-    table.last().slowReader = true;
     language("binary language file", "Language-Binary.ini", randomBytes(256 * 1024, 2));
     language("language file of 100000 keys", "Language-Many.ini", manyKeys(100000));
     language("damaged accounts.ini", "accounts.ini", randomBytes(4096, 3));
@@ -357,8 +352,6 @@ private slots:
         QVERIFY2(started.runningAfterStart || !output.trimmed().isEmpty(),
                  "the program ended at start without saying why");
         QVERIFY2(started.runningAfterStart, output.constData());
-        if (hostile.slowReader)
-            QEXPECT_FAIL("", "the INI reader is slow on huge files", Abort);
         QVERIFY2(started.endedInTime, "the program hung instead of ending on SIGTERM");
         QVERIFY2(started.process->exitStatus() == QProcess::NormalExit && started.exitCode == 0,
                  output.constData());
