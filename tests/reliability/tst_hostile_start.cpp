@@ -116,6 +116,7 @@ struct HostileCase
     bool keepNames = false;    // the new config.ini still holds the user's names
     bool readOnlyData = false; // the data folder is a read-only file system
     bool dataIsFile = false;   // the data folder's path is a regular file
+    bool unreadableData = false; // the data folder can be neither read nor searched
 };
 
 QList<HostileCase> cases()
@@ -159,6 +160,9 @@ QList<HostileCase> cases()
     readOnly.message = SaveFail;
     readOnly.keepOriginal = true;
     readOnly.readOnlyData = true;
+    HostileCase &unreadable = add("unreadable data folder", good);
+    unreadable.message = SaveFail;
+    unreadable.unreadableData = true;
     add("data folder is a file", {}).dataIsFile = true;
     return table;
 }
@@ -203,7 +207,11 @@ void prepare(Started &started)
     started.dataFolder = dir.filePath("data/ostrelkit");
     QDir().mkpath(started.programFolder);
     const QString bin = qEnvironmentVariable("QELVO_BIN_DIR");
-    linkOrCopy(bin + "/qelvo-pc-tool", started.programFolder + "/qelvo-pc-tool");
+    // A folder handed to another user gets a copy: a link would hand over the build's program.
+    if (hostile.unreadableData)
+        QFile::copy(bin + "/qelvo-pc-tool", started.programFolder + "/qelvo-pc-tool");
+    else
+        linkOrCopy(bin + "/qelvo-pc-tool", started.programFolder + "/qelvo-pc-tool");
     QFile::copy(bin + "/accounts.ini", started.programFolder + "/accounts.ini");
 
     if (hostile.dataIsFile) {
@@ -220,6 +228,15 @@ void prepare(Started &started)
             started.skipped = "the tmpfs cannot be made read-only";
             return;
         }
+    } else if (hostile.unreadableData) {
+        writeFile(started.dataFolder + "/config.ini", hostile.content);
+        // Root reads every folder: the program runs as an unprivileged user then, who owns the
+        // test's folders but may not enter the data folder.
+        if (::geteuid() == 0 &&
+            !run("chown", {"-R", "nobody:nogroup", dir.path()})) {
+            started.skipped = "the folders cannot be handed to the user nobody";
+            return;
+        }
     } else if (hostile.place == Place::Data) {
         writeFile(started.dataFolder + "/" + hostile.file, hostile.content);
     } else {
@@ -227,6 +244,8 @@ void prepare(Started &started)
         writeFile(started.dataFolder + "/config.ini", configFor(hostile));
     }
     started.original = contentOf(started.dataFolder + "/config.ini");
+    if (hostile.unreadableData)
+        QFile::setPermissions(started.dataFolder, QFileDevice::Permissions());
 
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -239,7 +258,11 @@ void prepare(Started &started)
     env.insert("LANG", "C.UTF-8");
     process->setProcessEnvironment(env);
     process->setProcessChannelMode(QProcess::MergedChannels);
-    process->start(started.programFolder + "/qelvo-pc-tool", {});
+    const QString program = started.programFolder + "/qelvo-pc-tool";
+    if (hostile.unreadableData && ::geteuid() == 0)
+        process->start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", program});
+    else
+        process->start(program, {});
     started.process = std::move(process);
 }
 
@@ -332,6 +355,10 @@ private slots:
         for (Started &started : m_started) {
             if (started.mounted)
                 run("umount", {started.dataFolder});
+            if (started.hostile.unreadableData)
+                QFile::setPermissions(started.dataFolder, QFileDevice::ReadOwner |
+                                                              QFileDevice::WriteOwner |
+                                                              QFileDevice::ExeOwner);
         }
     }
 
@@ -359,7 +386,7 @@ private slots:
             QVERIFY2(output.contains(hostile.message), output.constData());
 
         const QString dataCopy = started.dataFolder + "/config.ini";
-        if (hostile.readOnlyData) {
+        if (hostile.readOnlyData || hostile.unreadableData) {
             QVERIFY2(output.contains(SaveFail), output.constData());
             QCOMPARE(contentOf(dataCopy), started.original);
         } else if (hostile.dataIsFile) {
