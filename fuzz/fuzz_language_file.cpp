@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size)), ".ini");
     if (path.isEmpty())
         return 0;
+    skipDiskSyncOfSaves();
     static TextTables tables;
     tables.resetToDefaults();
     tables.loadFile(path);
