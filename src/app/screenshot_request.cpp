@@ -1,8 +1,11 @@
 // Grabs the program's window into a PNG after a delay, optionally clicking a button first.
 #include "app/screenshot_request.h"
 
+#include "base/atomic_file.h"
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QPixmap>
@@ -68,6 +71,14 @@ bool clickButtonNamed(QWidget &root, const QString &text)
     return false;
 }
 
+bool saveScreenshot(QWidget &part, const QString &path)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    return buffer.open(QIODevice::WriteOnly) && part.grab().save(&buffer, "PNG") &&
+           writeFileAtomically(path, png);
+}
+
 void scheduleScreenshot(QWidget &window, const ScreenshotRequest &request)
 {
     if (request.path.isEmpty())
@@ -86,7 +97,7 @@ void scheduleScreenshot(QWidget &window, const ScreenshotRequest &request)
         if (!request.widgetName.isEmpty())
             part = target->findChild<QWidget *>(request.widgetName);
         const QString &path = request.path;
-        const bool saved = part && part->grab().save(path, "PNG");
+        const bool saved = part && saveScreenshot(*part, path);
         std::fprintf(stderr, saved ? "screenshot: saved %s\n" : "screenshot: cannot write %s\n",
                      qPrintable(path));
         QApplication::closeAllWindows();

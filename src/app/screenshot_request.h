@@ -24,5 +24,8 @@ ScreenshotRequest screenshotRequestFrom(const QCommandLineParser &parser);
 void scheduleScreenshot(QWidget &window, const ScreenshotRequest &request);
 // Both steps in one call, for main().
 void scheduleScreenshot(QWidget &window, const QCommandLineParser &parser);
+// Writes a PNG picture of part to path; false (an older file at path left as it was) when it
+// could not be written.
+bool saveScreenshot(QWidget &part, const QString &path);
 // Clicks the first enabled button below root whose text (without '&') or object name is text.
 bool clickButtonNamed(QWidget &root, const QString &text);

@@ -72,6 +72,22 @@ bool writeAll(QFile &file, QByteArrayView content)
     return true;
 }
 
+// Links followed before a save gives up on a chain of symbolic links, as the system does.
+constexpr int MaxLinkDepth = 40;
+
+// The file a save of path replaces: a symbolic link is followed to the file it names, so that
+// the link stays and the file it points to gets the content. Empty for a cycle of links.
+QString savedFilePath(const QString &path)
+{
+    QFileInfo target(path);
+    for (int depth = 0; target.isSymbolicLink(); ++depth) {
+        if (depth == MaxLinkDepth)
+            return {};
+        target.setFile(target.symLinkTarget());
+    }
+    return target.filePath();
+}
+
 } // namespace
 
 qint64 FileWriteSystem::write(QFile &file, const char *data, qint64 size)
@@ -93,15 +109,28 @@ void setFileWriteSystem(FileWriteSystem *system)
     replacedSystem = system;
 }
 
-bool writeFileAtomically(const QString &path, QByteArrayView content)
+bool writeFileAtomically(const QString &givenPath, QByteArrayView content)
 {
+    const QString path = savedFilePath(givenPath);
+    if (path.isEmpty())
+        return false;
+    const QFileInfo target(path);
+    // A file its owner made read-only is not replaced behind their back, and a folder never is.
+    const bool replacing = target.exists();
+    if (replacing && (target.isDir() || !target.isWritable()))
+        return false;
+
     // Unbuffered, so that every write reaches the system at once and its failure is seen here
-    // rather than inside a later flush whose result nobody checks.
+    // rather than inside a later flush whose result nobody checks. The copy of a file that
+    // exists is created for its owner only and then given that file's permissions, so that
+    // nobody opens it who could not open the file; a new file gets what any new file gets.
     QFile temporary;
+    const auto mode = QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered;
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     bool created = false;
     for (int attempt = 0; attempt < CreateAttempts && !created; ++attempt) {
         temporary.setFileName(path + u'.' + randomSuffix());
-        created = temporary.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered);
+        created = replacing ? temporary.open(mode, ownerOnly) : temporary.open(mode);
         // Only a name that is taken is worth another try; a missing or read-only folder is not.
         if (!created && !temporary.exists())
             return false;
@@ -115,8 +144,8 @@ bool writeFileAtomically(const QString &path, QByteArrayView content)
         QFile::remove(temporaryPath);
         return false;
     };
-    if (QFileInfo::exists(path))
-        temporary.setPermissions(QFile::permissions(path));
+    if (replacing)
+        temporary.setPermissions(target.permissions());
     if (!writeAll(temporary, content) || !writeSystem().sync(temporary))
         return discard();
     temporary.close();
@@ -147,7 +176,10 @@ bool isSaveTemporaryName(const QString &fileName, const QString &targetName)
 
 int removeStaleSaveFiles(const QString &path)
 {
-    const QFileInfo target(path);
+    // The temporary files lie beside the file that the saves replace.
+    const QFileInfo target(savedFilePath(path));
+    if (target.filePath().isEmpty())
+        return 0;
     const QDir folder = target.dir();
     const QString name = target.fileName();
     const QStringList candidates =

@@ -27,6 +27,9 @@ void setFileWriteSystem(FileWriteSystem *system);
 // Writes content to path through a temporary "<path>.XXXXXX": every write, the sync, the close
 // and the size on the disk are checked before the rename, and on any failure the temporary file
 // is removed and the previous file at path is left as it was. False when it was not written.
+// The new file keeps the old one's permissions but is a new file (a new inode): whoever has the
+// old one open goes on reading the old content. A symbolic link at path is followed and stays;
+// a read-only file, a folder and an empty path are refused.
 bool writeFileAtomically(const QString &path, QByteArrayView content);
 
 // Whether fileName is a temporary file of an atomic save of targetName ("config.ini.a1B2c3").

@@ -1,12 +1,12 @@
 // Reading and writing EDID .bin files.
 #include "edid/edid_file.h"
 
+#include "base/atomic_file.h"
 #include "base/text_tables.h"
 #include "base/user_notifier.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace EdidFile {
 
@@ -24,18 +24,8 @@ std::optional<EdidBuffer> read(const QString &path)
 
 bool write(const QString &path, const EdidBuffer &buffer)
 {
-    if (path.isEmpty())
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const qint64 written = file.write(reinterpret_cast<const char *>(buffer.data()), Edid::Size);
-    if (written != Edid::Size) {
-        file.cancelWriting();
-        return false;
-    }
-    // QSaveFile's commit does not see a final write that fails for want of space.
-    return file.flush() && file.commit();
+    return writeFileAtomically(
+        path, QByteArrayView(reinterpret_cast<const char *>(buffer.data()), Edid::Size));
 }
 
 QString savePath(const QString &chosen)

@@ -1,7 +1,8 @@
 // Writing and reading flash data files.
 #include "osd/flash_data_file.h"
 
-#include <QSaveFile>
+#include "base/atomic_file.h"
+
 #include <QStringList>
 
 namespace FlashDataFile {
@@ -92,11 +93,7 @@ std::optional<GlyphSet> parse(QByteArrayView content)
 
 bool write(const QString &path, const GlyphSet &glyphs)
 {
-    const QByteArray bytes = content(glyphs);
-    QSaveFile file(path);
-    // QSaveFile's commit does not see a final write that fails for want of space.
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush() &&
-           file.commit();
+    return writeFileAtomically(path, content(glyphs));
 }
 
 } // namespace FlashDataFile

@@ -1,10 +1,11 @@
 // Reading and writing the scene file's slots.
 #include "wall/scene_file.h"
 
+#include "base/atomic_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 #include <cstring>
 
@@ -315,8 +316,7 @@ bool SceneStore::save(int slot, const SceneHeader &header,
             return false;
     }
     content = SceneFile::withSlot(std::move(content), slot, header, screens);
-    QSaveFile file(writePath());
-    // QSaveFile's commit does not see a final write that fails for want of space.
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() &&
-           file.flush() && file.commit();
+    // A save cut short by a crash or a power cut leaves its temporary file beside the file.
+    removeStaleSaveFiles(writePath());
+    return writeFileAtomically(writePath(), content);
 }

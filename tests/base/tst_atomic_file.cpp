@@ -1,4 +1,5 @@
-// The atomic save on a disk that runs full at every step, and the clean-up of the temporary files
+// The atomic save on a disk that runs full at every step, what the replaced file keeps (its
+// permissions, a symbolic link to it), what is refused, and the clean-up of the temporary files
 // that interrupted saves leave behind.
 #include "base/atomic_file.h"
 #include "full_disk.h"
@@ -7,6 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,6 +24,28 @@ void write(const QString &path, const QByteArray &content)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat status
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+bool makeLink(const QString &target, const QString &link)
+{
+    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) ==
+           0;
+}
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat status
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
 }
 
 } // namespace
@@ -73,6 +98,90 @@ private slots:
         QVERIFY(!writeFileAtomically(dir.filePath("gone/config.ini"), "x"));
         QVERIFY(
             QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    }
+
+    void replacedFileKeepsItsPermissions()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("monitor.bin");
+        write(path, "old");
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
+        QFile reader(path);
+        QVERIFY(reader.open(QIODevice::ReadOnly));
+        const ino_t before = inodeOf(path);
+
+        QVERIFY(writeFileAtomically(path, "new content"));
+        QCOMPARE(modeOf(path), mode_t(0640));
+        // A new file took the name; whoever had the old one open still reads the old content.
+        QVERIFY(inodeOf(path) != before);
+        QCOMPARE(reader.readAll(), QByteArray("old"));
+        QCOMPARE(read(path), QByteArray("new content"));
+
+        // A new file gets what any new file in the folder gets.
+        const QString plain = dir.filePath("plain");
+        write(plain, "x");
+        QVERIFY(writeFileAtomically(dir.filePath("fresh.bin"), "x"));
+        QCOMPARE(modeOf(dir.filePath("fresh.bin")), modeOf(plain));
+    }
+
+    void linkIsFollowedAndStays()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("real"));
+        const QString target = dir.filePath("real/scene.ini");
+        const QString link = dir.filePath("scene.ini");
+        write(target, "old");
+        QVERIFY(makeLink("real/scene.ini", link));
+
+        QVERIFY(writeFileAtomically(link, "new"));
+        QVERIFY(QFileInfo(link).isSymbolicLink());
+        QCOMPARE(read(target), QByteArray("new"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System), QStringList{"scene.ini"});
+        QCOMPARE(QDir(dir.filePath("real")).entryList(QDir::Files), QStringList{"scene.ini"});
+
+        // The leftovers of an interrupted save lie beside the target, and are found there.
+        write(target + ".a1B2c3", "half");
+        QCOMPARE(removeStaleSaveFiles(link), 1);
+        QCOMPARE(QDir(dir.filePath("real")).entryList(QDir::Files), QStringList{"scene.ini"});
+    }
+
+    void refusedTargetsStayAsTheyWere_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("empty path") << "empty";
+        QTest::newRow("a folder") << "folder";
+        QTest::newRow("a read-only file") << "read-only";
+        QTest::newRow("a cycle of links") << "cycle";
+    }
+    void refusedTargetsStayAsTheyWere()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        QString path = dir.filePath("target");
+        if (kind == "empty") {
+            path.clear();
+            QVERIFY(QDir::setCurrent(dir.path()));
+        } else if (kind == "folder") {
+            QVERIFY(QDir(dir.path()).mkdir("target"));
+        } else if (kind == "read-only") {
+            if (::geteuid() == 0)
+                QSKIP("every file is writable for root");
+            write(path, "kept");
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
+        } else {
+            QVERIFY(makeLink("other", path));
+            QVERIFY(makeLink("target", dir.filePath("other")));
+        }
+        const QStringList before =
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+
+        QVERIFY(!writeFileAtomically(path, "new"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+                 before);
+        if (kind == "read-only")
+            QCOMPARE(read(path), QByteArray("kept"));
+        if (kind == "empty")
+            QDir::setCurrent(QDir::tempPath());
     }
 
     void staleTemporaryFilesAreRemoved()

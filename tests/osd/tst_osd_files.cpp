@@ -12,6 +12,7 @@
 #include "osd/osd_config_file.h"
 #include "osd/osd_model.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -198,6 +199,9 @@ void TstOsdFiles::flashDataWithoutHeaderIsRefused()
     QCOMPARE(f.notifier.count(), 1);
 
     QVERIFY(f.model.exportGlyphs(dir.filePath("font.txt")));
+    QFile exported(dir.filePath("font.txt"));
+    QVERIFY(exported.open(QIODevice::ReadOnly));
+    QCOMPARE(exported.readAll(), FlashDataFile::content(f.model.glyphs()));
     QVERIFY(f.model.importGlyphs(dir.filePath("font.txt")));
     QCOMPARE(f.notifier.lastText(), QString("OSD operation success!"));
 }

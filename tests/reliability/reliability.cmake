@@ -16,7 +16,7 @@ qelvo_add_test(tst_instance_lock
 add_dependencies(tst_instance_lock qelvo-ctl qelvo-devsim)
 qelvo_add_test(tst_full_disk
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_full_disk.cpp
-  FLOORS wall edid
+  FLOORS wall edid osd
   LABELS integration)
 add_test(NAME soak COMMAND ${CMAKE_SOURCE_DIR}/tools/soak.sh $<TARGET_FILE_DIR:qelvo-pc-tool>)
 set_tests_properties(soak PROPERTIES LABELS soak TIMEOUT 3600)

@@ -3,7 +3,11 @@
 #include "base/settings.h"
 #include "base/text_tables.h"
 #include "common/recording_notifier.h"
+#include "common/recording_sender.h"
+#include "device/board_states.h"
+#include "device/device_state.h"
 #include "edid/edid_file.h"
+#include "osd/osd_model.h"
 #include "wall/scene_file.h"
 
 #include <QDir>
@@ -17,7 +21,7 @@
 
 namespace {
 
-enum class Saved { Settings, SceneFile, EdidFile };
+enum class Saved { Settings, SceneFile, EdidFile, FlashData, OsdConfig };
 
 QByteArray contentOf(const QString &path)
 {
@@ -78,6 +82,24 @@ QString save(Saved what, const QString &folder, int version, bool *ok)
         *ok = EdidFile::saveOrTell(path, buffer);
         return path;
     }
+    case Saved::FlashData:
+    case Saved::OsdConfig: {
+        RecordingSender sender;
+        DeviceState device;
+        BoardStates boards{device, sender};
+        boards.resize(16, 16);
+        OsdModel model{device, boards, sender};
+        const bool glyphs = what == Saved::FlashData;
+        const QString path = QDir(folder).filePath(glyphs ? "font.txt" : "stage.osd");
+        if (glyphs) {
+            model.restoreGlyphs(version == 2); // the second version has every glyph cleared
+            *ok = model.exportGlyphs(path);
+        } else {
+            model.setText(QStringLiteral("Version %1").arg(version));
+            *ok = model.exportConfig(path);
+        }
+        return path;
+    }
     }
     return {};
 }
@@ -114,6 +136,8 @@ private slots:
         QTest::newRow("config.ini") << Saved::Settings << uiText("Info_ConfigFile_SaveFail");
         QTest::newRow("scene file") << Saved::SceneFile << QString();
         QTest::newRow("EDID .bin") << Saved::EdidFile << uiText("Info_EDID_SaveFailed");
+        QTest::newRow("flash data .txt") << Saved::FlashData << uiText("Info_ConfigFile_SaveFail");
+        QTest::newRow("OSD config .osd") << Saved::OsdConfig << uiText("Info_ConfigFile_SaveFail");
     }
     void oldFileStays()
     {

@@ -264,9 +264,16 @@ void TestWallScenes::saveReplacesTheWholeFile()
     };
     QCOMPARE(::stat(QFile::encodeName(store.writePath()).constData(), &before), 0);
 
+    // What an interrupted save left beside the file goes with the next save.
+    const QString stale = store.writePath() + ".a1B2c3";
+    QFile leftOver(stale);
+    QVERIFY(leftOver.open(QIODevice::WriteOnly));
+    leftOver.close();
+
     SceneFile::Slot second = validSlot(4, 4);
     second.screens[5].input = 11;
     QVERIFY(store.save(9, second.header, second.screens));
+    QVERIFY(!QFile::exists(stale));
     struct stat after
     {
     };
