@@ -17,8 +17,9 @@
 
 namespace {
 
-// The six characters that follow "<name>." in a temporary file name, as the saves of earlier
-// versions of the program made them too.
+// A temporary file is "<name>.saving-" and six random characters: a name no user gives a file,
+// so the clean-up of interrupted saves never takes a copy such as "config.ini.backup".
+const QString TemporaryMarker = QStringLiteral(".saving-");
 constexpr int TemporarySuffixLength = 6;
 constexpr int CreateAttempts = 100;
 
@@ -129,7 +130,7 @@ bool writeFileAtomically(const QString &givenPath, QByteArrayView content)
     const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     bool created = false;
     for (int attempt = 0; attempt < CreateAttempts && !created; ++attempt) {
-        temporary.setFileName(path + u'.' + randomSuffix());
+        temporary.setFileName(path + TemporaryMarker + randomSuffix());
         created = replacing ? temporary.open(mode, ownerOnly) : temporary.open(mode);
         // Only a name that is taken is worth another try; a missing or read-only folder is not.
         if (!created && !temporary.exists())
@@ -164,10 +165,11 @@ bool writeFileAtomically(const QString &givenPath, QByteArrayView content)
 
 bool isSaveTemporaryName(const QString &fileName, const QString &targetName)
 {
-    if (fileName.size() != targetName.size() + 1 + TemporarySuffixLength ||
-        !fileName.startsWith(targetName) || fileName[targetName.size()] != u'.')
+    const qsizetype suffixStart = targetName.size() + TemporaryMarker.size();
+    if (fileName.size() != suffixStart + TemporarySuffixLength || !fileName.startsWith(targetName) ||
+        QStringView(fileName).sliced(targetName.size(), TemporaryMarker.size()) != TemporaryMarker)
         return false;
-    for (qsizetype i = targetName.size() + 1; i < fileName.size(); ++i) {
+    for (qsizetype i = suffixStart; i < fileName.size(); ++i) {
         if (!isSuffixCharacter(fileName[i]))
             return false;
     }
@@ -183,7 +185,7 @@ int removeStaleSaveFiles(const QString &path)
     const QDir folder = target.dir();
     const QString name = target.fileName();
     const QStringList candidates =
-        folder.entryList({name + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden);
+        folder.entryList({name + TemporaryMarker + QStringLiteral("??????")}, QDir::Files | QDir::Hidden);
     int removed = 0;
     for (const QString &candidate : candidates) {
         if (isSaveTemporaryName(candidate, name) && QFile::remove(folder.filePath(candidate)))

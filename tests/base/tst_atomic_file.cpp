@@ -140,7 +140,7 @@ private slots:
         QCOMPARE(QDir(dir.filePath("real")).entryList(QDir::Files), QStringList{"scene.ini"});
 
         // The leftovers of an interrupted save lie beside the target, and are found there.
-        write(target + ".a1B2c3", "half");
+        write(target + ".saving-a1B2c3", "half");
         QCOMPARE(removeStaleSaveFiles(link), 1);
         QCOMPARE(QDir(dir.filePath("real")).entryList(QDir::Files), QStringList{"scene.ini"});
     }
@@ -187,13 +187,16 @@ private slots:
     void staleTemporaryFilesAreRemoved()
     {
         QTemporaryDir dir;
-        const QStringList stale{"config.ini.a1B2c3", "config.ini.ZZZZZZ"};
+        const QStringList stale{"config.ini.saving-a1B2c3", "config.ini.saving-ZZZZZZ"};
+        // A user's own copies keep their names, six letters after the point included.
         const QStringList kept{"config.ini",
                                "config.ini.bak",
-                               "config.ini.a1B2c",
-                               "config.ini.a1B2c3d",
-                               "config.ini.ab-cde",
-                               "other.ini.a1B2c3",
+                               "config.ini.backup",
+                               "config.ini.a1B2c3",
+                               "config.ini.saving-a1B2c",
+                               "config.ini.saving-a1B2c3d",
+                               "config.ini.saving-ab-cde",
+                               "other.ini.saving-a1B2c3",
                                "config.ini.damaged-20250314-091502"};
         for (const QString &name : stale + kept)
             write(dir.filePath(name), "x");

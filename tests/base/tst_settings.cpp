@@ -267,8 +267,8 @@ private slots:
     {
         Folders folders;
         write(folders.data(), "[USER-DATA]\r\n" + validDigests());
-        write(folders.data("config.ini.x7Yz01"), "[USER-DA");
-        write(folders.program("config.ini.Q1w2E3"), "");
+        write(folders.data("config.ini.saving-x7Yz01"), "[USER-DA");
+        write(folders.program("config.ini.saving-Q1w2E3"), "");
         write(folders.data("config.ini.damaged-20250314-091502"), "kept");
         Settings settings(folders.paths);
         QVERIFY(settings.loadAtStartup());

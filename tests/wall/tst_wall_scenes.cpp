@@ -265,7 +265,7 @@ void TestWallScenes::saveReplacesTheWholeFile()
     QCOMPARE(::stat(QFile::encodeName(store.writePath()).constData(), &before), 0);
 
     // What an interrupted save left beside the file goes with the next save.
-    const QString stale = store.writePath() + ".a1B2c3";
+    const QString stale = store.writePath() + ".saving-a1B2c3";
     QFile leftOver(stale);
     QVERIFY(leftOver.open(QIODevice::WriteOnly));
     leftOver.close();
