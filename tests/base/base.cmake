@@ -9,5 +9,3 @@ qelvo_add_test(tst_account_digests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_account
   FLOORS base)
 target_compile_definitions(tst_account_digests PRIVATE
   QELVO_ACCOUNTS_INI="${CMAKE_SOURCE_DIR}/resources/accounts.ini")
-qelvo_add_test(tst_crash_safe_save SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_crash_safe_save.cpp
-  FLOORS base LABELS integration)

@@ -1,4 +1,4 @@
-# Reliability: hostile files at start, two instances, a full disk, and the soak under faults
+# Reliability: hostile files at start, saves killed midway, two instances, a full disk, and the soak under faults
 # (label soak only, so that it runs with ./test --soak and never in the default run).
 qelvo_add_test(tst_hostile_start
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_hostile_start.cpp
@@ -14,6 +14,10 @@ qelvo_add_test(tst_instance_lock
   LABELS integration
   TIMEOUT 300)
 add_dependencies(tst_instance_lock qelvo-ctl qelvo-devsim)
+qelvo_add_test(tst_crash_safe_save
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_crash_safe_save.cpp
+  FLOORS wall
+  LABELS integration)
 qelvo_add_test(tst_full_disk
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_full_disk.cpp
   FLOORS wall edid osd
