@@ -126,15 +126,14 @@ bool CtlDevice::open(const ConnectOptions &options, const ReadNeeds &needs, QStr
     });
     m_names = std::make_unique<PortNameStore>(m_routing, m_settings);
     m_names->buildModel(device().g_iMatrix_M, device().g_iMatrix_N);
-    DispatchTargets targets;
-    targets.routing = &m_routing;
-    targets.shell = this;
-    targets.signal = this;
-    targets.extender = &m_extender;
-    if (needs.targets)
-        needs.targets(*this, targets);
-    m_targets = targets;
-    m_session.setTargets(targets);
+    changeTargets([this](DispatchTargets &targets) {
+        targets.routing = &m_routing;
+        targets.shell = this;
+        targets.signal = this;
+        targets.extender = &m_extender;
+    });
+    if (needs.beforeStart)
+        needs.beforeStart(*this);
     m_session.start();
     if (!needs.connect) {
         m_opened = true;

@@ -38,8 +38,9 @@ struct ReadNeeds
     // False: the session is built and started but not connected (the module search goes over
     // the search link, which needs no device).
     bool connect = true;
-    // Adds the verb's own owners of answers before the session starts.
-    std::function<void(CtlDevice &, DispatchTargets &)> targets;
+    // Builds the verb's own owners of answers, handed over with changeTargets, before the session
+    // starts: for the answers that the start-up read brings.
+    std::function<void(CtlDevice &)> beforeStart;
 };
 
 class CtlDevice final : public QObject, public ShellTarget, public SignalTarget
@@ -81,8 +82,9 @@ public:
     // that the device is not connected.
     QString sendFailureText();
 
-    // Lets a verb hand answers to a model of its own (and take them back before the model goes):
-    // change changes the owners this device dispatches to.
+    // The one way a verb hands answers to a model of its own (and takes them back before the
+    // model goes): change changes the owners this device dispatches to. Before the session
+    // starts too (ReadNeeds::beforeStart).
     void changeTargets(const std::function<void(DispatchTargets &)> &change);
 
     // False, with the reason, when config.ini must stay as it is: the start-up read of it failed

@@ -3,6 +3,7 @@
 // each waiting for its own answer, and the byte-sum check of a read).
 #include "base/text_tables.h"
 #include "ctl/progress_line.h"
+#include "ctl/user_files.h"
 #include "ctl/verb_context.h"
 #include "device/connect_flow.h"
 #include "edid/edid_buffer.h"
@@ -71,12 +72,12 @@ public:
         ReadNeeds needs;
         needs.matrix = false;
         needs.txSystemInfo = true;
-        needs.targets = [this](CtlDevice &device, DispatchTargets &targets) {
+        needs.beforeStart = [this](CtlDevice &device) {
             // Parented to the device, so that they outlive its session.
             m_timers = new QtTimerDriver([this](int id) { m_transfer->onTimer(id); }, &device);
             m_transfer = new EdidTransfer(device.extender(), device.session().link(), *m_timers,
                                           &device.session().link(), &device);
-            targets.edid = m_transfer;
+            device.changeTargets([this](DispatchTargets &targets) { targets.edid = m_transfer; });
         };
         m_device = m_context.connect(needs);
         if (!m_device) {
@@ -206,11 +207,16 @@ int runEdidRead(VerbContext &context)
         return context.deviceError(uiText("Info_ReadEDID_Failed"), document);
     if (toStdout) {
         // The file itself is what the verb prints.
-        std::fwrite(buffer->data(), 1, buffer->size(), stdout);
-        std::fflush(stdout);
+        UserFiles::toStandardOutput(QByteArrayView(reinterpret_cast<const char *>(buffer->data()),
+                                                   qsizetype(buffer->size())));
         return ExitDone;
     }
-    if (!EdidFile::write(path, *buffer))
+    // The Save button's message stands for any failure of the save.
+    QString saveError;
+    if (!UserFiles::save(path,
+                         QByteArrayView(reinterpret_cast<const char *>(buffer->data()),
+                                        qsizetype(buffer->size())),
+                         &saveError))
         return context.deviceError(
             QStringLiteral("%1 %2").arg(uiText("Info_EDID_SaveFailed"), path), document);
     document.insert(QStringLiteral("bytes"), Edid::Size);

@@ -3,6 +3,7 @@
 // matrix ("Find via UART"), all through the network page's own module session.
 #include "base/settings.h"
 #include "base/text_tables.h"
+#include "ctl/user_files.h"
 #include "ctl/verb_context.h"
 #include "link/control_frame.h"
 #include "link/search_transport.h"
@@ -468,7 +469,7 @@ public:
     {
         ReadNeeds needs;
         needs.connect = toMatrix;
-        needs.targets = [this](CtlDevice &device, DispatchTargets &targets) {
+        needs.beforeStart = [this](CtlDevice &device) {
             DeviceLink &link = device.session().link();
             if (m_searchGiven)
                 link.setSearchLinkConfig(m_search);
@@ -479,7 +480,7 @@ public:
                 m_context.settings().paths().programFileForReading(ModuleDefaults::FileName)));
             QObject::connect(&link, &DeviceLink::searchDatagramReceived, m_session,
                              [this](const QByteArray &bytes) { onDatagram(bytes); });
-            targets.network = m_session;
+            device.changeTargets([this](DispatchTargets &targets) { targets.network = m_session; });
         };
         m_device = m_context.connect(needs);
         if (!m_device) {
@@ -619,13 +620,8 @@ private:
     bool readPassword(const QString &path, QString *error)
     {
         QFile file;
-        const bool opened = path == QLatin1String("-")
-                                ? file.open(stdin, QIODevice::ReadOnly)
-                                : (file.setFileName(path), file.open(QIODevice::ReadOnly));
-        if (!opened) {
-            *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        if (!UserFiles::open(file, path, error))
             return false;
-        }
         QByteArray line = file.read(MaxPasswordFile);
         const qsizetype end = line.indexOf('\n');
         if (end >= 0)

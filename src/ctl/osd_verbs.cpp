@@ -3,6 +3,8 @@
 // own model, so the requests are the ones the page sends; a verb counts as done once the device
 // has answered every request it caused.
 #include "base/text_tables.h"
+#include "ctl/device_refusal.h"
+#include "ctl/user_files.h"
 #include "ctl/verb_context.h"
 #include "device/board_states.h"
 #include "device/response_dispatch.h"
@@ -15,10 +17,8 @@
 #include "osd/osd_values.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QMap>
-#include <cstdio>
 
 namespace {
 
@@ -82,7 +82,8 @@ class OsdRun
 public:
     explicit OsdRun(CtlDevice &device)
         : m_device(device), m_sender(device.session().link()),
-          m_model(device.device(), device.boards(), m_sender)
+          m_model(device.device(), device.boards(), m_sender),
+          m_refusal(device, [](const DeviceRefusal &refusal) { return refusalText(refusal); })
     {
         m_model.loadStored(device.settings());
         device.changeTargets([this](DispatchTargets &targets) { targets.osd = &m_model; });
@@ -106,7 +107,7 @@ public:
     bool wait(QString *error)
     {
         const auto done = [this] {
-            if (!m_refused.isEmpty())
+            if (m_refusal.refused())
                 return true;
             for (auto it = m_sender.sent.cbegin(); it != m_sender.sent.cend(); ++it) {
                 if (m_answered.value(it.key()) < it.value())
@@ -125,8 +126,8 @@ public:
                 return false;
             answered = done();
         }
-        if (!m_refused.isEmpty()) {
-            *error = m_refused;
+        if (m_refusal.refused()) {
+            *error = m_refusal.text();
             return false;
         }
         return answered;
@@ -144,25 +145,28 @@ public:
     }
 
 private:
+    // The desktop program's message for a refused OSD request, with what the device said; empty
+    // for the refusal of any other request.
+    static QString refusalText(const DeviceRefusal &refusal)
+    {
+        if (!isOsdCode(refusal.code))
+            return {};
+        return (refusal.code == 0xBB ? QStringLiteral("%1 failed!").arg(uiText("String_OSD_CTRL"))
+                                     : osdFailureMessage(refusal.code)) +
+               QStringLiteral(" (the device refused request 0x%1, error code %2)")
+                   .arg(refusal.code, 2, 16, QLatin1Char('0'))
+                   .arg(refusal.error);
+    }
+
     void onFrame(const QByteArray &frame)
     {
         if (!ControlFrame::isValid(frame))
             return;
         const uint8_t code = ControlFrame::command(frame);
         const QByteArrayView payload = ControlFrame::payload(frame);
-        if (code == ControlFrame::ErrorAnswerCode) {
-            if (payload.size() != 3 || !isOsdCode(uint8_t(payload[1])) || !m_refused.isEmpty())
-                return;
-            // The desktop program's message, with what the device said.
-            const uint8_t failed = uint8_t(payload[1]);
-            m_refused =
-                (failed == 0xBB ? QStringLiteral("%1 failed!").arg(uiText("String_OSD_CTRL"))
-                                : osdFailureMessage(failed)) +
-                QStringLiteral(" (the device refused request 0x%1, error code %2)")
-                    .arg(failed, 2, 16, QLatin1Char('0'))
-                    .arg(uint8_t(payload[2]));
+        // Refusals are the watch's.
+        if (code == ControlFrame::ErrorAnswerCode)
             return;
-        }
         if (isOsdCode(code) && payload.size() >= 2)
             ++m_answered[answerKey(code, uint8_t(payload[1]), uint8_t(payload[0]))];
     }
@@ -171,7 +175,7 @@ private:
     CountingSender m_sender;
     OsdModel m_model;
     QMap<int, int> m_answered;
-    QString m_refused;
+    RefusalWatch m_refusal;
     QMetaObject::Connection m_connection;
 };
 
@@ -365,19 +369,8 @@ QJsonObject settingsJson(const OsdModel &model, const PortChoice &choice, QStrin
 // Reads a whole file the verb was given; standard input for "-".
 bool readInputFile(const QString &path, QByteArray *data, QString *error)
 {
-    QFile file;
-    const bool opened = path == QLatin1String("-")
-                            ? file.open(stdin, QIODevice::ReadOnly)
-                            : (file.setFileName(path), file.open(QIODevice::ReadOnly));
-    if (!opened) {
-        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+    if (!UserFiles::read(path, MaxFileBytes, data, error))
         return false;
-    }
-    *data = file.read(MaxFileBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
-        return false;
-    }
     if (data->size() > MaxFileBytes) {
         *error = QStringLiteral("%1 is too large for this file").arg(path);
         return false;
@@ -844,13 +837,11 @@ int runFontRead(VerbContext &context)
                                                    : error);
     if (path == QLatin1String("-")) {
         // The file itself is what the verb prints.
-        const QByteArray bytes = FlashDataFile::content(run.model().glyphs());
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-        std::fflush(stdout);
+        UserFiles::toStandardOutput(FlashDataFile::content(run.model().glyphs()));
         return ExitDone;
     }
-    if (!FlashDataFile::write(path, run.model().glyphs()))
-        return context.deviceError(QStringLiteral("cannot write %1").arg(path));
+    if (!UserFiles::save(path, FlashDataFile::content(run.model().glyphs()), &error))
+        return context.deviceError(error);
     return context.done({{QStringLiteral("file"), path},
                          {QStringLiteral("port"), choice->number},
                          {QStringLiteral("glyphs"), GlyphSet::Count}},

@@ -1,25 +1,13 @@
 // Reading and writing routing snapshots.
 #include "ctl/route_snapshot.h"
 
+#include "ctl/user_files.h"
+
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonParseError>
 
 namespace {
 
 constexpr int MaxSide = 255;
-
-// A whole number from 1 to limit, as users count ports.
-std::optional<int> portValue(const QJsonValue &value, int limit)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    const int whole = value.toInt(-1);
-    if (number != double(whole) || whole < 1 || whole > limit)
-        return std::nullopt;
-    return whole;
-}
 
 bool readNames(const QJsonValue &value, int limit, const QString &where, QStringList *names,
                QString *error)
@@ -62,22 +50,16 @@ QJsonObject RouteSnapshot::toJson() const
 
 std::optional<RouteSnapshot> RouteSnapshot::fromJson(const QByteArray &data, QString *error)
 {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        *error = QStringLiteral("not JSON: %1 at offset %2")
-                     .arg(parseError.errorString())
-                     .arg(parseError.offset);
+    const std::optional<QJsonObject> file =
+        UserFiles::jsonObject(data, QStringLiteral("routing snapshot"), error);
+    if (!file)
         return std::nullopt;
-    }
-    if (!document.isObject()) {
-        *error = QStringLiteral("not a routing snapshot (no JSON object)");
-        return std::nullopt;
-    }
-    const QJsonObject object = document.object();
+    const QJsonObject &object = *file;
     RouteSnapshot snapshot;
-    const std::optional<int> outputs = portValue(object.value(QStringLiteral("outputs")), MaxSide);
-    const std::optional<int> inputs = portValue(object.value(QStringLiteral("inputs")), MaxSide);
+    const std::optional<int> outputs =
+        UserFiles::countedValue(object.value(QStringLiteral("outputs")), MaxSide);
+    const std::optional<int> inputs =
+        UserFiles::countedValue(object.value(QStringLiteral("inputs")), MaxSide);
     if (!outputs || !inputs) {
         *error =
             QStringLiteral("\"outputs\" and \"inputs\" must be numbers from 1 to %1").arg(MaxSide);
@@ -97,7 +79,7 @@ std::optional<RouteSnapshot> RouteSnapshot::fromJson(const QByteArray &data, QSt
     for (qsizetype i = 0; i < routeArray.size(); ++i) {
         const QJsonObject route = routeArray[i].toObject();
         const std::optional<int> output =
-            portValue(route.value(QStringLiteral("output")), *outputs);
+            UserFiles::countedValue(route.value(QStringLiteral("output")), *outputs);
         if (!output) {
             *error = QStringLiteral("routes[%1].output is not one of the %2 outputs")
                          .arg(i)
@@ -112,7 +94,7 @@ std::optional<RouteSnapshot> RouteSnapshot::fromJson(const QByteArray &data, QSt
         const QJsonValue inputValue = route.value(QStringLiteral("input"));
         if (inputValue.isNull())
             continue;
-        const std::optional<int> input = portValue(inputValue, *inputs);
+        const std::optional<int> input = UserFiles::countedValue(inputValue, *inputs);
         if (!input) {
             *error =
                 QStringLiteral("routes[%1].input is not one of the %2 inputs").arg(i).arg(*inputs);

@@ -1,43 +1,26 @@
 // The routing verbs of qelvo-ctl: route, names and name. Requests are built by the routing
 // model as the routing page builds them; routes are taken from the device's route reports.
 #include "base/settings.h"
+#include "ctl/device_refusal.h"
 #include "ctl/port_reports.h"
 #include "ctl/route_snapshot.h"
+#include "ctl/user_files.h"
 #include "ctl/verb_context.h"
-#include "link/control_frame.h"
 #include "routing/port_names.h"
 #include "routing/routing_model.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMap>
-#include <QSaveFile>
-#include <cstdio>
 
 namespace {
 
-constexpr uint8_t ErrorAnswerCode = ControlFrame::ErrorAnswerCode;
 // The routing page waits this long for the device to take a multi-route request.
 constexpr int SwitchTimeoutMs = 2000;
 // Routes per multi-route request when a snapshot is loaded.
 constexpr int PairsPerRequest = 51;
 // A snapshot file is a few kilobytes; anything much larger is not one.
 constexpr qint64 MaxSnapshotBytes = 4 * 1024 * 1024;
-
-// Why the device refused a request with this code, from an error answer; empty for any other
-// frame.
-QString refusal(const QByteArray &frame, uint8_t code)
-{
-    if (!ControlFrame::isValid(frame) || ControlFrame::command(frame) != ErrorAnswerCode)
-        return {};
-    const QByteArrayView payload = ControlFrame::payload(frame);
-    if (payload.size() != 3 || uint8_t(payload[1]) != code)
-        return {};
-    return QStringLiteral("the device refused request 0x%1 (error code %2)")
-        .arg(code, 2, 16, QLatin1Char('0'))
-        .arg(uint8_t(payload[2]));
-}
 
 std::optional<bool> sideIsInput(const QString &word)
 {
@@ -52,17 +35,15 @@ std::optional<bool> sideIsInput(const QString &word)
 struct ReportWatch
 {
     ReportWatch(CtlDevice &device, uint8_t code)
+        : refusal(device, [code](const DeviceRefusal &refused) {
+              return refused.code == code ? refused.text() : QString();
+          })
     {
         QObject::connect(&device.routing(), &RoutingModel::routeReported, &device,
                          [this](int output, int input) { reported[output] = input; });
-        QObject::connect(&device, &CtlDevice::frameDispatched, &device,
-                         [this, code](const QByteArray &frame) {
-                             if (refused.isEmpty())
-                                 refused = refusal(frame, code);
-                         });
     }
     QMap<int, int> reported; // output -> input, 0-based
-    QString refused;
+    RefusalWatch refusal;
 };
 
 int runRoute(VerbContext &context)
@@ -113,7 +94,7 @@ int runRoute(VerbContext &context)
         return context.deviceError(error);
     const bool answered = device->waitUntil(
         [&] {
-            if (!watch.refused.isEmpty())
+            if (watch.refusal.refused())
                 return true;
             for (int output : outputs) {
                 if (!watch.reported.contains(output))
@@ -140,8 +121,8 @@ int runRoute(VerbContext &context)
     }
     const QJsonObject document{{QStringLiteral("routes"), routes}};
     const QString text = alignedTable({QStringLiteral("Output"), QStringLiteral("Input")}, rows);
-    if (!watch.refused.isEmpty())
-        return context.deviceError(watch.refused, document, text);
+    if (watch.refusal.refused())
+        return context.deviceError(watch.refusal.text(), document, text);
     if (!answered)
         return context.deviceError(error, document, text);
     if (!mismatch.isEmpty())
@@ -218,15 +199,8 @@ int runName(VerbContext &context)
 
 bool readSnapshotFile(const QString &path, QByteArray *data, QString *error)
 {
-    QFile file;
-    const bool opened = path == QLatin1String("-")
-                            ? file.open(stdin, QIODevice::ReadOnly)
-                            : (file.setFileName(path), file.open(QIODevice::ReadOnly));
-    if (!opened) {
-        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+    if (!UserFiles::read(path, MaxSnapshotBytes, data, error))
         return false;
-    }
-    *data = file.read(MaxSnapshotBytes + 1);
     if (data->size() > MaxSnapshotBytes) {
         *error = QStringLiteral("%1 is too large for a routing snapshot").arg(path);
         return false;
@@ -258,16 +232,13 @@ int runRoutesSave(VerbContext &context)
     const QByteArray bytes = QJsonDocument(snapshot.toJson()).toJson(QJsonDocument::Indented);
     if (path == QLatin1String("-")) {
         // The snapshot itself is what the verb prints.
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-        std::fflush(stdout);
+        UserFiles::toStandardOutput(bytes);
         return ExitDone;
     }
     // Written whole or not at all: an old snapshot survives a failed save.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
-        !file.commit())
-        return context.deviceError(
-            QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    QString error;
+    if (!UserFiles::save(path, bytes, &error))
+        return context.deviceError(error);
     const QJsonObject document{{QStringLiteral("file"), path},
                                {QStringLiteral("outputs"), snapshot.outputs},
                                {QStringLiteral("inputs"), snapshot.inputs},
@@ -337,7 +308,7 @@ int runRoutesLoad(VerbContext &context)
             return context.deviceError(error);
     }
     const auto allReported = [&] {
-        if (!watch.refused.isEmpty())
+        if (watch.refusal.refused())
             return true;
         for (const auto &[input, output] : pairs) {
             if (watch.reported.value(output, -1) != input)
@@ -375,8 +346,8 @@ int runRoutesLoad(VerbContext &context)
             .arg(pairs.size() - wrong.size())
             .arg(pairs.size()) +
         (skipped ? QStringLiteral(", %1 beyond the device skipped").arg(skipped) : QString());
-    if (!watch.refused.isEmpty())
-        return context.deviceError(watch.refused, document, text);
+    if (watch.refusal.refused())
+        return context.deviceError(watch.refusal.text(), document, text);
     if (!answered || !wrong.isEmpty())
         return context.deviceError(
             QStringLiteral("%1; not confirmed: output %2")

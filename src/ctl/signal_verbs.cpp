@@ -3,11 +3,11 @@
 // signal settings and fine-tune models as the pages make it, is read back from the device, and
 // what the device then reports is printed.
 #include "base/text_tables.h"
+#include "ctl/device_refusal.h"
 #include "ctl/port_reports.h"
 #include "ctl/verb_context.h"
 #include "device/board_states.h"
 #include "device/device_state.h"
-#include "link/control_frame.h"
 #include "signal/fine_tune_model.h"
 #include "signal/signal_settings_model.h"
 
@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QSet>
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -90,24 +91,19 @@ std::optional<int> portBeyondDevice(VerbContext &context, CtlDevice &device,
                                   .arg(choice.port + 1));
 }
 
-// Why the device refused a request with one of these codes, from an error answer; empty for any
-// other frame.
-QString refusal(const QByteArray &frame, const QSet<uint8_t> &codes)
+// Why the device refused a request with one of these codes; empty for any other refusal.
+QString refusalText(const DeviceRefusal &refusal, const QSet<uint8_t> &codes)
 {
-    if (!ControlFrame::isValid(frame) ||
-        ControlFrame::command(frame) != ControlFrame::ErrorAnswerCode)
-        return {};
-    const QByteArrayView payload = ControlFrame::payload(frame);
-    if (payload.size() != 3 || !codes.contains(uint8_t(payload[1])))
+    if (!codes.contains(refusal.code))
         return {};
     // A board that cannot move its picture gets the desktop program's explanation.
-    if (uint8_t(payload[1]) == PositionCode)
+    if (refusal.code == PositionCode)
         return uiText("NAMESPACE_PQ::String_PositionFinetuneError") + QLatin1Char('\n') +
                uiText("NAMESPACE_PQ::String_PositionFinetuneCondition");
     return QStringLiteral("the device refused request 0x%1 for port %2 (error code %3)")
-        .arg(uint8_t(payload[1]), 2, 16, QLatin1Char('0'))
-        .arg(uint8_t(payload[0]) + 1)
-        .arg(uint8_t(payload[2]));
+        .arg(refusal.code, 2, 16, QLatin1Char('0'))
+        .arg(refusal.port + 1)
+        .arg(refusal.error);
 }
 
 // The pages' two models on the one connection. They live as long as the connection, since the
@@ -135,11 +131,32 @@ SignalModels signalModels(CtlDevice &device)
     return models;
 }
 
+// Connects for a verb on one port and builds the pages' models. Nothing after the failure was
+// printed (the port is not on the device, or the connection failed), with the exit code in
+// *exitCode.
+std::optional<SignalModels> portModels(VerbContext &context, const PortChoice &choice,
+                                       int *exitCode)
+{
+    CtlDevice *device = context.connect();
+    if (!device) {
+        *exitCode = ExitDevice;
+        return std::nullopt;
+    }
+    if (const std::optional<int> beyond = portBeyondDevice(context, *device, choice)) {
+        *exitCode = *beyond;
+        return std::nullopt;
+    }
+    return signalModels(*device);
+}
+
 // What arrives after the verb's requests went out: board changes per port, the device's refusal,
 // and when the last frame came.
 struct AnswerWatch
 {
-    AnswerWatch(CtlDevice &device, QSet<uint8_t> codes) : m_device(device)
+    AnswerWatch(CtlDevice &device, QSet<uint8_t> codes)
+        : m_device(device), m_refusal(device, [codes](const DeviceRefusal &refusal) {
+              return refusalText(refusal, codes);
+          })
     {
         clock.start();
         QObject::connect(&device, &CtlDevice::boardStateChanged, &device,
@@ -147,11 +164,7 @@ struct AnswerWatch
                              changed.insert({side == PortSide::Input, port});
                          });
         QObject::connect(&device, &CtlDevice::frameDispatched, &device,
-                         [this, codes](const QByteArray &frame) {
-                             lastFrameMs = clock.elapsed();
-                             if (refused.isEmpty())
-                                 refused = refusal(frame, codes);
-                         });
+                         [this](const QByteArray &) { lastFrameMs = clock.elapsed(); });
     }
     // Forgets what the model's own calls changed, so that only the device's answers count.
     void restart()
@@ -169,7 +182,7 @@ struct AnswerWatch
     {
         return m_device.waitUntil(
             [&] {
-                if (!refused.isEmpty())
+                if (m_refusal.refused())
                     return true;
                 return done() && m_device.session().link().activeLinkQuiet() &&
                        clock.elapsed() - lastFrameMs >= AfterAnswersMs;
@@ -177,10 +190,13 @@ struct AnswerWatch
             error);
     }
 
+    // The device's refusal; empty while it took everything.
+    const QString &refused() const { return m_refusal.text(); }
+
     CtlDevice &m_device;
+    RefusalWatch m_refusal;
     QElapsedTimer clock;
     QSet<QPair<bool, int>> changed;
-    QString refused;
     qint64 lastFrameMs = 0;
 };
 
@@ -325,16 +341,20 @@ int runSignal(VerbContext &context)
                                       outputTable(model, allPorts(model.outputCount())));
 }
 
-// The end of a change: what the device reported for the port, and an error when it is not what
-// was asked for.
-int reportChange(VerbContext &context, AnswerWatch &watch, const SignalSettingsModel &model,
-                 const PortChoice &choice, bool answered, const QString &waitError,
-                 const QString &what, const ChoiceList &after, int wanted)
+// The end of a change whose requests went out: waits for the device's answers about the port,
+// then prints what it reported, with an error when it is not what was asked for.
+int finishChange(VerbContext &context, AnswerWatch &watch, const SignalSettingsModel &model,
+                 const PortChoice &choice, const QString &what,
+                 const std::function<ChoiceList()> &list, int wanted)
 {
+    watch.restart();
+    QString waitError;
+    const bool answered = watch.wait([&] { return watch.portChanged(choice); }, &waitError);
+    const ChoiceList after = list();
     const QJsonObject document = portJson(model, choice);
     const QString text = portTable(model, choice);
-    if (!watch.refused.isEmpty())
-        return context.deviceError(watch.refused, document, text);
+    if (!watch.refused().isEmpty())
+        return context.deviceError(watch.refused(), document, text);
     if (!answered)
         return context.deviceError(waitError, document, text);
     if (after.selected != wanted)
@@ -370,12 +390,11 @@ int runSignalType(VerbContext &context)
     const std::optional<PortChoice> choice = parsePort(context, 0, &exitCode);
     if (!choice)
         return exitCode;
-    CtlDevice *device = context.connect();
-    if (!device)
-        return ExitDevice;
-    if (const std::optional<int> beyond = portBeyondDevice(context, *device, *choice))
-        return *beyond;
-    SignalSettingsModel &model = *signalModels(*device).settings;
+    const std::optional<SignalModels> models = portModels(context, *choice, &exitCode);
+    if (!models)
+        return exitCode;
+    CtlDevice *device = context.device();
+    SignalSettingsModel &model = *models->settings;
     const auto typeList = [&] {
         return choice->input ? model.inputTypeList(choice->port)
                              : model.outputTypeList(choice->port);
@@ -392,17 +411,13 @@ int runSignalType(VerbContext &context)
     const SignalSettingsModel::Outcome outcome = choice->input
                                                      ? model.chooseInputType(choice->port, entry)
                                                      : model.chooseOutputType(choice->port, entry);
-    QString error;
     if (outcome != SignalSettingsModel::Outcome::Sent)
         return context.deviceError(device->sendFailureText());
     // An output's type is not read back by the change itself (only its format, or nothing for
     // an HDCP setting), so the row is read as "Read" would.
     if (!choice->input && !readPort(model, *choice))
         return context.deviceError(device->sendFailureText());
-    watch.restart();
-    const bool answered = watch.wait([&] { return watch.portChanged(*choice); }, &error);
-    return reportChange(context, watch, model, *choice, answered, error, QStringLiteral("type"),
-                        typeList(), entry);
+    return finishChange(context, watch, model, *choice, QStringLiteral("type"), typeList, entry);
 }
 
 int runSignalFormat(VerbContext &context)
@@ -411,12 +426,11 @@ int runSignalFormat(VerbContext &context)
     const std::optional<PortChoice> choice = parsePort(context, 0, &exitCode);
     if (!choice)
         return exitCode;
-    CtlDevice *device = context.connect();
-    if (!device)
-        return ExitDevice;
-    if (const std::optional<int> beyond = portBeyondDevice(context, *device, *choice))
-        return *beyond;
-    SignalSettingsModel &model = *signalModels(*device).settings;
+    const std::optional<SignalModels> models = portModels(context, *choice, &exitCode);
+    if (!models)
+        return exitCode;
+    CtlDevice *device = context.device();
+    SignalSettingsModel &model = *models->settings;
     const auto formatList = [&] {
         return choice->input ? model.inputFormatList(choice->port)
                              : model.outputFormatList(choice->port);
@@ -440,14 +454,11 @@ int runSignalFormat(VerbContext &context)
     const SignalSettingsModel::Outcome outcome =
         choice->input ? model.chooseInputFormat(choice->port, entry)
                       : model.chooseOutputFormat(choice->port, entry);
-    QString error;
     // The device does not report a format set; the row's read shows what it took.
     if (outcome != SignalSettingsModel::Outcome::Sent || !readPort(model, *choice))
         return context.deviceError(device->sendFailureText());
-    watch.restart();
-    const bool answered = watch.wait([&] { return watch.portChanged(*choice); }, &error);
-    return reportChange(context, watch, model, *choice, answered, error, QStringLiteral("format"),
-                        formatList(), entry);
+    return finishChange(context, watch, model, *choice, QStringLiteral("format"), formatList,
+                        entry);
 }
 
 int runSignalAudio(VerbContext &context)
@@ -457,12 +468,12 @@ int runSignalAudio(VerbContext &context)
         return context.usageError(
             QStringLiteral("\"%1\" is not a port number (1-255)").arg(context.argument(0)));
     const PortChoice choice{true, *number - 1};
-    CtlDevice *device = context.connect();
-    if (!device)
-        return ExitDevice;
-    if (const std::optional<int> beyond = portBeyondDevice(context, *device, choice))
-        return *beyond;
-    SignalSettingsModel &model = *signalModels(*device).settings;
+    int exitCode = ExitUsage;
+    const std::optional<SignalModels> models = portModels(context, choice, &exitCode);
+    if (!models)
+        return exitCode;
+    CtlDevice *device = context.device();
+    SignalSettingsModel &model = *models->settings;
     const ChoiceList before = model.inputAudioList(choice.port);
     const int entry = entryNamed(before, context.argument(1));
     if (entry < 0 || !before.enabled)
@@ -470,14 +481,12 @@ int runSignalAudio(VerbContext &context)
                           context.argument(1));
 
     AnswerWatch watch(*device, {AudioCode});
-    QString error;
     if (model.chooseInputAudio(choice.port, entry) != SignalSettingsModel::Outcome::Sent ||
         !model.readInputAudio(choice.port))
         return context.deviceError(device->sendFailureText());
-    watch.restart();
-    const bool answered = watch.wait([&] { return watch.portChanged(choice); }, &error);
-    return reportChange(context, watch, model, choice, answered, error, QStringLiteral("audio"),
-                        model.inputAudioList(choice.port), entry);
+    return finishChange(
+        context, watch, model, choice, QStringLiteral("audio"),
+        [&] { return model.inputAudioList(choice.port); }, entry);
 }
 
 int runSignalAll(VerbContext &context)
@@ -537,8 +546,8 @@ int runSignalAll(VerbContext &context)
                          {input ? QStringLiteral("inputs") : QStringLiteral("outputs"), ports}};
     const QString text =
         input ? inputTable(model, allPorts(count)) : outputTable(model, allPorts(count));
-    if (!watch.refused.isEmpty())
-        return context.deviceError(watch.refused, document, text);
+    if (!watch.refused().isEmpty())
+        return context.deviceError(watch.refused(), document, text);
     if (!answered)
         return context.deviceError(error, document, text);
     if (!wrong.isEmpty())
@@ -584,12 +593,11 @@ int runPicture(VerbContext &context)
             QStringLiteral("say %1, not \"%2\"")
                 .arg(PictureWords.join(QLatin1Char('|')), context.argument(2)));
 
-    CtlDevice *device = context.connect();
-    if (!device)
-        return ExitDevice;
-    if (const std::optional<int> beyond = portBeyondDevice(context, *device, *choice))
-        return *beyond;
-    FineTuneModel &model = *signalModels(*device).fineTune;
+    const std::optional<SignalModels> models = portModels(context, *choice, &exitCode);
+    if (!models)
+        return exitCode;
+    CtlDevice *device = context.device();
+    FineTuneModel &model = *models->fineTune;
     model.choosePicturePort(choice->port);
     if (!model.basicGroupEnabled())
         return context.usageError(
@@ -642,8 +650,8 @@ int runPicture(VerbContext &context)
                                {QStringLiteral("values"), values},
                                {QStringLiteral("maximum"), maximum}};
     const QString text = alignedFields(fields);
-    if (!watch.refused.isEmpty())
-        return context.deviceError(watch.refused, document, text);
+    if (!watch.refused().isEmpty())
+        return context.deviceError(watch.refused(), document, text);
     if (!answered)
         return context.deviceError(error, document, text);
     if (value && model.slider(item).value != *value)
@@ -688,7 +696,7 @@ int runPosition(VerbContext &context)
     model.choosePositionPort(choice->input ? choice->port
                                            : device->boards().inputCount() + choice->port);
     if (choice->input && !watch.wait([&] { return watch.portChanged(*choice); }, &error))
-        return context.deviceError(watch.refused.isEmpty() ? error : watch.refused);
+        return context.deviceError(watch.refused().isEmpty() ? error : watch.refused());
     if (!model.overscanGroupEnabled() && !model.vgaGroupEnabled()) {
         const int type = choice->input ? device->boards().input(choice->port).type
                                        : device->boards().output(choice->port).type;
@@ -756,8 +764,8 @@ int runPosition(VerbContext &context)
                                {QStringLiteral("values"), values},
                                {QStringLiteral("maximum"), model.slider(firstSlider).maximum}};
     const QString text = alignedFields(fields);
-    if (!watch.refused.isEmpty())
-        return context.deviceError(watch.refused, document, text);
+    if (!watch.refused().isEmpty())
+        return context.deviceError(watch.refused(), document, text);
     if (!answered)
         return context.deviceError(error, document, text);
     const int reported = model.slider(FineTuneModel::HStart + qMax(0, item)).value;

@@ -2,12 +2,11 @@
 #include "ctl/wall_report.h"
 
 #include "ctl/output.h"
+#include "ctl/user_files.h"
 #include "device/board_states.h"
 #include "wall/wall_model.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <QSet>
 #include <algorithm>
 
@@ -64,18 +63,6 @@ QJsonArray groupsJson(const WallModel &wall)
                                   {QStringLiteral("excluded"), excluded}});
     }
     return groups;
-}
-
-// A whole number in 1..limit as users count; nothing for anything else.
-std::optional<int> countedValue(const QJsonValue &value, int limit)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    const int whole = value.toInt(-1);
-    if (number != double(whole) || whole < 1 || whole > limit)
-        return std::nullopt;
-    return whole;
 }
 
 bool optionalBool(const QJsonObject &object, const QString &key, const QString &where, bool *value,
@@ -251,32 +238,24 @@ QList<int> WallFile::members(const Group &group) const
 
 std::optional<WallFile> WallFile::fromJson(const QByteArray &data, QString *error)
 {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        *error = QStringLiteral("not JSON: %1 at offset %2")
-                     .arg(parseError.errorString())
-                     .arg(parseError.offset);
+    const std::optional<QJsonObject> document =
+        UserFiles::jsonObject(data, QStringLiteral("wall file"), error);
+    if (!document)
         return std::nullopt;
-    }
-    if (!document.isObject()) {
-        *error = QStringLiteral("not a wall file (no JSON object)");
-        return std::nullopt;
-    }
-    const QJsonObject object = document.object();
+    const QJsonObject &object = *document;
     WallFile file;
     const std::optional<int> rows =
-        countedValue(object.value(QStringLiteral("rows")), WallLayout::MaxRows);
+        UserFiles::countedValue(object.value(QStringLiteral("rows")), WallLayout::MaxRows);
     const std::optional<int> columns =
-        countedValue(object.value(QStringLiteral("columns")), WallLayout::MaxColumns);
+        UserFiles::countedValue(object.value(QStringLiteral("columns")), WallLayout::MaxColumns);
     if (!rows || !columns) {
         *error = QStringLiteral("rows and columns must each be 1 to 16");
         return std::nullopt;
     }
     file.rows = *rows;
     file.columns = *columns;
-    const std::optional<int> available =
-        countedValue(object.value(QStringLiteral("available")), file.rows * file.columns);
+    const std::optional<int> available = UserFiles::countedValue(
+        object.value(QStringLiteral("available")), file.rows * file.columns);
     if (!available) {
         *error = QStringLiteral("available must be 1 to rows x columns (%1)")
                      .arg(file.rows * file.columns);
@@ -296,7 +275,7 @@ std::optional<WallFile> WallFile::fromJson(const QByteArray &data, QString *erro
         const QString where = QStringLiteral("screens[%1]").arg(i);
         const QJsonObject entry = screens[i].toObject();
         const std::optional<int> number =
-            countedValue(entry.value(QStringLiteral("screen")), file.available);
+            UserFiles::countedValue(entry.value(QStringLiteral("screen")), file.available);
         if (!screens[i].isObject() || !number) {
             *error = QStringLiteral("%1.screen must be 1 to available (%2)")
                          .arg(where)
@@ -311,7 +290,7 @@ std::optional<WallFile> WallFile::fromJson(const QByteArray &data, QString *erro
         Screen &screen = file.screens[*number - 1];
         const QJsonValue output = entry.value(QStringLiteral("output"));
         if (!output.isUndefined() && !output.isNull()) {
-            const std::optional<int> port = countedValue(output, MaxPort);
+            const std::optional<int> port = UserFiles::countedValue(output, MaxPort);
             if (!port) {
                 *error = QStringLiteral("%1.output is not a port number (1-255)").arg(where);
                 return std::nullopt;
@@ -335,11 +314,11 @@ std::optional<WallFile> WallFile::fromJson(const QByteArray &data, QString *erro
         const QString where = QStringLiteral("groups[%1]").arg(g);
         const QJsonObject entry = groups[g].toObject();
         const std::optional<int> anchor =
-            countedValue(entry.value(QStringLiteral("anchor")), file.available);
+            UserFiles::countedValue(entry.value(QStringLiteral("anchor")), file.available);
         const std::optional<int> spanRows =
-            countedValue(entry.value(QStringLiteral("rows")), file.rows);
+            UserFiles::countedValue(entry.value(QStringLiteral("rows")), file.rows);
         const std::optional<int> spanColumns =
-            countedValue(entry.value(QStringLiteral("columns")), file.columns);
+            UserFiles::countedValue(entry.value(QStringLiteral("columns")), file.columns);
         if (!groups[g].isObject() || !anchor || !spanRows || !spanColumns) {
             *error = QStringLiteral("%1 needs anchor (a screen in use), rows and columns inside "
                                     "the wall")
@@ -364,7 +343,7 @@ std::optional<WallFile> WallFile::fromJson(const QByteArray &data, QString *erro
         }
         const QJsonValue input = entry.value(QStringLiteral("input"));
         if (!input.isUndefined() && !input.isNull()) {
-            const std::optional<int> port = countedValue(input, MaxPort);
+            const std::optional<int> port = UserFiles::countedValue(input, MaxPort);
             if (!port) {
                 *error = QStringLiteral("%1.input is not a port number (1-255)").arg(where);
                 return std::nullopt;

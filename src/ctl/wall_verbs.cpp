@@ -4,6 +4,8 @@
 #include "base/settings.h"
 #include "base/text_tables.h"
 #include "base/user_notifier.h"
+#include "ctl/device_refusal.h"
+#include "ctl/user_files.h"
 #include "ctl/verb_context.h"
 #include "ctl/wall_report.h"
 #include "link/control_frame.h"
@@ -14,7 +16,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QThread>
 #include <algorithm>
 
@@ -47,20 +48,6 @@ std::optional<int> countedNumber(const QString &text, int limit)
     if (!ok || number < 1 || number > limit || text.startsWith(QLatin1Char('+')))
         return std::nullopt;
     return number;
-}
-
-// Why the device refused a request, from an error answer; empty for any other frame.
-QString refusal(const QByteArray &frame)
-{
-    if (!ControlFrame::isValid(frame) ||
-        ControlFrame::command(frame) != ControlFrame::ErrorAnswerCode)
-        return {};
-    const QByteArrayView payload = ControlFrame::payload(frame);
-    if (payload.size() != 3)
-        return {};
-    return QStringLiteral("the device refused request 0x%1 (error code %2)")
-        .arg(uint8_t(payload[1]), 2, 16, QLatin1Char('0'))
-        .arg(uint8_t(payload[2]));
 }
 
 // The messages the wall shows on this thread while a verb drives it: kept to say why an operation
@@ -110,7 +97,8 @@ public:
     explicit WallSession(CtlDevice &device)
         : m_device(device),
           wall(device.device(), device.boards(), device.routing(), device.session().link()),
-          scenes(wall, device.settings())
+          scenes(wall, device.settings()),
+          m_refusal(device, [](const DeviceRefusal &refusal) { return refusal.text(); })
     {
         device.changeTargets([this](DispatchTargets &targets) {
             targets.wall = &wall;
@@ -118,11 +106,6 @@ public:
         });
         QObject::connect(&device.routing(), &RoutingModel::routeReported, &wall,
                          &WallModel::routeReported);
-        QObject::connect(&device, &CtlDevice::frameDispatched, &wall,
-                         [this](const QByteArray &frame) {
-                             if (m_refusal.isEmpty())
-                                 m_refusal = refusal(frame);
-                         });
         wall.buildScreens();
     }
     ~WallSession()
@@ -144,11 +127,11 @@ public:
             QObject::connect(&wall, &WallModel::layoutRejected, [&rejected] { rejected = true; });
         wall.requestLayout();
         const bool answered =
-            m_device.waitUntil([&] { return ready || rejected || !m_refusal.isEmpty(); }, error);
+            m_device.waitUntil([&] { return ready || rejected || m_refusal.refused(); }, error);
         QObject::disconnect(readyConnection);
         QObject::disconnect(rejectedConnection);
-        if (!m_refusal.isEmpty()) {
-            *error = m_refusal;
+        if (m_refusal.refused()) {
+            *error = m_refusal.text();
             return Read::Failed;
         }
         if (!answered)
@@ -175,8 +158,8 @@ public:
                 },
                 error))
             return false;
-        if (!m_refusal.isEmpty()) {
-            *error = m_refusal;
+        if (m_refusal.refused()) {
+            *error = m_refusal.text();
             return false;
         }
         return true;
@@ -192,10 +175,10 @@ public:
                          (ControlFrame::isValid(frame) && ControlFrame::command(frame) == code);
             });
         const bool answered =
-            m_device.waitUntil([&] { return echoed || !m_refusal.isEmpty(); }, error);
+            m_device.waitUntil([&] { return echoed || m_refusal.refused(); }, error);
         QObject::disconnect(connection);
-        if (!m_refusal.isEmpty()) {
-            *error = m_refusal;
+        if (m_refusal.refused()) {
+            *error = m_refusal.text();
             return false;
         }
         return answered;
@@ -253,7 +236,7 @@ public:
     WallScenes scenes;
 
 private:
-    QString m_refusal;
+    RefusalWatch m_refusal;
 };
 
 // A wall verb's result: the wall as the device reported it.
@@ -308,10 +291,9 @@ int runWallSave(VerbContext &context)
     const QJsonObject wall = WallReport::toJson(session->wall);
     const QByteArray bytes = QJsonDocument(wall).toJson(QJsonDocument::Indented);
     // Written whole or not at all: an old wall file survives a failed save.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return context.deviceError(
-            QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    QString error;
+    if (!UserFiles::save(path, bytes, &error))
+        return context.deviceError(error);
     const int groups = int(wall.value(QStringLiteral("groups")).toArray().size());
     return context.done({{QStringLiteral("file"), path},
                          {QStringLiteral("rows"), wall.value(QStringLiteral("rows"))},
@@ -570,6 +552,26 @@ std::optional<int> slotArgument(VerbContext &context, const WallScenes &scenes, 
     return *number - 1;
 }
 
+// Connects for a verb on the scene slot its first argument names. Null after the failure was
+// printed (exit code in *exit); the slot is 0-based.
+std::unique_ptr<WallSession> openScenes(VerbContext &context, std::optional<int> *slot, int *exit)
+{
+    if (!countedNumber(context.argument(0), 255)) {
+        *exit = context.usageError(
+            QStringLiteral("scene \"%1\" is not a slot number").arg(context.argument(0)));
+        return nullptr;
+    }
+    *exit = ExitDevice;
+    CtlDevice *device = context.connect();
+    if (!device)
+        return nullptr;
+    auto session = std::make_unique<WallSession>(*device);
+    *slot = slotArgument(context, session->scenes, exit);
+    if (!*slot)
+        return nullptr;
+    return session;
+}
+
 QString storeWord(const WallSession &session)
 {
     return session.keepsScenes() ? QStringLiteral("device") : QStringLiteral("file");
@@ -624,17 +626,13 @@ int runSceneList(VerbContext &context)
 
 int runSceneSave(VerbContext &context)
 {
-    if (!countedNumber(context.argument(0), 255))
-        return context.usageError(
-            QStringLiteral("scene \"%1\" is not a slot number").arg(context.argument(0)));
-    CtlDevice *device = context.connect();
-    if (!device)
-        return ExitDevice;
-    WallSession session(*device);
     int exit = ExitDone;
-    const std::optional<int> slot = slotArgument(context, session.scenes, &exit);
-    if (!slot)
+    std::optional<int> slot;
+    const std::unique_ptr<WallSession> scenes = openScenes(context, &slot, &exit);
+    if (!scenes)
         return exit;
+    CtlDevice *device = context.device();
+    WallSession &session = *scenes;
     // The name goes to config.ini; a file the program could not read is never replaced.
     QString error;
     if (device->settings().readFailed()) {
@@ -668,17 +666,12 @@ int runSceneSave(VerbContext &context)
 
 int runSceneLoad(VerbContext &context)
 {
-    if (!countedNumber(context.argument(0), 255))
-        return context.usageError(
-            QStringLiteral("scene \"%1\" is not a slot number").arg(context.argument(0)));
-    CtlDevice *device = context.connect();
-    if (!device)
-        return ExitDevice;
-    WallSession session(*device);
     int exit = ExitDone;
-    const std::optional<int> slot = slotArgument(context, session.scenes, &exit);
-    if (!slot)
+    std::optional<int> slot;
+    const std::unique_ptr<WallSession> scenes = openScenes(context, &slot, &exit);
+    if (!scenes)
         return exit;
+    WallSession &session = *scenes;
     const bool onDevice = session.keepsScenes();
     const QJsonObject extra{{QStringLiteral("slot"), *slot + 1},
                             {QStringLiteral("name"), session.scenes.nameForSlot(*slot)},

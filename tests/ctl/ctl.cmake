@@ -2,12 +2,34 @@
 # pseudo-terminal, UDP and TCP.
 qelvo_add_test(tst_ctl_parts SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_ctl_parts.cpp
   FLOORS ctl LABELS unit)
-qelvo_add_test(tst_ctl
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_ctl.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/ctl_process.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/../common/devsim_process.cpp
-  FLOORS devsim
-  LABELS integration
-  TIMEOUT 300)
-# The program and the simulator must be built before this test runs.
-add_dependencies(tst_ctl qelvo-ctl qelvo-devsim)
+
+# A test that runs the program against the simulator, with the shared fixture; FLOORS beyond
+# devsim as the test needs.
+function(qelvo_add_ctl_test name)
+  cmake_parse_arguments(ARG "" "" "FLOORS" ${ARGN})
+  qelvo_add_test(${name}
+    SOURCES ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${name}.cpp
+            ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/ctl_process.cpp
+            ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/devsim_requests.cpp
+            ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../common/devsim_process.cpp
+    FLOORS devsim ${ARG_FLOORS}
+    LABELS integration
+    TIMEOUT 300)
+  # The program and the simulator must be built before the test runs.
+  add_dependencies(${name} qelvo-ctl qelvo-devsim)
+endfunction()
+
+# The whole device as JSON, routes, snapshots, names, the extender, raw frames and watch.
+qelvo_add_ctl_test(tst_ctl)
+# The switching loop and the front-panel display.
+qelvo_add_ctl_test(tst_ctl_advswitch)
+# The EDID transfer.
+qelvo_add_ctl_test(tst_ctl_edid)
+# The network module verbs: the search on loopback and the matrix over a pseudo-terminal.
+qelvo_add_ctl_test(tst_ctl_netmodule)
+# The OSD, clock and glyph verbs.
+qelvo_add_ctl_test(tst_ctl_osd FLOORS osd)
+# The signal, picture and position verbs.
+qelvo_add_ctl_test(tst_ctl_signal)
+# The video wall and scene verbs.
+qelvo_add_ctl_test(tst_ctl_wall)

@@ -10,6 +10,30 @@ QJsonObject CtlResult::json() const
     return QJsonDocument::fromJson(out).object();
 }
 
+QString usageRefusalFault(const CtlResult &result, const QString &message)
+{
+    QString fault;
+    if (result.exitCode != 2)
+        fault = QStringLiteral("exit code %1, not 2").arg(result.exitCode);
+    else if (!result.err.contains(message.toUtf8()))
+        fault = QStringLiteral("no \"%1\" on standard error").arg(message);
+    else if (!result.err.contains("usage: qelvo-ctl"))
+        fault = QStringLiteral("no usage line on standard error");
+    else if (!result.out.isEmpty())
+        fault = QStringLiteral("standard output is not empty");
+    return fault.isEmpty()
+               ? fault
+               : fault + QStringLiteral("; standard error: ") + QString::fromUtf8(result.err);
+}
+
+QString usageRefusalFault(const QStringList &arguments, const QString &message)
+{
+    CtlProgram ctl;
+    if (!ctl.isValid())
+        return QStringLiteral("qelvo-ctl could not be copied");
+    return usageRefusalFault(ctl.run(arguments, 10000), message);
+}
+
 CtlProgram::CtlProgram()
 {
     const QString binDir = qEnvironmentVariable("QELVO_BIN_DIR");

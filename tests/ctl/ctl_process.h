@@ -20,6 +20,13 @@ struct CtlResult
     QJsonObject json() const;
 };
 
+// What is wrong with a run that qelvo-ctl should have refused as bad usage: exit code 2, the
+// message and the usage line on standard error, nothing on standard output. Empty when it did.
+QString usageRefusalFault(const CtlResult &result, const QString &message);
+// The same for a run of a copy of the program of its own, for usage refused before any device is
+// looked for.
+QString usageRefusalFault(const QStringList &arguments, const QString &message);
+
 class CtlProgram
 {
 public:

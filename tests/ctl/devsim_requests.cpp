@@ -58,6 +58,14 @@ QList<LoggedRequest> loggedRequests(const QString &logPath, uint8_t code)
     return requests;
 }
 
+QList<QByteArray> requestPayloads(const QString &logPath, uint8_t code)
+{
+    QList<QByteArray> payloads;
+    for (const LoggedRequest &request : loggedRequests(logPath, code))
+        payloads.append(request.payload);
+    return payloads;
+}
+
 int loggedRequestCount(const QString &logPath)
 {
     return int(received(logPath).size());

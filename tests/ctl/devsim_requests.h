@@ -1,4 +1,4 @@
-// Test helpers for the qelvo-ctl verb tests: a simulator on a pseudo-terminal in the program's
+// The simulator the qelvo-ctl tests talk to: qelvo-devsim on a pseudo-terminal in the program's
 // folder, and the requests it logged, with the time each one arrived.
 #pragma once
 
@@ -18,7 +18,7 @@ struct PtySim
     QString log;  // one JSON line per message
 
     // Starts qelvo-devsim with these arguments besides its link and log.
-    bool start(CtlProgram &ctl, const QStringList &extra);
+    bool start(CtlProgram &ctl, const QStringList &extra = {});
 };
 
 struct LoggedRequest
@@ -32,6 +32,8 @@ struct LoggedRequest
 QList<LoggedRequest> loggedRequests(const QString &logPath);
 // Those with one command code.
 QList<LoggedRequest> loggedRequests(const QString &logPath, uint8_t code);
+// The payloads of those with one command code, in order.
+QList<QByteArray> requestPayloads(const QString &logPath, uint8_t code);
 // How many requests of any kind (frames and extender lines) the simulator received.
 int loggedRequestCount(const QString &logPath);
 

@@ -1,11 +1,9 @@
 // qelvo-ctl against qelvo-devsim: the whole device as JSON over a pseudo-terminal, UDP and TCP,
 // routes and snapshots verified from the device's reports, names in config.ini, the extender,
 // raw frames, watch, a silent device and bad usage.
-#include "common/devsim_process.h"
 #include "ctl/ctl_process.h"
-#include "ctl_simulator.h"
+#include "ctl/devsim_requests.h"
 #include "devsim/extender_pair_sim.h"
-#include "link/control_frame.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,24 +33,6 @@ QList<int> routesOf(const QJsonObject &status)
     for (const QJsonValue &route : status.value("routes").toArray())
         routes.append(route.toObject().value("input").toInt(-1));
     return routes;
-}
-
-// Requests the simulator received with this command code.
-QList<QByteArray> requestsWithCode(const QString &logPath, uint8_t code)
-{
-    QList<QByteArray> frames;
-    QFile file(logPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return frames;
-    while (!file.atEnd()) {
-        const QJsonObject record = QJsonDocument::fromJson(file.readLine()).object();
-        if (record.value("dir").toString() != QLatin1String("rx"))
-            continue;
-        const QByteArray bytes = QByteArray::fromHex(record.value("hex").toString().toLatin1());
-        if (ControlFrame::isValid(bytes) && ControlFrame::command(bytes) == code)
-            frames.append(bytes);
-    }
-    return frames;
 }
 
 } // namespace
@@ -117,8 +97,8 @@ void TestCtl::statusMatchesSimulator()
 
     CtlProgram ctl;
     QVERIFY(ctl.isValid());
-    Sim sim;
-    QVERIFY2(startSim(sim, ctl, simArgs), qPrintable(sim.process.errorText()));
+    PtySim sim;
+    QVERIFY2(sim.start(ctl, simArgs), qPrintable(sim.process.errorText()));
     const CtlResult result = ctl.run({"--port", sim.port, "status", "--json"});
     QVERIFY2(result.exitCode == 0, result.err.constData());
     const QJsonObject status = result.json();
@@ -221,8 +201,8 @@ void TestCtl::routeReportsWhatTheDeviceDid()
 
     CtlProgram ctl;
     QVERIFY(ctl.isValid());
-    Sim sim;
-    QVERIFY2(startSim(sim, ctl, simArgs), qPrintable(sim.process.errorText()));
+    PtySim sim;
+    QVERIFY2(sim.start(ctl, simArgs), qPrintable(sim.process.errorText()));
     const CtlResult result = ctl.run(QStringList{"--port", sim.port, "--json"} + routeArgs);
     QVERIFY2(result.exitCode == 0, result.err.constData());
     const QJsonArray reported = result.json().value("routes").toArray();
@@ -238,7 +218,7 @@ void TestCtl::routeReportsWhatTheDeviceDid()
         QCOMPARE(reported[i].toObject().value("input").toInt(), input);
     }
     // Every output went in the same request.
-    QCOMPARE(requestsWithCode(sim.log, 0x94).size(), 1);
+    QCOMPARE(loggedRequests(sim.log, 0x94).size(), 1);
 
     const CtlResult status = ctl.run({"--port", sim.port, "--json", "status"});
     QVERIFY2(status.exitCode == 0, status.err.constData());
@@ -249,9 +229,9 @@ void TestCtl::snapshotRestoresScrambledRoutes()
 {
     CtlProgram ctl;
     QVERIFY(ctl.isValid());
-    Sim sim;
+    PtySim sim;
     // More outputs than one multi-route request carries.
-    QVERIFY2(startSim(sim, ctl, words("--outputs 60 --inputs 8 --console")),
+    QVERIFY2(sim.start(ctl, words("--outputs 60 --inputs 8 --console")),
              qPrintable(sim.process.errorText()));
     QProcess &panel = sim.process.process();
     panel.write("route 5 1\nroute 5 2\n");
@@ -280,10 +260,10 @@ void TestCtl::snapshotRestoresScrambledRoutes()
     QCOMPARE(loaded.json().value("sent").toInt(), 60);
     QCOMPARE(loaded.json().value("verified").toInt(), 60);
     QCOMPARE(loaded.json().value("namesChanged").toBool(), true);
-    const QList<QByteArray> requests = requestsWithCode(sim.log, 0x94);
+    const QList<LoggedRequest> requests = loggedRequests(sim.log, 0x94);
     QCOMPARE(requests.size(), 2);
-    QCOMPARE(ControlFrame::payloadLength(requests.at(0)), 1 + 2 * 51);
-    QCOMPARE(ControlFrame::payloadLength(requests.at(1)), 1 + 2 * 9);
+    QCOMPARE(requests.at(0).payload.size(), 1 + 2 * 51);
+    QCOMPARE(requests.at(1).payload.size(), 1 + 2 * 9);
 
     const CtlResult after = ctl.run({"--port", sim.port, "--json", "status"});
     QCOMPARE(routesOf(after.json()), before);
@@ -295,9 +275,8 @@ void TestCtl::snapshotOfAnotherSizeNeedsForce()
 {
     CtlProgram ctl;
     QVERIFY(ctl.isValid());
-    Sim sim;
-    QVERIFY2(startSim(sim, ctl, words("--outputs 8 --inputs 4")),
-             qPrintable(sim.process.errorText()));
+    PtySim sim;
+    QVERIFY2(sim.start(ctl, words("--outputs 8 --inputs 4")), qPrintable(sim.process.errorText()));
     const QString file = ctl.filePath("big.json");
     QFile snapshot(file);
     QVERIFY(snapshot.open(QIODevice::WriteOnly));
@@ -310,7 +289,7 @@ void TestCtl::snapshotOfAnotherSizeNeedsForce()
     QCOMPARE(refused.exitCode, 2);
     QVERIFY2(refused.err.contains("16 x 16") && refused.err.contains("--force"),
              refused.err.constData());
-    QVERIFY(requestsWithCode(sim.log, 0x94).isEmpty());
+    QVERIFY(loggedRequests(sim.log, 0x94).isEmpty());
 
     const CtlResult forced =
         ctl.run({"--port", sim.port, "--json", "routes", "load", file, "--force"});
@@ -324,9 +303,8 @@ void TestCtl::namesAreSavedToConfig()
 {
     CtlProgram ctl;
     QVERIFY(ctl.isValid());
-    Sim sim;
-    QVERIFY2(startSim(sim, ctl, words("--outputs 8 --inputs 4")),
-             qPrintable(sim.process.errorText()));
+    PtySim sim;
+    QVERIFY2(sim.start(ctl, words("--outputs 8 --inputs 4")), qPrintable(sim.process.errorText()));
     const QString longName(300, QLatin1Char('x'));
     QCOMPARE(ctl.run({"--port", sim.port, "name", "output", "2", "Projector left"}).exitCode, 0);
     const CtlResult cut = ctl.run({"--port", sim.port, "--json", "name", "input", "4", longName});
@@ -361,9 +339,8 @@ void TestCtl::unreadableConfigIsLeftAlone()
 {
     CtlProgram ctl;
     QVERIFY(ctl.isValid());
-    Sim sim;
-    QVERIFY2(startSim(sim, ctl, words("--outputs 8 --inputs 4")),
-             qPrintable(sim.process.errorText()));
+    PtySim sim;
+    QVERIFY2(sim.start(ctl, words("--outputs 8 --inputs 4")), qPrintable(sim.process.errorText()));
     // A copy that stops being UTF-8 midway cannot be read to its end.
     const QByteArray damaged = QByteArray("\xEF\xBB\xBF[USER-DATA]\r\ng_iMatrix_M=8\r\n") +
                                QByteArray("Output1=\xFF\xFE broken\r\nOutput2=Stage\r\n");
@@ -389,9 +366,8 @@ void TestCtl::extenderShowsBothUnits()
 {
     CtlProgram ctl;
     QVERIFY(ctl.isValid());
-    Sim sim;
-    QVERIFY2(startSim(sim, ctl, words("--outputs 8 --inputs 4")),
-             qPrintable(sim.process.errorText()));
+    PtySim sim;
+    QVERIFY2(sim.start(ctl, words("--outputs 8 --inputs 4")), qPrintable(sim.process.errorText()));
     const QList<int> tx = systemInfo("GET TX SYSTEM-INFO");
     const QList<int> rx = systemInfo("GET RX SYSTEM-INFO");
     QVERIFY(tx.size() == 34 && rx.size() == 6);
@@ -416,9 +392,8 @@ void TestCtl::rawPrintsWhatArrives()
 {
     CtlProgram ctl;
     QVERIFY(ctl.isValid());
-    Sim sim;
-    QVERIFY2(startSim(sim, ctl, words("--outputs 8 --inputs 4")),
-             qPrintable(sim.process.errorText()));
+    PtySim sim;
+    QVERIFY2(sim.start(ctl, words("--outputs 8 --inputs 4")), qPrintable(sim.process.errorText()));
     // Input 3 (0-based 2) to output 2 (bit 1 of the mask).
     const CtlResult result =
         ctl.run({"--port", sim.port, "--json", "raw", "0x01", "02", "02", "--wait", "500"});
@@ -434,8 +409,8 @@ void TestCtl::watchSeesFrontPanelChange()
 {
     CtlProgram ctl;
     QVERIFY(ctl.isValid());
-    Sim sim;
-    QVERIFY2(startSim(sim, ctl, words("--console")), qPrintable(sim.process.errorText()));
+    PtySim sim;
+    QVERIFY2(sim.start(ctl, words("--console")), qPrintable(sim.process.errorText()));
     QProcess watch;
     ctl.start(watch, {"--port", sim.port, "--json", "watch"});
     QTRY_VERIFY_WITH_TIMEOUT(watch.canReadLine(), 20000);
@@ -462,8 +437,8 @@ void TestCtl::silentDeviceTimesOut()
 {
     CtlProgram ctl;
     QVERIFY(ctl.isValid());
-    Sim sim;
-    QVERIFY2(startSim(sim, ctl, words("--drop-every 1")), qPrintable(sim.process.errorText()));
+    PtySim sim;
+    QVERIFY2(sim.start(ctl, words("--drop-every 1")), qPrintable(sim.process.errorText()));
     // The probe, the receiver probe after 500 ms and the response check 2500 ms later: the
     // verdict comes well inside this limit.
     const CtlResult result = ctl.run({"--port", sim.port, "--json", "status"}, 8000);
@@ -508,13 +483,8 @@ void TestCtl::badUsage()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
-    CtlProgram ctl;
-    QVERIFY(ctl.isValid());
-    const CtlResult result = ctl.run(arguments, 10000);
-    QCOMPARE(result.exitCode, 2);
-    QVERIFY2(result.err.contains(message.toUtf8()), result.err.constData());
-    QVERIFY2(result.err.contains("usage: qelvo-ctl"), result.err.constData());
-    QVERIFY(result.out.isEmpty());
+    const QString fault = usageRefusalFault(arguments, message);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 void TestCtl::helpAndVersion()

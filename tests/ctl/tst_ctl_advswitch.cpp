@@ -11,14 +11,6 @@
 
 namespace {
 
-QList<QByteArray> payloads(const QList<LoggedRequest> &requests)
-{
-    QList<QByteArray> list;
-    for (const LoggedRequest &request : requests)
-        list.append(request.payload);
-    return list;
-}
-
 QList<QJsonObject> events(const QByteArray &out)
 {
     QList<QJsonObject> list;
@@ -101,7 +93,7 @@ void TestCtlAdvswitch::loopSendsPlannedSteps()
                                      loopArgs);
     QVERIFY2(result.exitCode == 0, result.err.constData());
     const QList<LoggedRequest> sent = loggedRequests(sim.log, uint8_t(code));
-    QCOMPARE(payloads(sent), frames);
+    QCOMPARE(requestPayloads(sim.log, uint8_t(code)), frames);
     // One period between steps, as the simulator saw them arrive; a loaded machine may hold a
     // frame back on its way, so the bounds only tell a pause of the period from none or another.
     for (qsizetype step = 1; step < sent.size(); ++step) {
@@ -137,7 +129,7 @@ void TestCtlAdvswitch::combinedCycleRepeatsUntilInterrupted()
                                      hexBytes("01 02 00 06 01"), hexBytes("01 03 00 04 01"),
                                      hexBytes("01 02 00 05 01"), hexBytes("01 03 00 06 01"),
                                      hexBytes("01 02 00 04 01")};
-    QCOMPARE(payloads(loggedRequests(sim.log, 0x94)).mid(0, 7), expected);
+    QCOMPARE(requestPayloads(sim.log, 0x94).mid(0, 7), expected);
     const QList<QJsonObject> lines = events(loop.readAllStandardOutput());
     QCOMPARE(lines.last().value("reason").toString(), QStringLiteral("interrupted"));
     QVERIFY(lines.last().value("routesReported").toInt() >= 14);
@@ -176,7 +168,7 @@ void TestCtlAdvswitch::displayLinesAreSetAndReadBack()
              QStringLiteral("HELLO").leftJustified(20));
     QCOMPARE(custom.json().value("secondLine").toString(), QString(20, QLatin1Char(' ')));
     const QByteArray written = hexBytes("00 01") + lcmLine("HELLO") + lcmLine("");
-    QVERIFY(payloads(loggedRequests(sim.log, 0x44)).contains(written));
+    QVERIFY(requestPayloads(sim.log, 0x44).contains(written));
 
     const CtlResult text = ctl.run({"--port", sim.port, "lcm"});
     QVERIFY(text.out.contains("First line:   \"HELLO               \""));
@@ -184,8 +176,7 @@ void TestCtlAdvswitch::displayLinesAreSetAndReadBack()
     const CtlResult back = ctl.run({"--port", sim.port, "--json", "lcm", "set", "--default"});
     QVERIFY2(back.exitCode == 0, back.err.constData());
     QCOMPARE(back.json().value("mode").toString(), QStringLiteral("default"));
-    QVERIFY(
-        payloads(loggedRequests(sim.log, 0x44)).contains(hexBytes("00 41") + QByteArray(42, 0)));
+    QVERIFY(requestPayloads(sim.log, 0x44).contains(hexBytes("00 41") + QByteArray(42, 0)));
 }
 
 void TestCtlAdvswitch::silentDisplayTimesOut()
@@ -237,10 +228,8 @@ void TestCtlAdvswitch::badUsage()
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
     const CtlResult result = m_ctl.run(QStringList{"--port", m_usageSim.port} + arguments, 20000);
-    QCOMPARE(result.exitCode, 2);
-    QVERIFY2(result.err.contains(message.toUtf8()), result.err.constData());
-    QVERIFY2(result.err.contains("usage: qelvo-ctl"), result.err.constData());
-    QVERIFY(result.out.isEmpty());
+    const QString fault = usageRefusalFault(result, message);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
     QVERIFY(loggedRequests(m_usageSim.log, 0x01).isEmpty());
 }
 

@@ -1,9 +1,8 @@
 // qelvo-ctl's EDID verbs against qelvo-devsim over a pseudo-terminal: the TX unit's EDID read
 // into a .bin file and written back, a read that fails its check or loses a part (the file is
 // left alone), a second transfer on a busy line, and bad usage.
-#include "common/devsim_process.h"
 #include "ctl/ctl_process.h"
-#include "ctl_simulator.h"
+#include "ctl/devsim_requests.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -70,8 +69,8 @@ void TestCtlEdid::readAndWriteBack()
 {
     CtlProgram ctl;
     QVERIFY(ctl.isValid());
-    Sim sim;
-    QVERIFY2(startSim(sim, ctl), qPrintable(sim.process.errorText()));
+    PtySim sim;
+    QVERIFY2(sim.start(ctl), qPrintable(sim.process.errorText()));
 
     // A name without a dot gets ".bin", as in the desktop program's save dialog.
     const CtlResult read =
@@ -131,8 +130,8 @@ void TestCtlEdid::failedReadLeavesFileAlone()
     QFETCH(int, partsReceived);
     CtlProgram ctl;
     QVERIFY(ctl.isValid());
-    Sim sim;
-    QVERIFY2(startSim(sim, ctl, simArgs), qPrintable(sim.process.errorText()));
+    PtySim sim;
+    QVERIFY2(sim.start(ctl, simArgs), qPrintable(sim.process.errorText()));
     const QString path = ctl.filePath("kept.bin");
     QVERIFY(writeFile(path, "an EDID the user wants to keep"));
 
@@ -151,9 +150,9 @@ void TestCtlEdid::secondTransferOnBusyLineIsRefused()
 {
     CtlProgram ctl;
     QVERIFY(ctl.isValid());
-    Sim sim;
+    PtySim sim;
     // Late answers keep the first transfer on the line long enough.
-    QVERIFY2(startSim(sim, ctl, {"--delay-ms", "60"}), qPrintable(sim.process.errorText()));
+    QVERIFY2(sim.start(ctl, {"--delay-ms", "60"}), qPrintable(sim.process.errorText()));
     QProcess first;
     ctl.start(first, {"--port", sim.port, "edid", "read", ctl.filePath("first.bin")});
     QVERIFY(first.waitForStarted());
@@ -203,10 +202,8 @@ void TestCtlEdid::badUsage()
     }
     // Refused before any port is opened: no device is needed.
     const CtlResult result = ctl.run(arguments, 10000);
-    QCOMPARE(result.exitCode, 2);
-    QVERIFY2(result.err.contains(message.toUtf8()), result.err.constData());
-    QVERIFY2(result.err.contains("usage: qelvo-ctl"), result.err.constData());
-    QVERIFY(result.out.isEmpty());
+    const QString fault = usageRefusalFault(result, message);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 QTEST_GUILESS_MAIN(TestCtlEdid)

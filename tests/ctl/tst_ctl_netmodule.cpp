@@ -213,14 +213,9 @@ void TestCtlNetmodule::badUsage()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
-    CtlProgram ctl;
-    QVERIFY(ctl.isValid());
     // Refused before anything is sent: no module is needed.
-    const CtlResult result = ctl.run(arguments, 10000);
-    QCOMPARE(result.exitCode, 2);
-    QVERIFY2(result.err.contains(message.toUtf8()), result.err.constData());
-    QVERIFY2(result.err.contains("usage: qelvo-ctl"), result.err.constData());
-    QVERIFY(result.out.isEmpty());
+    const QString fault = usageRefusalFault(arguments, message);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 QTEST_GUILESS_MAIN(TestCtlNetmodule)

@@ -1,45 +1,23 @@
 // The OSD verbs of qelvo-ctl against qelvo-devsim: settings read as the simulator holds them,
 // texts sent and read back, modes, OSD files out and in (out-of-range values limited), the device
 // clock, clock-digit glyphs through flash data files, refusals, silence and bad usage.
-#include "common/devsim_process.h"
 #include "ctl/ctl_process.h"
-#include "ctl_simulator.h"
-#include "link/control_frame.h"
+#include "ctl/devsim_requests.h"
 #include "osd/flash_data_file.h"
 
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
 
 namespace {
 
 // The OSD tests run on a 4 x 4 matrix.
-bool startOsdSim(Sim &sim, CtlProgram &ctl, const QStringList &extra = {})
+bool startOsdSim(PtySim &sim, CtlProgram &ctl, const QStringList &extra = {})
 {
-    return startSim(sim, ctl,
-                    QStringList{QStringLiteral("--outputs"), QStringLiteral("4"),
-                                QStringLiteral("--inputs"), QStringLiteral("4")} +
-                        extra);
-}
-
-// Payloads of the requests the simulator received with this command code.
-QList<QByteArray> requestPayloads(const QString &logPath, uint8_t code)
-{
-    QList<QByteArray> payloads;
-    QFile file(logPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return payloads;
-    while (!file.atEnd()) {
-        const QJsonObject record = QJsonDocument::fromJson(file.readLine()).object();
-        if (record.value("dir").toString() != QLatin1String("rx"))
-            continue;
-        const QByteArray bytes = QByteArray::fromHex(record.value("hex").toString().toLatin1());
-        if (ControlFrame::isValid(bytes) && ControlFrame::command(bytes) == code)
-            payloads.append(ControlFrame::payload(bytes).toByteArray());
-    }
-    return payloads;
+    return sim.start(ctl, QStringList{QStringLiteral("--outputs"), QStringLiteral("4"),
+                                      QStringLiteral("--inputs"), QStringLiteral("4")} +
+                              extra);
 }
 
 QStringList textOf(const QJsonObject &settings)
@@ -81,7 +59,7 @@ void TestCtlOsd::readShowsWhatTheDeviceHolds()
 {
     CtlProgram ctl;
     QVERIFY(ctl.isValid());
-    Sim sim;
+    PtySim sim;
     QVERIFY2(startOsdSim(sim, ctl), qPrintable(sim.process.errorText()));
     const CtlResult result = ctl.run({"--port", sim.port, "--json", "osd", "output", "2"});
     QVERIFY2(result.exitCode == 0, result.err.constData());
@@ -99,14 +77,9 @@ void TestCtlOsd::readShowsWhatTheDeviceHolds()
     QCOMPARE(osd.value("timeLine").toInt(), 2);
     // The page's read order, then the text header read.
     QList<uint8_t> order;
-    QFile log(sim.log);
-    QVERIFY(log.open(QIODevice::ReadOnly));
-    while (!log.atEnd()) {
-        const QJsonObject record = QJsonDocument::fromJson(log.readLine()).object();
-        const QByteArray bytes = QByteArray::fromHex(record.value("hex").toString().toLatin1());
-        if (record.value("dir").toString() == QLatin1String("rx") && ControlFrame::isValid(bytes) &&
-            ControlFrame::command(bytes) >= 0x80 && ControlFrame::command(bytes) <= 0x89)
-            order.append(ControlFrame::command(bytes));
+    for (const LoggedRequest &request : loggedRequests(sim.log)) {
+        if (request.code >= 0x80 && request.code <= 0x89)
+            order.append(request.code);
     }
     QCOMPARE(order, (QList<uint8_t>{0x87, 0x80, 0x89, 0x82, 0x86, 0x81, 0x83, 0x83, 0x84}));
 }
@@ -132,7 +105,7 @@ void TestCtlOsd::textIsSentAndReadBack()
     QFETCH(QStringList, expected);
     CtlProgram ctl;
     QVERIFY(ctl.isValid());
-    Sim sim;
+    PtySim sim;
     QVERIFY2(startOsdSim(sim, ctl), qPrintable(sim.process.errorText()));
     const CtlResult result =
         ctl.run(QStringList{"--port", sim.port, "--json", "osd", "1"} + arguments);
@@ -151,7 +124,7 @@ void TestCtlOsd::displayAndStoredModes()
 {
     CtlProgram ctl;
     QVERIFY(ctl.isValid());
-    Sim sim;
+    PtySim sim;
     QVERIFY2(startOsdSim(sim, ctl), qPrintable(sim.process.errorText()));
     const QStringList port{"--port", sim.port, "--json"};
 
@@ -184,7 +157,7 @@ void TestCtlOsd::fileExportAndImportRestoreTheOsd()
 {
     CtlProgram ctl;
     QVERIFY(ctl.isValid());
-    Sim sim;
+    PtySim sim;
     QVERIFY2(startOsdSim(sim, ctl), qPrintable(sim.process.errorText()));
     const QStringList port{"--port", sim.port, "--json"};
     const QString file = ctl.filePath("lobby.osd");
@@ -213,7 +186,7 @@ void TestCtlOsd::importLimitsOutOfRangeValues()
 {
     CtlProgram ctl;
     QVERIFY(ctl.isValid());
-    Sim sim;
+    PtySim sim;
     QVERIFY2(startOsdSim(sim, ctl), qPrintable(sim.process.errorText()));
     // Lower-case keys, no alpha (the device's own stays), values far out of range.
     const QString file = ctl.filePath("wild.osd");
@@ -240,7 +213,7 @@ void TestCtlOsd::clockSyncSendsThreeUpdates()
 {
     CtlProgram ctl;
     QVERIFY(ctl.isValid());
-    Sim sim;
+    PtySim sim;
     QVERIFY2(startOsdSim(sim, ctl), qPrintable(sim.process.errorText()));
     const CtlResult result = ctl.run({"--port", sim.port, "--json", "osd", "clock", "sync"});
     QVERIFY2(result.exitCode == 0, result.err.constData());
@@ -266,7 +239,7 @@ void TestCtlOsd::glyphsTravelThroughFlashDataFiles()
 {
     CtlProgram ctl;
     QVERIFY(ctl.isValid());
-    Sim sim;
+    PtySim sim;
     QVERIFY2(startOsdSim(sim, ctl), qPrintable(sim.process.errorText()));
     const QStringList port{"--port", sim.port, "--json"};
     const QString first = ctl.filePath("first.txt");
@@ -332,7 +305,7 @@ void TestCtlOsd::deviceFailures()
     QFETCH(QString, message);
     CtlProgram ctl;
     QVERIFY(ctl.isValid());
-    Sim sim;
+    PtySim sim;
     QVERIFY2(startOsdSim(sim, ctl, simArgs), qPrintable(sim.process.errorText()));
     const CtlResult result = ctl.run(QStringList{"--port", sim.port, "--json"} + arguments, 20000);
     QVERIFY(result.finished);
@@ -389,10 +362,8 @@ void TestCtlOsd::badUsage()
     // No device is needed to refuse these: the port named does not exist.
     const CtlResult result =
         ctl.run(QStringList{"--port", ctl.filePath("no-tty")} + arguments, 10000);
-    QCOMPARE(result.exitCode, 2);
-    QVERIFY2(result.err.contains(message.toUtf8()), result.err.constData());
-    QVERIFY2(result.err.contains("usage: qelvo-ctl"), result.err.constData());
-    QVERIFY(result.out.isEmpty());
+    const QString fault = usageRefusalFault(result, message);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 QTEST_GUILESS_MAIN(TestCtlOsd)

@@ -1,10 +1,34 @@
-// The pieces of qelvo-ctl that need no device: the command line against the verb table, and
-// routing snapshots read from files that may be anything.
+// The pieces of qelvo-ctl that need no device: the command line against the verb table, routing
+// snapshots read from files that may be anything, the device's refusals, and the user's files.
+#include "base/atomic_file.h"
 #include "ctl/command_line.h"
+#include "ctl/device_refusal.h"
 #include "ctl/route_snapshot.h"
+#include "ctl/user_files.h"
+#include "link/control_frame.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+// A disk that takes no byte.
+class FullDisk final : public FileWriteSystem
+{
+public:
+    qint64 write(QFile &, const char *, qint64) override { return -1; }
+};
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+} // namespace
 
 class TestCtlParts : public QObject
 {
@@ -18,6 +42,10 @@ private slots:
     void snapshotRoundTrip();
     void badSnapshots_data();
     void badSnapshots();
+    void refusals_data();
+    void refusals();
+    void failedSaveKeepsTheOldFile();
+    void readStopsPastTheLimit();
 };
 
 void TestCtlParts::commandLine_data()
@@ -152,6 +180,72 @@ void TestCtlParts::badSnapshots()
     QString message;
     QVERIFY(!RouteSnapshot::fromJson(content, &message));
     QVERIFY2(message.contains(error), qPrintable(message));
+}
+
+void TestCtlParts::refusals_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QString>("text"); // empty: no refusal
+
+    const QByteArray refusal = ControlFrame::make(ControlFrame::ErrorAnswerCode, "\x02\x94\x03");
+    QTest::newRow("refusal") << refusal << "the device refused request 0x94 (error code 3)";
+    QTest::newRow("another answer") << ControlFrame::make(0x94, "\x02\x94\x03") << "";
+    QTest::newRow("short payload")
+        << ControlFrame::make(ControlFrame::ErrorAnswerCode, "\x02\x94") << "";
+    QByteArray broken = refusal;
+    broken[broken.size() - 3] = char(broken[broken.size() - 3] + 1);
+    QTest::newRow("bad checksum") << broken << "";
+}
+
+void TestCtlParts::refusals()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(QString, text);
+    const std::optional<DeviceRefusal> refusal = deviceRefusal(frame);
+    QCOMPARE(refusal.has_value(), !text.isEmpty());
+    if (!refusal)
+        return;
+    QCOMPARE(int(refusal->port), 2);
+    QCOMPARE(int(refusal->code), 0x94);
+    QCOMPARE(int(refusal->error), 3);
+    QCOMPARE(refusal->text(), text);
+}
+
+void TestCtlParts::failedSaveKeepsTheOldFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("routes.json");
+    QString error;
+    QVERIFY2(UserFiles::save(path, "old", &error), qPrintable(error));
+    QCOMPARE(contentOf(path), QByteArray("old"));
+
+    FullDisk full;
+    setFileWriteSystem(&full);
+    const bool saved = UserFiles::save(path, "new content", &error);
+    setFileWriteSystem(nullptr);
+    QVERIFY(!saved);
+    QCOMPARE(error, QStringLiteral("cannot write %1").arg(path));
+    QCOMPARE(contentOf(path), QByteArray("old"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"routes.json"});
+
+    QVERIFY(!UserFiles::save(dir.filePath("no/such/folder.json"), "x", &error));
+    QVERIFY(error.startsWith("cannot write"));
+}
+
+void TestCtlParts::readStopsPastTheLimit()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("big.json");
+    QString error;
+    QVERIFY(UserFiles::save(path, QByteArray(100, 'x'), &error));
+    QByteArray data;
+    QVERIFY2(UserFiles::read(path, 10, &data, &error), qPrintable(error));
+    QCOMPARE(data.size(), 11);
+    QVERIFY(!UserFiles::read(dir.filePath("missing.json"), 10, &data, &error));
+    QVERIFY2(error.startsWith(QStringLiteral("cannot read %1: ").arg(dir.filePath("missing.json"))),
+             qPrintable(error));
 }
 
 QTEST_APPLESS_MAIN(TestCtlParts)

@@ -301,10 +301,8 @@ void TestCtlSignal::badUsage()
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
     const CtlResult result = m_ctl.run(QStringList{"--port", m_usageSim.port} + arguments, 20000);
-    QCOMPARE(result.exitCode, 2);
-    QVERIFY2(result.err.contains(message.toUtf8()), result.err.constData());
-    QVERIFY2(result.err.contains("usage: qelvo-ctl"), result.err.constData());
-    QVERIFY(result.out.isEmpty());
+    const QString fault = usageRefusalFault(result, message);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 QTEST_GUILESS_MAIN(TestCtlSignal)

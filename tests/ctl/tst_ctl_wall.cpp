@@ -2,37 +2,16 @@
 // both layout forms, grid, stitch and cancel seen in the device's commands, a wall file saved and
 // built again, scenes in the scene file and in a device that keeps them, refusals, a silent
 // device and bad usage.
-#include "common/devsim_process.h"
 #include "ctl/ctl_process.h"
-#include "ctl_simulator.h"
-#include "link/control_frame.h"
+#include "ctl/devsim_requests.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
 
 namespace {
-
-// Payloads of the requests the simulator received with this code, in order.
-QList<QByteArray> requestPayloads(const QString &logPath, uint8_t code)
-{
-    QList<QByteArray> payloads;
-    QFile file(logPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return payloads;
-    while (!file.atEnd()) {
-        const QJsonObject record = QJsonDocument::fromJson(file.readLine()).object();
-        if (record.value("dir").toString() != QLatin1String("rx"))
-            continue;
-        const QByteArray bytes = QByteArray::fromHex(record.value("hex").toString().toLatin1());
-        if (ControlFrame::isValid(bytes) && ControlFrame::command(bytes) == code)
-            payloads.append(ControlFrame::payload(bytes).toByteArray());
-    }
-    return payloads;
-}
 
 QByteArray bytes(std::initializer_list<int> values)
 {
@@ -128,8 +107,8 @@ void TestCtlWall::wallReadsStoredLayout()
 
     CtlProgram ctl;
     QVERIFY(ctl.isValid());
-    Sim sim;
-    QVERIFY2(startSim(sim, ctl, simArgs), qPrintable(sim.process.errorText()));
+    PtySim sim;
+    QVERIFY2(sim.start(ctl, simArgs), qPrintable(sim.process.errorText()));
     const CtlResult result = ctl.run({"--port", sim.port, "--json", "wall"});
     QVERIFY2(result.exitCode == 0, result.err.constData());
     const QJsonObject wall = result.json();
@@ -154,8 +133,8 @@ void TestCtlWall::gridStitchAndCancel()
 {
     CtlProgram ctl;
     QVERIFY(ctl.isValid());
-    Sim sim;
-    QVERIFY2(startSim(sim, ctl, {}), qPrintable(sim.process.errorText()));
+    PtySim sim;
+    QVERIFY2(sim.start(ctl, {}), qPrintable(sim.process.errorText()));
 
     const CtlResult grid = ctl.run({"--port", sim.port, "--json", "wall", "grid", "2", "4"});
     QVERIFY2(grid.exitCode == 0, grid.err.constData());
@@ -191,8 +170,8 @@ void TestCtlWall::savedWallIsBuiltAgain()
 {
     CtlProgram ctl;
     QVERIFY(ctl.isValid());
-    Sim sim;
-    QVERIFY2(startSim(sim, ctl, words("--enhanced")), qPrintable(sim.process.errorText()));
+    PtySim sim;
+    QVERIFY2(sim.start(ctl, words("--enhanced")), qPrintable(sim.process.errorText()));
     // Two groups, one on other outputs and another input, with margins, sync lock and an
     // excluded screen.
     const QString built = ctl.filePath("built.json");
@@ -229,8 +208,8 @@ void TestCtlWall::sceneFileRoundTrip()
 {
     CtlProgram ctl;
     QVERIFY(ctl.isValid());
-    Sim sim;
-    QVERIFY2(startSim(sim, ctl, words("--layout 2x3")), qPrintable(sim.process.errorText()));
+    PtySim sim;
+    QVERIFY2(sim.start(ctl, words("--layout 2x3")), qPrintable(sim.process.errorText()));
     const CtlResult saved =
         ctl.run({"--port", sim.port, "--json", "scene", "save", "3", "Morning show"});
     QVERIFY2(saved.exitCode == 0, saved.err.constData());
@@ -271,8 +250,8 @@ void TestCtlWall::deviceKeepsItsScenes()
 {
     CtlProgram ctl;
     QVERIFY(ctl.isValid());
-    Sim sim;
-    QVERIFY2(startSim(sim, ctl, words("--scene-count 4 --layout 2x2")),
+    PtySim sim;
+    QVERIFY2(sim.start(ctl, words("--scene-count 4 --layout 2x2")),
              qPrintable(sim.process.errorText()));
     const CtlResult list = ctl.run({"--port", sim.port, "--json", "scene", "list"});
     QCOMPARE(list.exitCode, 0);
@@ -338,8 +317,8 @@ void TestCtlWall::refusals()
 
     CtlProgram ctl;
     QVERIFY(ctl.isValid());
-    Sim sim;
-    QVERIFY2(startSim(sim, ctl, simArgs), qPrintable(sim.process.errorText()));
+    PtySim sim;
+    QVERIFY2(sim.start(ctl, simArgs), qPrintable(sim.process.errorText()));
     CtlResult result = ctl.run(QStringList{"--port", sim.port} + verb);
     QCOMPARE(result.exitCode, exitCode);
     QVERIFY2(result.err.contains(message.toUtf8()), result.err.constData());
@@ -356,8 +335,8 @@ void TestCtlWall::silentDeviceTimesOut()
 {
     CtlProgram ctl;
     QVERIFY(ctl.isValid());
-    Sim sim;
-    QVERIFY2(startSim(sim, ctl, words("--drop-every 1")), qPrintable(sim.process.errorText()));
+    PtySim sim;
+    QVERIFY2(sim.start(ctl, words("--drop-every 1")), qPrintable(sim.process.errorText()));
     const CtlResult result = ctl.run({"--port", sim.port, "--json", "wall"}, 8000);
     QVERIFY(result.finished);
     QCOMPARE(result.exitCode, 1);
@@ -423,10 +402,8 @@ void TestCtlWall::badUsage()
     // Refused before any device is looked for: there is none.
     const CtlResult result =
         ctl.run(QStringList{"--port", ctl.filePath("no-such-tty")} + arguments, 10000);
-    QCOMPARE(result.exitCode, 2);
-    QVERIFY2(result.err.contains(message.toUtf8()), result.err.constData());
-    QVERIFY2(result.err.contains("usage: qelvo-ctl"), result.err.constData());
-    QVERIFY(result.out.isEmpty());
+    const QString fault = usageRefusalFault(result, message);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 QTEST_GUILESS_MAIN(TestCtlWall)
