@@ -107,8 +107,8 @@ ControlTable signalTable()
         for (const Heading &heading : headings)
             s.push_back(entry(heading.id, heading.column, Above, heading.key, Label));
         b.push_back(entry(readAll, title, Right, "NAMESPACE_SETTING_SIGNAL::Button_ReadAll", Push));
-        b.push_back(entry(readAll + 1, readAll, Right, "NAMESPACE_SETTING_SIGNAL::Button_SetAllDVI",
-                          Push));
+        b.push_back(
+            entry(readAll + 1, readAll, Right, "NAMESPACE_SETTING_SIGNAL::Button_SetAllDVI", Push));
         b.push_back(entry(readAll + 2, readAll + 1, Right,
                           "NAMESPACE_SETTING_SIGNAL::Button_SetAllVGA", Push));
         b.push_back(entry(readAll + 3, readAll + 2, Right, nullptr, Push)); // previous page
@@ -117,34 +117,34 @@ ControlTable signalTable()
     constexpr const char *ReadKey = "NAMESPACE_MATRIX::Button_Read";
     constexpr std::int32_t Sunken = ControlExtendedStyle::ClientEdge;
 
-    addSection(Id::InputTitle, 0, Placement::Fixed, "NAMESPACE_SETTING_SIGNAL::String_InputBoard",
-               Id::InputLabelHeading,
-               {{&s, Id::InputNumber, nullptr, Centred},
-                {&b, Id::InputRead, ReadKey, Push},
-                {&s, Id::InputTiming, nullptr, Centred, Sunken},
-                {&c, Id::InputType, nullptr, List},
-                {&c, Id::InputFormat, nullptr, List},
-                {&s, Id::InputHdmi, nullptr, Centred},
-                {&c, Id::InputAudio, nullptr, List}},
-               {{Id::InputTypeHeading, Id::InputType, "NAMESPACE_SETTING_SIGNAL::String_InputType"},
-                {Id::InputFormatHeading, Id::InputFormat,
-                 "NAMESPACE_SETTING_SIGNAL::String_InputFormat"},
-                {Id::AudioHeading, Id::InputAudio, "NAMESPACE_SETTING_SIGNAL::String_Audio_Select"}},
-               Id::InputReadAll);
+    addSection(
+        Id::InputTitle, 0, Placement::Fixed, "NAMESPACE_SETTING_SIGNAL::String_InputBoard",
+        Id::InputLabelHeading,
+        {{&s, Id::InputNumber, nullptr, Centred},
+         {&b, Id::InputRead, ReadKey, Push},
+         {&s, Id::InputTiming, nullptr, Centred, Sunken},
+         {&c, Id::InputType, nullptr, List},
+         {&c, Id::InputFormat, nullptr, List},
+         {&s, Id::InputHdmi, nullptr, Centred},
+         {&c, Id::InputAudio, nullptr, List}},
+        {{Id::InputTypeHeading, Id::InputType, "NAMESPACE_SETTING_SIGNAL::String_InputType"},
+         {Id::InputFormatHeading, Id::InputFormat, "NAMESPACE_SETTING_SIGNAL::String_InputFormat"},
+         {Id::AudioHeading, Id::InputAudio, "NAMESPACE_SETTING_SIGNAL::String_Audio_Select"}},
+        Id::InputReadAll);
     // The output section stands to the right of the input rows.
-    addSection(Id::OutputTitle, Id::InputAudio, RightFixedY,
-               "NAMESPACE_SETTING_SIGNAL::String_OutputBoard", Id::OutputLabelHeading,
-               {{&s, Id::OutputNumber, nullptr, Centred},
-                {&b, Id::OutputRead, ReadKey, Push},
-                {&c, Id::OutputType, nullptr, List},
-                {&c, Id::OutputFormat, nullptr, List},
-                {&s, Id::OutputHdmi, nullptr, Centred},
-                {&s, Id::OutputFeed, nullptr, Centred, Sunken}},
-               {{Id::OutputTypeHeading, Id::OutputType,
-                 "NAMESPACE_SETTING_SIGNAL::String_OutputType"},
-                {Id::OutputFormatHeading, Id::OutputFormat,
-                 "NAMESPACE_SETTING_SIGNAL::String_OutputFormat"}},
-               Id::OutputReadAll);
+    addSection(
+        Id::OutputTitle, Id::InputAudio, RightFixedY,
+        "NAMESPACE_SETTING_SIGNAL::String_OutputBoard", Id::OutputLabelHeading,
+        {{&s, Id::OutputNumber, nullptr, Centred},
+         {&b, Id::OutputRead, ReadKey, Push},
+         {&c, Id::OutputType, nullptr, List},
+         {&c, Id::OutputFormat, nullptr, List},
+         {&s, Id::OutputHdmi, nullptr, Centred},
+         {&s, Id::OutputFeed, nullptr, Centred, Sunken}},
+        {{Id::OutputTypeHeading, Id::OutputType, "NAMESPACE_SETTING_SIGNAL::String_OutputType"},
+         {Id::OutputFormatHeading, Id::OutputFormat,
+          "NAMESPACE_SETTING_SIGNAL::String_OutputFormat"}},
+        Id::OutputReadAll);
 
     // The engineer's common controls, in two lines below the input rows.
     c.push_back(entry(Id::SetAllKind, Id::InputNumber + Rows - 1, Below, nullptr, List));
