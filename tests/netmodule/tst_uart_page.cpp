@@ -49,10 +49,19 @@ struct Fixture
     UartPage page{link, device, flags, &flow, nullptr};
 };
 
-QString uniquePty(const QTemporaryDir &dir, const char *tag)
+// The simulator on a pseudo-terminal of its own, for the tests that open a port.
+struct SimulatedPort
 {
-    return dir.path() + "/" + QFileInfo(dir.path()).fileName() + "-" + tag;
-}
+    QTemporaryDir dir;
+    QString path;
+    DevsimProcess devsim;
+
+    bool start(const char *tag)
+    {
+        path = dir.path() + "/" + QFileInfo(dir.path()).fileName() + "-" + tag;
+        return devsim.start({"--pty", path, "--no-search"});
+    }
+};
 
 } // namespace
 
@@ -69,10 +78,9 @@ private slots:
 
 void TestUartPage::connectOpensAtTheChosenBaudRate()
 {
-    QTemporaryDir dir;
-    const QString pty = uniquePty(dir, "a");
-    DevsimProcess devsim;
-    QVERIFY(devsim.start({"--pty", pty, "--no-search"}));
+    SimulatedPort port;
+    QVERIFY(port.start("a"));
+    const QString &pty = port.path;
     Fixture f(pty);
     QSignalSpy opened(&f.page, &UartPage::serialPortOpened);
     f.choosePort(pty);
@@ -112,10 +120,9 @@ void TestUartPage::connectWithoutPortStoresOnlyTheFlags()
 
 void TestUartPage::connectOnTheNetworkTransportReadsNothing()
 {
-    QTemporaryDir dir;
-    const QString pty = uniquePty(dir, "n");
-    DevsimProcess devsim;
-    QVERIFY(devsim.start({"--pty", pty, "--no-search"}));
+    SimulatedPort port;
+    QVERIFY(port.start("n"));
+    const QString &pty = port.path;
     Fixture f(pty);
     f.link.setTransportMode(TransportMode::Net);
     f.choosePort(pty);
@@ -127,10 +134,9 @@ void TestUartPage::connectOnTheNetworkTransportReadsNothing()
 
 void TestUartPage::disconnectSaysWhetherThePortWasOpen()
 {
-    QTemporaryDir dir;
-    const QString pty = uniquePty(dir, "d");
-    DevsimProcess devsim;
-    QVERIFY(devsim.start({"--pty", pty, "--no-search"}));
+    SimulatedPort port;
+    QVERIFY(port.start("d"));
+    const QString &pty = port.path;
     Fixture f(pty);
     QSignalSpy cleared(&f.page, &UartPage::routingDisplayClearRequested);
     f.choosePort(pty);
