@@ -28,16 +28,19 @@ public:
 
 struct Fixture
 {
-    explicit Fixture(const QString &port)
+    explicit Fixture(const QString &port) : portName(port)
     {
         link.setCommandLinePort(port);
         page.fill();
     }
     QComboBox *list(int id) { return qobject_cast<QComboBox *>(page.control(id)); }
-    void choosePort(const QString &name)
+    // Picks the fixture's port in the port list, as the user would.
+    void choosePort()
     {
-        list(UartPage::PortListId)->setCurrentIndex(list(UartPage::PortListId)->findText(name));
+        list(UartPage::PortListId)->setCurrentIndex(list(UartPage::PortListId)->findText(portName));
     }
+
+    QString portName;
 
     RecordingNotifier notifier;
     DeviceLink link;
@@ -80,17 +83,16 @@ void TestUartPage::connectOpensAtTheChosenBaudRate()
 {
     SimulatedPort port;
     QVERIFY(port.start("a"));
-    const QString &pty = port.path;
-    Fixture f(pty);
+    Fixture f(port.path);
     QSignalSpy opened(&f.page, &UartPage::serialPortOpened);
-    f.choosePort(pty);
+    f.choosePort();
     f.list(UartPage::BaudListId)->setCurrentIndex(8);
     f.device.deviceSceneCount = 4;
     f.device.setDeviceAnswered(true);
     f.page.connectClicked();
     QVERIFY(f.link.isConnected(TransportMode::Uart));
     QCOMPARE(f.link.serialSettings().baudIndex, 8);
-    QCOMPARE(f.link.serialSettings().portName, pty);
+    QCOMPARE(f.link.serialSettings().portName, port.path);
     QCOMPARE(f.notifier.texts(), QStringList{uiText("Hint_OpenCOM_OK")});
     QCOMPARE(f.notifier.messages().at(0).caption, uiText("String_SettingUART"));
     QCOMPARE(opened.size(), 1);
@@ -122,10 +124,9 @@ void TestUartPage::connectOnTheNetworkTransportReadsNothing()
 {
     SimulatedPort port;
     QVERIFY(port.start("n"));
-    const QString &pty = port.path;
-    Fixture f(pty);
+    Fixture f(port.path);
     f.link.setTransportMode(TransportMode::Net);
-    f.choosePort(pty);
+    f.choosePort();
     f.page.connectClicked();
     QVERIFY(f.link.isConnected(TransportMode::Uart));
     QCOMPARE(f.notifier.texts(), QStringList{uiText("Hint_OpenCOM_OK")});
@@ -136,10 +137,9 @@ void TestUartPage::disconnectSaysWhetherThePortWasOpen()
 {
     SimulatedPort port;
     QVERIFY(port.start("d"));
-    const QString &pty = port.path;
-    Fixture f(pty);
+    Fixture f(port.path);
     QSignalSpy cleared(&f.page, &UartPage::routingDisplayClearRequested);
-    f.choosePort(pty);
+    f.choosePort();
     f.page.connectClicked();
     f.notifier.clear();
     f.page.disconnectClicked();
