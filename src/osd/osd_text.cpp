@@ -43,17 +43,30 @@ QString withClock(const QString &line, int index, const OsdSettings &settings, c
     return result;
 }
 
-void computeOffsets(Plan &plan, const QStringList &lines, const OsdSettings &settings,
-                    const QString &date)
+struct ClockTexts
 {
+    QString date;
+    QString time;
+};
+
+// The date and time as the code page shows them; when the device keeps the clock, the plan also
+// gets where they start in their lines.
+ClockTexts placeClock(Plan &plan, const QStringList &lines, const OsdSettings &settings, QDate date,
+                      QTime time)
+{
+    const ClockTexts clock{AnsiText::representable(OsdValues::dateText(date, settings.dateFormat)),
+                           AnsiText::representable(OsdValues::timeText(time, settings.timeFormat))};
+    if (!settings.selfClocking)
+        return clock;
     const auto lineAt = [&lines](int index) {
         return index >= 0 && index < lines.size() ? lines.at(index) : QString();
     };
     plan.dateOffset = bytesOf(lineAt(settings.dateLine));
     if (settings.timeLine == settings.dateLine)
-        plan.timeOffset = plan.dateOffset + bytesOf(date) + 1;
+        plan.timeOffset = plan.dateOffset + bytesOf(clock.date) + 1;
     else
         plan.timeOffset = bytesOf(lineAt(settings.timeLine));
+    return clock;
 }
 
 } // namespace
@@ -161,24 +174,19 @@ Plan planNormal(const QString &text, const OsdSettings &settings, QDate date, QT
     while (lines.size() < lineCount)
         lines.append(QString());
 
-    const QString dateString =
-        AnsiText::representable(OsdValues::dateText(date, settings.dateFormat));
-    const QString timeString =
-        AnsiText::representable(OsdValues::timeText(time, settings.timeFormat));
-    if (settings.selfClocking)
-        computeOffsets(plan, lines, settings, dateString);
+    const ClockTexts clock = placeClock(plan, lines, settings, date, time);
 
     QStringList setSources = lines;
     if (settings.dateLine < lineCount)
-        setSources << dateString;
+        setSources << clock.date;
     if (settings.timeLine < lineCount)
-        setSources << timeString;
+        setSources << clock.time;
     plan.characterSet = AnsiText::encode(characterSet(setSources));
 
     for (int index = 0; index < lineCount; ++index) {
         QString line = lines.at(index);
         if (settings.selfClocking)
-            line = withClock(line, index, settings, dateString, timeString).left(MaxLineCharacters);
+            line = withClock(line, index, settings, clock.date, clock.time).left(MaxLineCharacters);
         const QString sent = AnsiText::fitting(line, NormalLineBytes);
         if (sent.size() < line.size()) {
             plan.leftOut << QStringLiteral("line %1 after %2 bytes: \"%3\"")
@@ -205,12 +213,7 @@ Plan planGrid(const LineFields &fields, OsdTextMode mode, const OsdSettings &set
     }
     plan.lineCount = OsdLimits::LineFields;
 
-    const QString dateString =
-        AnsiText::representable(OsdValues::dateText(date, settings.dateFormat));
-    const QString timeString =
-        AnsiText::representable(OsdValues::timeText(time, settings.timeFormat));
-    if (settings.selfClocking)
-        computeOffsets(plan, lines, settings, dateString);
+    const ClockTexts clock = placeClock(plan, lines, settings, date, time);
 
     // The symbol formats hold every character any date or time format needs.
     QStringList setSources = lines;
@@ -222,7 +225,7 @@ Plan planGrid(const LineFields &fields, OsdTextMode mode, const OsdSettings &set
     for (int index = 0; index < OsdLimits::LineFields; ++index) {
         QString line = lines.at(index);
         if (settings.selfClocking)
-            line = withClock(line, index, settings, dateString, timeString);
+            line = withClock(line, index, settings, clock.date, clock.time);
         const QByteArray bytes = AnsiText::encode(line.left(limit));
         plan.maxLength = std::max(plan.maxLength, int(bytes.size()));
         plan.lines.append(bytes);

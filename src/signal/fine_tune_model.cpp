@@ -266,16 +266,21 @@ bool FineTuneModel::sendPosition(int flags, int value)
                                      positionPort(), uint8_t(positionSideFlag() | flags), value));
 }
 
+int FineTuneModel::takeSliderValue(int slider, int value)
+{
+    SliderState &state = m_sliders[size_t(slider)];
+    state.value = qBound(0, value, state.maximum);
+    state.shown = true;
+    emit slidersChanged();
+    return state.value;
+}
+
 bool FineTuneModel::pictureReleased(int slider, int value)
 {
     const int index = pictureIndexOfSlider(slider);
     if (index < 0 || !picturePortValid() || !m_sliders[size_t(slider)].enabled)
         return false;
-    SliderState &state = m_sliders[size_t(slider)];
-    state.value = qBound(0, value, state.maximum);
-    state.shown = true;
-    emit slidersChanged();
-    return sendPicture(ValueFlag | index, state.value);
+    return sendPicture(ValueFlag | index, takeSliderValue(slider, value));
 }
 
 bool FineTuneModel::pictureRead(PictureGroup group)
@@ -394,11 +399,7 @@ bool FineTuneModel::positionReleased(int slider, int value)
         showWallMessage();
         return sent;
     }
-    SliderState &state = m_sliders[size_t(slider)];
-    state.value = qBound(0, value, state.maximum);
-    state.shown = true;
-    emit slidersChanged();
-    return sendPosition(ValueFlag | index, state.value);
+    return sendPosition(ValueFlag | index, takeSliderValue(slider, value));
 }
 
 void FineTuneModel::readInputSource()

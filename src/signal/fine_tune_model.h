@@ -146,6 +146,8 @@ private:
     void applyEnablingRules();
     void setStandardRanges();
     void clearSliders(int first, int last);
+    // Shows the released value, kept within the slider's range, and returns it for sending.
+    int takeSliderValue(int slider, int value);
     bool sendPicture(int flags, int value);
     bool sendPosition(int flags, int value);
     bool picturePortValid() const;

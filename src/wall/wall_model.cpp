@@ -766,13 +766,8 @@ void WallModel::dissolveAll()
         if (!screen.stitched)
             continue;
         send(MatrixCommands::wallLeave(screen.output));
-        screen.stitched = screen.excluded = screen.groupValid = screen.isAnchor = 0;
-        screen.anchorIndex = screen.spanColumns = screen.spanRows = 0;
-        screen.groupName.clear();
-        screen.groupRect = {};
-        screen.syncLock = 0;
-        screen.rowPosition = screen.columnPosition = 0;
-        screen.marginLeft = screen.marginRight = screen.marginTop = screen.marginBottom = 0;
+        screen.stitched = screen.excluded = 0;
+        screen.clearGroup();
     }
     emit wallChanged();
 }

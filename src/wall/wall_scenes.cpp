@@ -133,13 +133,7 @@ bool WallScenes::loadScene(int slot)
             m_wall.alignScreen(screen, anchor);
             continue;
         }
-        screen.groupValid = screen.isAnchor = 0;
-        screen.anchorIndex = screen.spanColumns = screen.spanRows = 0;
-        screen.groupName.clear();
-        screen.groupRect = {};
-        screen.syncLock = 0;
-        screen.rowPosition = screen.columnPosition = 0;
-        screen.marginLeft = screen.marginRight = screen.marginTop = screen.marginBottom = 0;
+        screen.clearGroup();
         const int output = screen.output;
         m_wall.recordRoute(output, screen.input);
         if (output >= boards.outputCount())

@@ -1,4 +1,5 @@
-// The two panel resolution tables of the bezel compensation, indexed by output format.
+// The two panel resolution tables of the bezel compensation, indexed by output format, and what a
+// screen drops when it leaves its group.
 #include "wall/wall_types.h"
 
 namespace {
@@ -45,3 +46,14 @@ PanelResolution forScreen(int outputType, int outputFormat, bool altUhdFormats)
 }
 
 } // namespace WallResolution
+
+void WallScreen::clearGroup()
+{
+    groupValid = isAnchor = 0;
+    anchorIndex = spanColumns = spanRows = 0;
+    groupName.clear();
+    groupRect = {};
+    syncLock = 0;
+    rowPosition = columnPosition = 0;
+    marginLeft = marginRight = marginTop = marginBottom = 0;
+}

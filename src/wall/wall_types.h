@@ -54,6 +54,9 @@ struct WallScreen
     int32_t rowPosition = 0; // 1-based place inside the group
     int32_t columnPosition = 0;
 
+    // Drops what the screen holds of a group (its stitched and excluded marks stay as they are).
+    void clearGroup();
+
     bool operator==(const WallScreen &) const = default;
 };
 

@@ -9,6 +9,7 @@
 #include "common/recording_notifier.h"
 #include "link/control_frame.h"
 #include "link/device_link.h"
+#include "loop_cases.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -51,38 +52,6 @@ QList<LoggedFrame> loopFramesIn(const QString &logPath)
             frames.append({record.value("t_ms").toInteger(), bytes});
     }
     return frames;
-}
-
-QByteArray single(int input, int outputMask)
-{
-    QByteArray payload;
-    payload.append(char(input));
-    payload.append(char(outputMask));
-    return ControlFrame::make(0x01, payload);
-}
-
-QByteArray pairs(std::initializer_list<int> bytes)
-{
-    QByteArray payload(1, '\x01');
-    for (int value : bytes)
-        payload.append(char(value));
-    return ControlFrame::make(0x94, payload);
-}
-
-LoopSettings settings(bool combined, bool waitOthers, bool oneLoop, int periodMs)
-{
-    LoopSettings loop;
-    loop.combined = combined;
-    loop.waitOthers = waitOthers;
-    loop.oneLoop = oneLoop;
-    loop.periodMs = periodMs;
-    return loop;
-}
-
-// Outputs 1 and 2 with inputs (3, 4) and (5, 6, 7), zero-based.
-ActiveOutputs twoOutputs()
-{
-    return {{0, {2, 3}}, {1, {4, 5, 6}}};
 }
 
 // An 8 x 8 matrix on a pseudo-terminal, logging what it receives, and the device link to it.
@@ -150,18 +119,20 @@ void TestLoopWorker::framesArriveInOrderAtThePeriod_data()
     QTest::addColumn<QList<QByteArray>>("expected");
     constexpr int Period = 300;
     QTest::newRow("not combined, one loop")
-        << settings(false, false, true, Period)
-        << QList<QByteArray>{single(2, 0x01), single(3, 0x01), single(4, 0x02), single(5, 0x02),
-                             single(6, 0x02)};
+        << loopSettings(false, false, true, Period)
+        << QList<QByteArray>{singleRoute(2, 0x01), singleRoute(3, 0x01), singleRoute(4, 0x02),
+                             singleRoute(5, 0x02), singleRoute(6, 0x02)};
     QTest::newRow("combined, wait others, one loop")
-        << settings(true, true, true, Period)
-        << QList<QByteArray>{pairs({2, 0, 4, 1}), pairs({3, 0, 5, 1}), pairs({6, 1})};
+        << loopSettings(true, true, true, Period)
+        << QList<QByteArray>{routePairs({2, 0, 4, 1}), routePairs({3, 0, 5, 1}),
+                             routePairs({6, 1})};
     // Without one loop: the six steps of the cycle, then the first again.
     QTest::newRow("combined, repeating")
-        << settings(true, false, false, Period)
-        << QList<QByteArray>{pairs({2, 0, 4, 1}), pairs({3, 0, 5, 1}), pairs({2, 0, 6, 1}),
-                             pairs({3, 0, 4, 1}), pairs({2, 0, 5, 1}), pairs({3, 0, 6, 1}),
-                             pairs({2, 0, 4, 1})};
+        << loopSettings(true, false, false, Period)
+        << QList<QByteArray>{routePairs({2, 0, 4, 1}), routePairs({3, 0, 5, 1}),
+                             routePairs({2, 0, 6, 1}), routePairs({3, 0, 4, 1}),
+                             routePairs({2, 0, 5, 1}), routePairs({3, 0, 6, 1}),
+                             routePairs({2, 0, 4, 1})};
 }
 
 void TestLoopWorker::framesArriveInOrderAtThePeriod()
@@ -224,7 +195,7 @@ void TestLoopWorker::stopInAPauseEndsTheThreadAtOnce()
     std::atomic<bool> ended{false};
     std::atomic<bool> onItsOwn{true};
     LoopWorker worker(
-        settings(false, false, false, 60000), false, bench.link, &bench.link,
+        loopSettings(false, false, false, 60000), false, bench.link, &bench.link,
         [] { return twoOutputs(); },
         [&](bool own) {
             onItsOwn = own;
@@ -250,7 +221,7 @@ void TestLoopWorker::unreachableLinkDropsFramesAndGoesOn()
     SwitchLoop switchLoop(link, &link);
     QSignalSpy finished(&switchLoop, &SwitchLoop::oneLoopFinished);
     switchLoop.setActiveOutputs(twoOutputs());
-    QVERIFY(switchLoop.start(settings(false, false, true, 100), false));
+    QVERIFY(switchLoop.start(loopSettings(false, false, true, 100), false));
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
     // The port's own message once (the latch fails the later sends silently), then the end.
     QCOMPARE(notifier.count(), 2);
@@ -268,7 +239,7 @@ void TestLoopWorker::withoutActiveOutputsTheLoopDoesNotSpin()
     constexpr int RunMs = 1500;
     {
         LoopWorker worker(
-            settings(true, true, false, Period), true, sender, &link,
+            loopSettings(true, true, false, Period), true, sender, &link,
             [&] {
                 ++snapshots;
                 return ActiveOutputs{};

@@ -2,6 +2,7 @@
 // lists of different lengths, the two forms of the single route and the multi-route split.
 #include "advswitch/step_planner.h"
 #include "link/control_frame.h"
+#include "loop_cases.h"
 
 #include <QTest>
 
@@ -9,21 +10,6 @@ Q_DECLARE_METATYPE(LoopSettings)
 Q_DECLARE_METATYPE(ActiveOutputs)
 
 namespace {
-
-// Outputs 1 and 2 (one-based, as the lists show them) with inputs (3, 4) and (5, 6, 7).
-ActiveOutputs twoOutputs()
-{
-    return {{0, {2, 3}}, {1, {4, 5, 6}}};
-}
-
-LoopSettings mode(bool combined, bool waitOthers, bool oneLoop)
-{
-    LoopSettings settings;
-    settings.combined = combined;
-    settings.waitOthers = waitOthers;
-    settings.oneLoop = oneLoop;
-    return settings;
-}
 
 // A step's frames as one-based "input>output" pairs; frames separated by " | ".
 QString describe(const QList<QByteArray> &frames, bool largeMatrix)
@@ -86,17 +72,18 @@ void TestStepPlanner::oneCycleInEveryMode_data()
     QTest::addColumn<QStringList>("steps");
 
     const QStringList shortestFirstOut{"3>1,5>2", "4>1,6>2", "7>2"};
-    QTest::newRow("combined, wait others") << mode(true, true, false) << shortestFirstOut;
-    QTest::newRow("combined, wait others, one loop") << mode(true, true, true) << shortestFirstOut;
-    QTest::newRow("combined") << mode(true, false, false)
+    QTest::newRow("combined, wait others") << loopSettings(true, true, false) << shortestFirstOut;
+    QTest::newRow("combined, wait others, one loop")
+        << loopSettings(true, true, true) << shortestFirstOut;
+    QTest::newRow("combined") << loopSettings(true, false, false)
                               << QStringList{"3>1,5>2", "4>1,6>2", "3>1,7>2",
                                              "4>1,5>2", "3>1,6>2", "4>1,7>2"};
-    QTest::newRow("combined, one loop") << mode(true, false, true) << shortestFirstOut;
+    QTest::newRow("combined, one loop") << loopSettings(true, false, true) << shortestFirstOut;
     const QStringList singles{"3>1", "4>1", "5>2", "6>2", "7>2"};
-    QTest::newRow("not combined") << mode(false, false, false) << singles;
-    QTest::newRow("not combined, one loop") << mode(false, false, true) << singles;
+    QTest::newRow("not combined") << loopSettings(false, false, false) << singles;
+    QTest::newRow("not combined, one loop") << loopSettings(false, false, true) << singles;
     // waitOthers only means something together with combined.
-    QTest::newRow("not combined, wait others") << mode(false, true, false) << singles;
+    QTest::newRow("not combined, wait others") << loopSettings(false, true, false) << singles;
 }
 
 void TestStepPlanner::oneCycleInEveryMode()
@@ -128,7 +115,7 @@ void TestStepPlanner::combinedCycleIsTheLeastCommonMultiple()
             inputs.push_back(input);
         outputs.push_back({output, inputs});
     }
-    const QStringList planned = cycle(outputs, mode(true, false, false), true);
+    const QStringList planned = cycle(outputs, loopSettings(true, false, false), true);
     QCOMPARE(planned.size(), steps);
     // Every step carries every output, each at its own position in its list.
     const QString last = planned.last();
@@ -153,7 +140,7 @@ void TestStepPlanner::singleRouteFormFollowsTheMatrixSize()
     QFETCH(int, output);
     QFETCH(QByteArray, payload);
     const QList<QByteArray> frames =
-        StepPlanner::stepFrames({{output, {2}}}, mode(false, false, false), 0, largeMatrix);
+        StepPlanner::stepFrames({{output, {2}}}, loopSettings(false, false, false), 0, largeMatrix);
     QCOMPARE(frames.size(), 1);
     QCOMPARE(frames[0], ControlFrame::make(0x01, payload));
 }
@@ -179,7 +166,7 @@ void TestStepPlanner::multiRouteFramesCloseAbove101Bytes()
 
     for (const bool waitOthers : {true, false}) {
         const QList<QByteArray> frames =
-            StepPlanner::stepFrames(outputs, mode(true, waitOthers, false), 1, true);
+            StepPlanner::stepFrames(outputs, loopSettings(true, waitOthers, false), 1, true);
         QList<int> pairs;
         int next = 0;
         for (const QByteArray &frame : frames) {

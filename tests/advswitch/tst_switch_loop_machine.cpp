@@ -2,6 +2,7 @@
 // the end of one loop, Stop in a pause, and a cycle without active outputs.
 #include "advswitch/switch_loop_machine.h"
 #include "link/control_frame.h"
+#include "loop_cases.h"
 
 #include <QTest>
 
@@ -56,29 +57,6 @@ struct VirtualLoop : SwitchLoopMachine::Output
     }
 };
 
-LoopSettings settings(bool combined, bool waitOthers, bool oneLoop, int periodMs = 2000)
-{
-    LoopSettings loop;
-    loop.combined = combined;
-    loop.waitOthers = waitOthers;
-    loop.oneLoop = oneLoop;
-    loop.periodMs = periodMs;
-    return loop;
-}
-
-ActiveOutputs twoOutputs()
-{
-    return {{0, {2, 3}}, {1, {4, 5, 6}}};
-}
-
-QByteArray pairs(std::initializer_list<int> bytes)
-{
-    QByteArray payload(1, '\x01');
-    for (int value : bytes)
-        payload.append(char(value));
-    return ControlFrame::make(0x94, payload);
-}
-
 } // namespace
 
 class TestSwitchLoopMachine : public QObject
@@ -95,21 +73,21 @@ private slots:
 
 void TestSwitchLoopMachine::stepsArePeriodApartAndCyclesRepeat()
 {
-    VirtualLoop loop(settings(true, true, false), twoOutputs());
+    VirtualLoop loop(loopSettings(true, true, false), twoOutputs());
     loop.machine.start(0);
     loop.runUntil(7999);
     QCOMPARE(loop.sendTimes(), (QList<int64_t>{0, 2000, 4000, 6000}));
-    QCOMPARE(loop.sent[0].frame, pairs({2, 0, 4, 1}));
-    QCOMPARE(loop.sent[1].frame, pairs({3, 0, 5, 1}));
-    QCOMPARE(loop.sent[2].frame, pairs({6, 1}));
-    QCOMPARE(loop.sent[3].frame, pairs({2, 0, 4, 1})); // the cycle starts again
+    QCOMPARE(loop.sent[0].frame, routePairs({2, 0, 4, 1}));
+    QCOMPARE(loop.sent[1].frame, routePairs({3, 0, 5, 1}));
+    QCOMPARE(loop.sent[2].frame, routePairs({6, 1}));
+    QCOMPARE(loop.sent[3].frame, routePairs({2, 0, 4, 1})); // the cycle starts again
     QCOMPARE(loop.snapshots, (QList<int64_t>{0, 6000}));
     QCOMPARE(loop.clears, QList<int64_t>{0}); // before the first cycle only
 }
 
 void TestSwitchLoopMachine::oneLoopEndsAfterTheLastPause()
 {
-    VirtualLoop loop(settings(false, false, true), twoOutputs());
+    VirtualLoop loop(loopSettings(false, false, true), twoOutputs());
     loop.machine.start(0);
     loop.runUntil(60000);
     QCOMPARE(loop.sendTimes(), (QList<int64_t>{0, 2000, 4000, 6000, 8000}));
@@ -121,7 +99,7 @@ void TestSwitchLoopMachine::oneLoopEndsAfterTheLastPause()
 
 void TestSwitchLoopMachine::stopInAPauseEndsAtOnce()
 {
-    VirtualLoop loop(settings(true, false, true), twoOutputs());
+    VirtualLoop loop(loopSettings(true, false, true), twoOutputs());
     loop.machine.start(0);
     loop.runUntil(3000);
     loop.machine.stop();
@@ -131,7 +109,7 @@ void TestSwitchLoopMachine::stopInAPauseEndsAtOnce()
     loop.machine.pauseEnded(4000); // a late wake-up sends nothing more
     QCOMPARE(loop.sendTimes(), (QList<int64_t>{0, 2000}));
 
-    VirtualLoop never(settings(true, false, false), twoOutputs());
+    VirtualLoop never(loopSettings(true, false, false), twoOutputs());
     never.machine.stop();
     never.machine.start(0);
     QVERIFY(never.sent.isEmpty());
@@ -139,7 +117,7 @@ void TestSwitchLoopMachine::stopInAPauseEndsAtOnce()
 
 void TestSwitchLoopMachine::checkChangesTakeEffectAtTheNextCycle()
 {
-    VirtualLoop loop(settings(false, false, false, 500), twoOutputs());
+    VirtualLoop loop(loopSettings(false, false, false, 500), twoOutputs());
     loop.machine.start(0);
     loop.runUntil(600);
     loop.published = {{3, {0}}}; // the user ticks output 4 and unticks the others
@@ -153,7 +131,7 @@ void TestSwitchLoopMachine::checkChangesTakeEffectAtTheNextCycle()
 
 void TestSwitchLoopMachine::cycleWithoutActiveOutputsWaitsOnePeriod()
 {
-    VirtualLoop loop(settings(true, true, true, 1000), {});
+    VirtualLoop loop(loopSettings(true, true, true, 1000), {});
     loop.machine.start(0);
     loop.runUntil(4500);
     // One look per period, nothing sent, and the empty cycles do not count as the one loop.
@@ -169,7 +147,7 @@ void TestSwitchLoopMachine::cycleWithoutActiveOutputsWaitsOnePeriod()
 
 void TestSwitchLoopMachine::framesWaitThePeriodForAnAnswer()
 {
-    VirtualLoop loop(settings(true, false, false, 750), twoOutputs());
+    VirtualLoop loop(loopSettings(true, false, false, 750), twoOutputs());
     loop.machine.start(0);
     loop.runUntil(2000);
     QVERIFY(!loop.sent.isEmpty());

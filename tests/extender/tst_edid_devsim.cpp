@@ -58,6 +58,18 @@ struct Rig
         return true;
     }
     bool told(const char *key) const { return notifier.texts().contains(uiText(key)); }
+    // An upgrade script that leaves flashMarker() behind when it runs; empty if it cannot be
+    // written.
+    QString writeFlashScript()
+    {
+        const QString script = dir.filePath("flash.sh");
+        QFile file(script);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write("echo started > \"$(dirname \"$0\")/flashed\"\n") < 0)
+            return QString();
+        return script;
+    }
+    QString flashMarker() const { return dir.filePath("flashed"); }
 };
 
 QString simulatorEdidView()
@@ -166,12 +178,9 @@ void TestEdidDevsim::upgradeAcknowledgedInTimeStartsTheScript()
 {
     Rig rig;
     QVERIFY(rig.start({}));
-    const QString marker = rig.dir.filePath("flashed");
-    const QString script = rig.dir.filePath("flash.sh");
-    QFile file(script);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("echo started > \"$(dirname \"$0\")/flashed\"\n");
-    file.close();
+    const QString marker = rig.flashMarker();
+    const QString script = rig.writeFlashScript();
+    QVERIFY(!script.isEmpty());
 
     QVERIFY(rig.handover.request(ExtenderLines::Unit::Tx, script));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 3000 + 2000);
@@ -185,12 +194,9 @@ void TestEdidDevsim::upgradeAcknowledgedTooLateStartsNothing()
 {
     Rig rig;
     QVERIFY(rig.start({"--delay-ms", "4000"}));
-    const QString marker = rig.dir.filePath("flashed");
-    const QString script = rig.dir.filePath("flash.sh");
-    QFile file(script);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("echo started > \"$(dirname \"$0\")/flashed\"\n");
-    file.close();
+    const QString marker = rig.flashMarker();
+    const QString script = rig.writeFlashScript();
+    QVERIFY(!script.isEmpty());
 
     QVERIFY(rig.handover.request(ExtenderLines::Unit::Tx, script));
     QTest::qWait(5500);

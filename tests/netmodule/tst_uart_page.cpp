@@ -28,16 +28,19 @@ public:
 
 struct Fixture
 {
-    explicit Fixture(const QString &port)
+    explicit Fixture(const QString &port) : portName(port)
     {
         link.setCommandLinePort(port);
         page.fill();
     }
     QComboBox *list(int id) { return qobject_cast<QComboBox *>(page.control(id)); }
-    void choosePort(const QString &name)
+    // Picks the fixture's port in the port list, as the user would.
+    void choosePort()
     {
-        list(UartPage::PortListId)->setCurrentIndex(list(UartPage::PortListId)->findText(name));
+        list(UartPage::PortListId)->setCurrentIndex(list(UartPage::PortListId)->findText(portName));
     }
+
+    QString portName;
 
     RecordingNotifier notifier;
     DeviceLink link;
@@ -49,10 +52,19 @@ struct Fixture
     UartPage page{link, device, flags, &flow, nullptr};
 };
 
-QString uniquePty(const QTemporaryDir &dir, const char *tag)
+// The simulator on a pseudo-terminal of its own, for the tests that open a port.
+struct SimulatedPort
 {
-    return dir.path() + "/" + QFileInfo(dir.path()).fileName() + "-" + tag;
-}
+    QTemporaryDir dir;
+    QString path;
+    DevsimProcess devsim;
+
+    bool start(const char *tag)
+    {
+        path = dir.path() + "/" + QFileInfo(dir.path()).fileName() + "-" + tag;
+        return devsim.start({"--pty", path, "--no-search"});
+    }
+};
 
 } // namespace
 
@@ -69,20 +81,18 @@ private slots:
 
 void TestUartPage::connectOpensAtTheChosenBaudRate()
 {
-    QTemporaryDir dir;
-    const QString pty = uniquePty(dir, "a");
-    DevsimProcess devsim;
-    QVERIFY(devsim.start({"--pty", pty, "--no-search"}));
-    Fixture f(pty);
+    SimulatedPort port;
+    QVERIFY(port.start("a"));
+    Fixture f(port.path);
     QSignalSpy opened(&f.page, &UartPage::serialPortOpened);
-    f.choosePort(pty);
+    f.choosePort();
     f.list(UartPage::BaudListId)->setCurrentIndex(8);
     f.device.deviceSceneCount = 4;
     f.device.setDeviceAnswered(true);
     f.page.connectClicked();
     QVERIFY(f.link.isConnected(TransportMode::Uart));
     QCOMPARE(f.link.serialSettings().baudIndex, 8);
-    QCOMPARE(f.link.serialSettings().portName, pty);
+    QCOMPARE(f.link.serialSettings().portName, port.path);
     QCOMPARE(f.notifier.texts(), QStringList{uiText("Hint_OpenCOM_OK")});
     QCOMPARE(f.notifier.messages().at(0).caption, uiText("String_SettingUART"));
     QCOMPARE(opened.size(), 1);
@@ -112,13 +122,11 @@ void TestUartPage::connectWithoutPortStoresOnlyTheFlags()
 
 void TestUartPage::connectOnTheNetworkTransportReadsNothing()
 {
-    QTemporaryDir dir;
-    const QString pty = uniquePty(dir, "n");
-    DevsimProcess devsim;
-    QVERIFY(devsim.start({"--pty", pty, "--no-search"}));
-    Fixture f(pty);
+    SimulatedPort port;
+    QVERIFY(port.start("n"));
+    Fixture f(port.path);
     f.link.setTransportMode(TransportMode::Net);
-    f.choosePort(pty);
+    f.choosePort();
     f.page.connectClicked();
     QVERIFY(f.link.isConnected(TransportMode::Uart));
     QCOMPARE(f.notifier.texts(), QStringList{uiText("Hint_OpenCOM_OK")});
@@ -127,13 +135,11 @@ void TestUartPage::connectOnTheNetworkTransportReadsNothing()
 
 void TestUartPage::disconnectSaysWhetherThePortWasOpen()
 {
-    QTemporaryDir dir;
-    const QString pty = uniquePty(dir, "d");
-    DevsimProcess devsim;
-    QVERIFY(devsim.start({"--pty", pty, "--no-search"}));
-    Fixture f(pty);
+    SimulatedPort port;
+    QVERIFY(port.start("d"));
+    Fixture f(port.path);
     QSignalSpy cleared(&f.page, &UartPage::routingDisplayClearRequested);
-    f.choosePort(pty);
+    f.choosePort();
     f.page.connectClicked();
     f.notifier.clear();
     f.page.disconnectClicked();

@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 namespace {
 
@@ -57,6 +58,46 @@ int clockUpdates(const QList<QByteArray> &frames)
     return count;
 }
 
+// The simulator on a pseudo-terminal of its own, logging what it receives, and the OSD model on
+// a session to it, as the program wires them.
+struct Rig
+{
+    RecordingNotifier notifier;
+    QTemporaryDir dir;
+    QString log = dir.filePath("devsim.jsonl");
+    DevsimProcess devsim;
+    Settings stored;
+    DeviceSession session;
+    std::unique_ptr<OsdModel> model;
+
+    bool start(const char *tag)
+    {
+        const QString pty = dir.path() + "/" + QFileInfo(dir.path()).fileName() + "-" + tag;
+        if (!devsim.start({"--pty", pty, "--no-search", "--log", log})) {
+            qWarning("%s", qPrintable(devsim.errorText()));
+            return false;
+        }
+        session.configure(stored, pty);
+        model = std::make_unique<OsdModel>(session.device(), session.boards(), session.link());
+        model->loadStored(stored);
+        DispatchTargets targets;
+        targets.osd = model.get();
+        session.setTargets(targets);
+        session.start();
+        return true;
+    }
+    // Reads the device as Connect does, until the OSD reads that end it are done.
+    bool readAll()
+    {
+        return session.flow().readAll() && QTest::qWaitFor(
+                                               [this] {
+                                                   return !session.device().osdReadPending &&
+                                                          session.device().deviceAnswered();
+                                               },
+                                               15000);
+    }
+};
+
 } // namespace
 
 class TstOsdEndToEnd : public QObject
@@ -70,30 +111,14 @@ private slots:
 
 void TstOsdEndToEnd::connectReadsSetsClockAndTextsReadBack()
 {
-    RecordingNotifier notifier;
-    QTemporaryDir dir;
-    const QString pty = dir.path() + "/" + QFileInfo(dir.path()).fileName() + "-osd";
-    const QString log = dir.filePath("devsim.jsonl");
-    DevsimProcess devsim;
-    QVERIFY2(devsim.start({"--pty", pty, "--no-search", "--log", log}),
-             qPrintable(devsim.errorText()));
-
-    Settings stored;
-    DeviceSession session;
-    session.configure(stored, pty);
-    OsdModel model(session.device(), session.boards(), session.link());
-    model.loadStored(stored);
-    DispatchTargets targets;
-    targets.osd = &model;
-    session.setTargets(targets);
-    session.start();
+    Rig rig;
+    QVERIFY(rig.start("osd"));
+    OsdModel &model = *rig.model;
+    const QString &log = rig.log;
     OsdPage page(model);
     page.resize(1000, 520);
     page.show();
-
-    QVERIFY(session.flow().readAll());
-    QTRY_VERIFY_WITH_TIMEOUT(!session.device().osdReadPending && session.device().deviceAnswered(),
-                             15000);
+    QVERIFY(rig.readAll());
     // The OSD reads end the connect sequence, in their order.
     QTRY_COMPARE_WITH_TIMEOUT(osdCodes(requestsLogged(log)).mid(0, 9),
                               (QList<int>{0x87, 0x80, 0x89, 0x82, 0x86, 0x81, 0x83, 0x83, 0x84}),
@@ -133,29 +158,16 @@ void TstOsdEndToEnd::connectReadsSetsClockAndTextsReadBack()
     QTRY_COMPARE_WITH_TIMEOUT(model.lineFields()[4], QString("Gate 7"), 10000);
     QCOMPARE(model.lineFields()[0], QString("North"));
     QCOMPARE(model.settings().textMode, 1);
-    QVERIFY(notifier.texts().isEmpty());
-    devsim.stop();
+    QVERIFY(rig.notifier.texts().isEmpty());
+    rig.devsim.stop();
 }
 
 void TstOsdEndToEnd::exportedSettingsComeBackWithTheImport()
 {
-    RecordingNotifier notifier;
-    QTemporaryDir dir;
-    const QString pty = dir.path() + "/" + QFileInfo(dir.path()).fileName() + "-file";
-    DevsimProcess devsim;
-    QVERIFY2(devsim.start({"--pty", pty, "--no-search"}), qPrintable(devsim.errorText()));
-    Settings stored;
-    DeviceSession session;
-    session.configure(stored, pty);
-    OsdModel model(session.device(), session.boards(), session.link());
-    model.loadStored(stored);
-    DispatchTargets targets;
-    targets.osd = &model;
-    session.setTargets(targets);
-    session.start();
-    QVERIFY(session.flow().readAll());
-    QTRY_VERIFY_WITH_TIMEOUT(!session.device().osdReadPending && session.device().deviceAnswered(),
-                             15000);
+    Rig rig;
+    QVERIFY(rig.start("file"));
+    OsdModel &model = *rig.model;
+    QVERIFY(rig.readAll());
 
     // Settings the device reports back, then exported.
     model.selectPort(1);
@@ -179,7 +191,7 @@ void TstOsdEndToEnd::exportedSettingsComeBackWithTheImport()
     QCOMPARE(exported.alpha, 204);
     QCOMPARE(exported.posX, 300);
     QCOMPARE(exported.fontSize, 5);
-    const QString path = dir.filePath("studio.osd");
+    const QString path = rig.dir.filePath("studio.osd");
     QVERIFY(model.exportConfig(path));
 
     // Everything changed on the device.
@@ -222,8 +234,8 @@ void TstOsdEndToEnd::exportedSettingsComeBackWithTheImport()
     QVERIFY(model.writeGlyphs());
     QVERIFY(model.readGlyphs());
     QTRY_COMPARE_WITH_TIMEOUT(model.glyphs().data(4), written, 10000);
-    QVERIFY2(notifier.texts().isEmpty(), qPrintable(notifier.texts().join('|')));
-    devsim.stop();
+    QVERIFY2(rig.notifier.texts().isEmpty(), qPrintable(rig.notifier.texts().join('|')));
+    rig.devsim.stop();
 }
 
 QTEST_MAIN(TstOsdEndToEnd)

@@ -1,16 +1,11 @@
 // The clock-digit glyphs and the two OSD files: the flash data file byte for byte and its lenient
 // reader, the OSD config file's keys and readings, and what an import applies to the device.
 #include "base/settings.h"
-#include "common/recording_notifier.h"
-#include "common/recording_sender.h"
-#include "device/board_states.h"
-#include "device/device_state.h"
-#include "link/control_frame.h"
 #include "osd/file_names.h"
 #include "osd/flash_data_file.h"
 #include "osd/glyph_set.h"
 #include "osd/osd_config_file.h"
-#include "osd/osd_model.h"
+#include "osd_model_fixture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -18,43 +13,17 @@
 
 namespace {
 
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
-
 QByteArray configFile(const QByteArray &body)
 {
     return "\xEF\xBB\xBF[OSD-CONFIG]\r\n" + body;
 }
 
-struct Fixture
+// The model reading its stored settings, as the program loads it.
+struct Fixture : OsdModelFixture
 {
-    RecordingNotifier notifier;
-    RecordingSender sender;
-    DeviceState device;
-    BoardStates boards{device, sender};
-    OsdModel model{device, boards, sender};
     Settings stored;
 
-    Fixture()
-    {
-        boards.resize(16, 16);
-        device.setDeviceAnswered(true);
-        model.loadStored(stored);
-        model.setClockSource([] { return QDateTime({2026, 12, 17}, {9, 5, 30}); });
-    }
-    QList<int> codes() const
-    {
-        QList<int> result;
-        for (const QByteArray &frame : sender.frames())
-            result << ControlFrame::command(frame);
-        return result;
-    }
-    QByteArray payload(int index) const
-    {
-        return ControlFrame::payload(sender.frames().at(index)).toByteArray();
-    }
+    Fixture() { model.loadStored(stored); }
 };
 
 } // namespace

@@ -1,55 +1,21 @@
 // The OSD page's model against a recording sender: what each control queues, the read order,
 // the answers it takes or ignores, the text content in the three modes and the clock.
 #include "base/settings.h"
-#include "common/recording_notifier.h"
-#include "common/recording_sender.h"
-#include "device/board_states.h"
-#include "device/device_state.h"
-#include "link/control_frame.h"
-#include "osd/osd_model.h"
+#include "osd_model_fixture.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 namespace {
 
-QByteArray hex(const char *text)
+struct Fixture : OsdModelFixture
 {
-    return QByteArray::fromHex(text);
-}
-
-// The model as the program wires it, on a connected 16 x 16 matrix at 17 December 2026 09:05:30.
-struct Fixture
-{
-    RecordingNotifier notifier;
-    RecordingSender sender;
-    DeviceState device;
-    BoardStates boards{device, sender};
-    OsdModel model{device, boards, sender};
-
-    Fixture()
-    {
-        boards.resize(16, 16);
-        device.setDeviceAnswered(true);
-        model.setClockSource([] { return QDateTime({2026, 12, 17}, {9, 5, 30}); });
-    }
     void setOutputType(int port, int type)
     {
         const char bytes[] = {char(port), char(0x80), char(type)};
         boards.onTypeAnswer(QByteArrayView(bytes, 3));
     }
     void answer(uint8_t code, const char *payloadHex) { model.osdAnswer(code, hex(payloadHex)); }
-    QList<int> codes() const
-    {
-        QList<int> result;
-        for (const QByteArray &frame : sender.frames())
-            result << ControlFrame::command(frame);
-        return result;
-    }
-    QByteArray payload(int index) const
-    {
-        return ControlFrame::payload(sender.frames().at(index)).toByteArray();
-    }
 };
 
 } // namespace

@@ -1,14 +1,9 @@
 // The OSD page offscreen: which controls a port enables, the line length limits, the tab
 // replacement of the text field, and the commands other pages pass to it.
 #include "base/click_guard.h"
-#include "common/recording_notifier.h"
-#include "common/recording_sender.h"
-#include "device/board_states.h"
-#include "device/device_state.h"
-#include "link/control_frame.h"
-#include "osd/osd_model.h"
 #include "osd/ui/glyph_editor.h"
 #include "osd/ui/osd_page.h"
+#include "osd_model_fixture.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -19,19 +14,12 @@
 
 namespace {
 
-struct Fixture
+struct Fixture : OsdModelFixture
 {
-    RecordingNotifier notifier;
-    RecordingSender sender;
-    DeviceState device;
-    BoardStates boards{device, sender};
-    OsdModel model{device, boards, sender};
     OsdPage page{model};
 
     Fixture()
     {
-        boards.resize(16, 16);
-        device.setDeviceAnswered(true);
         model.portListChanged();
         page.resize(1000, 540);
         page.show();

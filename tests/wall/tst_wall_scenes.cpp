@@ -38,6 +38,14 @@ AppPaths pathsIn(const QTemporaryDir &dir)
     return paths;
 }
 
+// The wall with its scenes kept in a folder of their own.
+struct ScenesFixture : WallFixture
+{
+    QTemporaryDir dir;
+    Settings settings{pathsIn(dir)};
+    WallScenes scenes{wall(), settings};
+};
+
 // A valid slot of rows x columns screens for 16 x 16, changed by the test afterwards.
 SceneFile::Slot validSlot(int rows, int columns)
 {
@@ -89,17 +97,14 @@ private slots:
 
 void TestWallScenes::slotThreeIntoMissingFile()
 {
-    QTemporaryDir dir;
-    Settings settings(pathsIn(dir));
-    WallFixture f;
-    WallScenes scenes(f.wall(), settings);
+    ScenesFixture f;
     f.grid(2, 3, 6);
     f.route(4, 9);
     f.wall().selectPanel(4);
-    scenes.saveScene(3);
+    f.scenes.saveScene(3);
     QCOMPARE(f.notifier.texts(), QStringList{uiText("NAMESPACE_TVWALL::Notification_SaveDone")});
 
-    const QByteArray file = readAll(scenes.store().writePath());
+    const QByteArray file = readAll(f.scenes.store().writePath());
     QCOMPARE(file.size(), 600 + 3 * 81920 + 6 * 320);
     for (int slot = 0; slot < 10; ++slot) {
         if (slot != 3)
@@ -343,15 +348,12 @@ void TestWallScenes::programFolderCopyIsRead()
 
 void TestWallScenes::loadReplacesTheWall()
 {
-    QTemporaryDir dir;
-    Settings settings(pathsIn(dir));
-    WallFixture f;
-    WallScenes scenes(f.wall(), settings);
+    ScenesFixture f;
     // The scene: 3 x 5 with one group over outputs 1 and 2, fed by input 4.
     f.grid(3, 5, 15);
     f.route(0, 4);
     QVERIFY(f.stitch(0, 1));
-    scenes.saveScene(0);
+    f.scenes.saveScene(0);
 
     // The wall it replaces: 2 x 4 with groups over outputs 2 and 3, and 6 and 7.
     f.grid(2, 4, 8);
@@ -363,7 +365,7 @@ void TestWallScenes::loadReplacesTheWall()
     f.notifier.clear();
     QSignalSpy grid(&f.wall(), &WallModel::gridReplaced);
 
-    QVERIFY(scenes.loadScene(0));
+    QVERIFY(f.scenes.loadScene(0));
     f.clock.advance(5000);
     QCOMPARE(f.wall().layout().rows, 3);
     QCOMPARE(f.wall().layout().columns, 5);
@@ -393,14 +395,11 @@ void TestWallScenes::loadReplacesTheWall()
 
 void TestWallScenes::refusedLoadKeepsTheWall()
 {
-    QTemporaryDir dir;
-    Settings settings(pathsIn(dir));
-    WallFixture f;
-    WallScenes scenes(f.wall(), settings);
+    ScenesFixture f;
     SceneFile::Slot bad = validSlot(2, 2);
     bad.header.available = 5;
     {
-        QFile file(scenes.store().writePath());
+        QFile file(f.scenes.store().writePath());
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(fileWith(2, bad));
     }
@@ -410,7 +409,7 @@ void TestWallScenes::refusedLoadKeepsTheWall()
     f.sender.sent.clear();
     for (int slot : {2, 3, 12}) {
         f.notifier.clear();
-        QVERIFY(!scenes.loadScene(slot));
+        QVERIFY(!f.scenes.loadScene(slot));
         QCOMPARE(f.notifier.texts(),
                  QStringList{uiText("NAMESPACE_TVWALL::Notification_NoDataSavedBefore")});
     }
@@ -420,19 +419,16 @@ void TestWallScenes::refusedLoadKeepsTheWall()
 
 void TestWallScenes::deviceKeepsScenes()
 {
-    QTemporaryDir dir;
-    Settings settings(pathsIn(dir));
-    WallFixture f;
-    WallScenes scenes(f.wall(), settings);
+    ScenesFixture f;
     f.device.deviceSceneCount = 4;
-    scenes.saveScene(1);
-    QVERIFY(scenes.loadScene(2));
+    f.scenes.saveScene(1);
+    QVERIFY(f.scenes.loadScene(2));
     QCOMPARE(f.payloads(), (QList{WallFixture::bytes({1}), WallFixture::bytes({2})}));
     QCOMPARE(f.codes(), (QList<int>{0x97, 0x98}));
     QCOMPARE(f.sender.sent[0].timeoutMs, WallScenes::DeviceSaveTimeoutMs);
     QCOMPARE(f.sender.sent[1].timeoutMs, WallScenes::DeviceRecallTimeoutMs);
     QCOMPARE(f.notifier.count(), 0);
-    QVERIFY(!QFileInfo::exists(scenes.store().writePath()));
+    QVERIFY(!QFileInfo::exists(f.scenes.store().writePath()));
 }
 
 void TestWallScenes::slotEntries_data()
@@ -463,21 +459,19 @@ void TestWallScenes::slotEntries()
 
 void TestWallScenes::sceneNames()
 {
-    QTemporaryDir dir;
-    Settings settings(pathsIn(dir));
-    WallFixture f;
-    WallScenes scenes(f.wall(), settings);
-    settings.storeSceneName(2, u"Lobby");
-    settings.loaded = false;
-    QCOMPARE(scenes.nameForSlot(2), QStringLiteral("Scene 3"));
-    settings.loaded = true;
-    QCOMPARE(scenes.nameForSlot(2), QStringLiteral("Lobby"));
+    ScenesFixture f;
+    f.settings.storeSceneName(2, u"Lobby");
+    f.settings.loaded = false;
+    QCOMPARE(f.scenes.nameForSlot(2), QStringLiteral("Scene 3"));
+    f.settings.loaded = true;
+    QCOMPARE(f.scenes.nameForSlot(2), QStringLiteral("Lobby"));
 
-    scenes.saveNamed(4, QString());
-    QCOMPARE(settings.text(settings.sceneNames[4]), QStringLiteral("Scene 5"));
+    f.scenes.saveNamed(4, QString());
+    QCOMPARE(f.settings.text(f.settings.sceneNames[4]), QStringLiteral("Scene 5"));
     // The name is in config.ini at once.
-    QVERIFY(readAll(QDir(dir.filePath("data")).filePath("config.ini")).contains("Scene5=Scene 5"));
-    QVERIFY(scenes.store().load(4, {16, 16}));
+    QVERIFY(
+        readAll(QDir(f.dir.filePath("data")).filePath("config.ini")).contains("Scene5=Scene 5"));
+    QVERIFY(f.scenes.store().load(4, {16, 16}));
 }
 
 QTEST_GUILESS_MAIN(TestWallScenes)

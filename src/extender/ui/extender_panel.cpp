@@ -125,15 +125,26 @@ ExtenderPanel::ExtenderPanel(ExtenderState &state, RequestSender &sender, Connec
     retranslate();
 }
 
+void ExtenderPanel::addControl(int id, QWidget *widget)
+{
+    widget->setObjectName(QStringLiteral("id%1").arg(id));
+    m_controls.insert(id, widget);
+}
+
+void ExtenderPanel::addButton(int id, QAbstractButton *button, const char *key,
+                              const QString &fixed, bool wired)
+{
+    addControl(id, button);
+    m_captions.push_back({button, key, fixed});
+    if (wired)
+        connect(button, &QAbstractButton::clicked, this, [this, id] { clicked(id); });
+}
+
 QPushButton *ExtenderPanel::button(int id, const char *key, const QString &fixed, bool wired)
 {
     auto *push = new CompactButton(this);
     push->setAutoDefault(false);
-    push->setObjectName(QStringLiteral("id%1").arg(id));
-    m_controls.insert(id, push);
-    m_captions.push_back({push, key, fixed});
-    if (wired)
-        connect(push, &QPushButton::clicked, this, [this, id] { clicked(id); });
+    addButton(id, push, key, fixed, wired);
     return push;
 }
 
@@ -142,11 +153,7 @@ QRadioButton *ExtenderPanel::radio(int id, const char *key, bool wired)
     auto *button = new QRadioButton(this);
     // The model decides which button of a group shows checked, so Qt's own exclusivity is off.
     button->setAutoExclusive(false);
-    button->setObjectName(QStringLiteral("id%1").arg(id));
-    m_controls.insert(id, button);
-    m_captions.push_back({button, key, {}});
-    if (wired)
-        connect(button, &QRadioButton::clicked, this, [this, id] { clicked(id); });
+    addButton(id, button, key, {}, wired);
     return button;
 }
 
@@ -156,9 +163,7 @@ QLineEdit *ExtenderPanel::field(int fieldIndex, bool editable)
     edit->setReadOnly(!editable);
     edit->setFixedWidth(FieldWidth);
     edit->setAlignment(Qt::AlignCenter);
-    const int id = S::fieldId(S::Field(fieldIndex));
-    edit->setObjectName(QStringLiteral("id%1").arg(id));
-    m_controls.insert(id, edit);
+    addControl(S::fieldId(S::Field(fieldIndex)), edit);
     m_fields[size_t(fieldIndex)] = edit;
     if (editable) {
         connect(edit, &QLineEdit::textEdited, this, [this, fieldIndex](const QString &text) {
@@ -171,9 +176,8 @@ QLineEdit *ExtenderPanel::field(int fieldIndex, bool editable)
 ControlComboBox *ExtenderPanel::list(int id)
 {
     auto *box = new ControlComboBox(this);
-    box->setObjectName(QStringLiteral("id%1").arg(id));
     box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    m_controls.insert(id, box);
+    addControl(id, box);
     return box;
 }
 
@@ -351,12 +355,11 @@ QGroupBox *ExtenderPanel::buildEdid()
     m_edidProgressLabel = new QLabel(this);
     progressRow->addWidget(m_edidProgressLabel);
     m_edidProgress = new QProgressBar(this);
-    m_edidProgress->setObjectName(QStringLiteral("id%1").arg(EdidProgressId));
+    addControl(EdidProgressId, m_edidProgress);
     m_edidProgress->setRange(0, 100);
     m_edidProgress->setValue(0);
     m_edidProgress->setTextVisible(false);
     m_edidProgress->setFixedHeight(14);
-    m_controls.insert(EdidProgressId, m_edidProgress);
     progressRow->addWidget(m_edidProgress, 1);
     grid->addLayout(progressRow, 3, 0, 1, 2);
     // The progress display appears only while a transfer reports parts; its place is kept so

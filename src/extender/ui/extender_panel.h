@@ -51,7 +51,11 @@ public:
     QWidget *control(int id) const { return m_controls.value(id); }
 
 private:
+    // Names the control after its id (tests and screenshots find it so) and lists it.
+    void addControl(int id, QWidget *widget);
     // wired: a click goes to the extender actions.
+    void addButton(int id, QAbstractButton *button, const char *key, const QString &fixed,
+                   bool wired);
     QPushButton *button(int id, const char *key, const QString &fixed = {}, bool wired = true);
     QRadioButton *radio(int id, const char *key, bool wired = true);
     QLineEdit *field(int fieldIndex, bool editable = false);

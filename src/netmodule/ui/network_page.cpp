@@ -55,6 +55,68 @@ int listIndex(const QWidget *widget)
     return static_cast<const QComboBox *>(widget)->currentIndex();
 }
 
+// Which control shows which field, by the control's name: one table serves reading the page and
+// filling it.
+template <typename Fields, typename Value> struct Bound
+{
+    const char *name;
+    Value Fields::*member;
+};
+
+constexpr Bound<BasicFields, QString> BasicLines[] = {
+    {"deviceName", &BasicFields::deviceName},     {"macAddress", &BasicFields::macAddress},
+    {"staticIp", &BasicFields::staticIp},         {"subnetMask", &BasicFields::subnetMask},
+    {"gateway", &BasicFields::gateway},           {"upnpPort", &BasicFields::upnpPort},
+    {"httpPort", &BasicFields::httpPort},         {"deviceId", &BasicFields::deviceId},
+    {"deviceIdType", &BasicFields::deviceIdType}, {"userName", &BasicFields::userName},
+    {"password", &BasicFields::password},
+};
+constexpr Bound<BasicFields, int> BasicLists[] = {{"ipType", &BasicFields::ipTypeIndex}};
+
+constexpr Bound<PortFields, QString> PortLines[] = {
+    {"devicePort", &PortFields::devicePort},   {"pcPort", &PortFields::pcPort},
+    {"pcAddress", &PortFields::pcAddress},     {"packageLength", &PortFields::packageLength},
+    {"packageTime", &PortFields::packageTime},
+};
+// A baud rate the list does not hold shows as no choice, so a save keeps the stored rate rather
+// than writing the rate of the port shown before.
+constexpr Bound<PortFields, int> PortLists[] = {
+    {"baudRate", &PortFields::baudIndex},
+    {"dataBits", &PortFields::dataBitsIndex},
+    {"parity", &PortFields::parityIndex},
+    {"stopBits", &PortFields::stopBitsIndex},
+    {"flowControl", &PortFields::flowIndex},
+    {"modbus", &PortFields::modbusIndex},
+    {"workMode", &PortFields::workModeIndex},
+    {"connectionCount", &PortFields::connectionCountIndex},
+    {"serverStyle", &PortFields::serverStyleIndex},
+};
+
+template <typename Fields, size_t LineCount, size_t ListCount>
+Fields readFields(const NetworkPage &page, const Bound<Fields, QString> (&lines)[LineCount],
+                  const Bound<Fields, int> (&lists)[ListCount])
+{
+    Fields fields;
+    for (const auto &line : lines)
+        fields.*line.member = lineText(page.control(QString::fromLatin1(line.name)));
+    for (const auto &list : lists)
+        fields.*list.member = listIndex(page.control(QString::fromLatin1(list.name)));
+    return fields;
+}
+
+template <typename Fields, size_t LineCount, size_t ListCount>
+void showFields(const NetworkPage &page, const Fields &fields,
+                const Bound<Fields, QString> (&lines)[LineCount],
+                const Bound<Fields, int> (&lists)[ListCount])
+{
+    for (const auto &line : lines)
+        static_cast<QLineEdit *>(page.control(QString::fromLatin1(line.name)))
+            ->setText(fields.*line.member);
+    for (const auto &list : lists)
+        setIndex(static_cast<QComboBox *>(page.control(QString::fromLatin1(list.name))),
+                 fields.*list.member);
+}
+
 QGridLayout *gridOf(QGroupBox *box)
 {
     auto *grid = new QGridLayout(box);
@@ -230,43 +292,26 @@ QGroupBox *NetworkPage::buildBasicGroup()
     QLineEdit *password = edit(QStringLiteral("password"), ModuleConfigRecord::CredentialSize);
     password->setEchoMode(QLineEdit::Password);
 
-    struct Row
-    {
-        const char *key;
-        QWidget *field;
-        bool advanced;
-    };
-    const Row rows[] = {
-        {"String_DeviceName", name, false},
-        {"String_MACAddress", mac, false},
-        {"NAMESPACE_SETTING_NETWORK::String_IP_Type", ipType, false},
-        {"NAMESPACE_SETTING_NETWORK::String_Static_IP", ip, false},
-        {"NAMESPACE_SETTING_NETWORK::String_Sub_Mask", mask, false},
-        {"NAMESPACE_SETTING_NETWORK::String_Gateway", gateway, false},
-        {"NAMESPACE_SETTING_NETWORK::String_UPNP_Port", upnp, true},
-        {"NAMESPACE_SETTING_NETWORK::String_HTTP_Port", http, true},
-        {"NAMESPACE_SETTING_NETWORK::String_Device_ID", deviceId, true},
-        {"NAMESPACE_SETTING_NETWORK::String_Device_Type", idType, true},
-        {"NAMESPACE_SETTING_NETWORK::String_User_Name", user, true},
-        {"NAMESPACE_SETTING_NETWORK::String_Password", password, true},
-    };
-    int index = 0;
-    for (const Row &row : rows) {
-        QLabel *text = label(row.key);
-        const int line = index / 2;
-        const int column = (index % 2) * 2;
-        grid->addWidget(text, line, column);
-        grid->addWidget(row.field, line, column + 1);
-        row.field->setMinimumWidth(110);
-        if (row.field == user || row.field == password)
-            m_credentials << text << row.field;
-        else if (row.advanced)
-            m_advanced << text << row.field;
-        ++index;
-    }
+    const int placed =
+        placeFields(grid, 0,
+                    {
+                        {"String_DeviceName", name, nullptr},
+                        {"String_MACAddress", mac, nullptr},
+                        {"NAMESPACE_SETTING_NETWORK::String_IP_Type", ipType, nullptr},
+                        {"NAMESPACE_SETTING_NETWORK::String_Static_IP", ip, nullptr},
+                        {"NAMESPACE_SETTING_NETWORK::String_Sub_Mask", mask, nullptr},
+                        {"NAMESPACE_SETTING_NETWORK::String_Gateway", gateway, nullptr},
+                        {"NAMESPACE_SETTING_NETWORK::String_UPNP_Port", upnp, &m_advanced},
+                        {"NAMESPACE_SETTING_NETWORK::String_HTTP_Port", http, &m_advanced},
+                        {"NAMESPACE_SETTING_NETWORK::String_Device_ID", deviceId, &m_advanced},
+                        {"NAMESPACE_SETTING_NETWORK::String_Device_Type", idType, &m_advanced},
+                        {"NAMESPACE_SETTING_NETWORK::String_User_Name", user, &m_credentials},
+                        {"NAMESPACE_SETTING_NETWORK::String_Password", password, &m_credentials},
+                    },
+                    110, 0);
     QPushButton *save =
         button(QStringLiteral("saveBasic"), "NAMESPACE_SETTING_NETWORK::String_Save_Config");
-    grid->addWidget(save, index / 2, 3, Qt::AlignRight);
+    grid->addWidget(save, placed / 2, 3, Qt::AlignRight);
     connect(save, &QPushButton::clicked, this, &NetworkPage::saveBasicClicked);
     connect(ipType, &QComboBox::currentIndexChanged, this, &NetworkPage::updateEnabled);
     return group;
@@ -350,40 +395,23 @@ QGroupBox *NetworkPage::buildPortGroup()
         line->addWidget(box, box == parity ? 2 : 1);
     grid->addLayout(line, 1, 3);
 
-    struct Cell
-    {
-        const char *key;
-        QWidget *field;
-        bool advanced;
-    };
-    const Cell cells[] = {
-        {"NAMESPACE_SETTING_UART::String_StreamControl", flow, false},
-        {"NAMESPACE_SETTING_NETWORK::String_Work_Mode", workMode, true},
-        {"NAMESPACE_SETTING_NETWORK::String_Device_Port", devicePort, false},
-        {"NAMESPACE_SETTING_NETWORK::String_PC_Port", pcPort, false},
-        {"NAMESPACE_SETTING_NETWORK::String_PC_IP_or_Domain", pcAddress, true},
-        {"NAMESPACE_SETTING_NETWORK::String_Modbus_TCP", modbus, true},
-        {"NAMESPACE_SETTING_NETWORK::String_Package_Length", packageLength, true},
-        {"NAMESPACE_SETTING_NETWORK::String_Package_Time", packageTime, true},
-        {"NAMESPACE_SETTING_NETWORK::String_TCP_NUM", connections, true},
-    };
-    int index = 0;
-    for (const Cell &cell : cells) {
-        QLabel *text = label(cell.key);
-        const int row = 2 + index / 2;
-        const int column = (index % 2) * 2;
-        grid->addWidget(text, row, column);
-        grid->addWidget(cell.field, row, column + 1);
-        cell.field->setMinimumWidth(100);
-        // The left column's values are short; the room goes to the long list texts on the right.
-        if (column == 0)
-            cell.field->setMaximumWidth(110);
-        if (cell.advanced)
-            m_advanced << text << cell.field;
-        ++index;
-    }
+    // The left column's values are short; the room goes to the long list texts on the right.
+    const int placed = placeFields(
+        grid, 2,
+        {
+            {"NAMESPACE_SETTING_UART::String_StreamControl", flow, nullptr},
+            {"NAMESPACE_SETTING_NETWORK::String_Work_Mode", workMode, &m_advanced},
+            {"NAMESPACE_SETTING_NETWORK::String_Device_Port", devicePort, nullptr},
+            {"NAMESPACE_SETTING_NETWORK::String_PC_Port", pcPort, nullptr},
+            {"NAMESPACE_SETTING_NETWORK::String_PC_IP_or_Domain", pcAddress, &m_advanced},
+            {"NAMESPACE_SETTING_NETWORK::String_Modbus_TCP", modbus, &m_advanced},
+            {"NAMESPACE_SETTING_NETWORK::String_Package_Length", packageLength, &m_advanced},
+            {"NAMESPACE_SETTING_NETWORK::String_Package_Time", packageTime, &m_advanced},
+            {"NAMESPACE_SETTING_NETWORK::String_TCP_NUM", connections, &m_advanced},
+        },
+        100, 110);
     // The style texts are the longest of the group: their list gets a row of its own.
-    const int styleRow = 2 + (index + 1) / 2;
+    const int styleRow = 2 + (placed + 1) / 2;
     QLabel *styleLabel = label("NAMESPACE_SETTING_NETWORK::String_TCP_Mode");
     grid->addWidget(styleLabel, styleRow, 0);
     grid->addWidget(style, styleRow, 1, 1, 3);
@@ -397,6 +425,27 @@ QGroupBox *NetworkPage::buildPortGroup()
     grid->setColumnStretch(3, 1);
     connect(m_savePort, &QPushButton::clicked, this, &NetworkPage::savePortClicked);
     return group;
+}
+
+int NetworkPage::placeFields(QGridLayout *grid, int firstLine,
+                             std::initializer_list<PlacedField> fields, int minimumWidth,
+                             int leftMaximumWidth)
+{
+    int index = 0;
+    for (const PlacedField &placed : fields) {
+        QLabel *text = label(placed.key);
+        const int line = firstLine + index / 2;
+        const int column = (index % 2) * 2;
+        grid->addWidget(text, line, column);
+        grid->addWidget(placed.field, line, column + 1);
+        placed.field->setMinimumWidth(minimumWidth);
+        if (column == 0 && leftMaximumWidth > 0)
+            placed.field->setMaximumWidth(leftMaximumWidth);
+        if (placed.group)
+            *placed.group << text << placed.field;
+        ++index;
+    }
+    return index;
 }
 
 bool NetworkPage::command(int id, int)
@@ -440,40 +489,13 @@ void NetworkPage::refillLists()
 
 BasicFields NetworkPage::basicFields() const
 {
-    BasicFields fields;
-    fields.deviceName = lineText(control("deviceName"));
-    fields.macAddress = lineText(control("macAddress"));
-    fields.ipTypeIndex = listIndex(control("ipType"));
-    fields.staticIp = lineText(control("staticIp"));
-    fields.subnetMask = lineText(control("subnetMask"));
-    fields.gateway = lineText(control("gateway"));
-    fields.upnpPort = lineText(control("upnpPort"));
-    fields.httpPort = lineText(control("httpPort"));
-    fields.deviceId = lineText(control("deviceId"));
-    fields.deviceIdType = lineText(control("deviceIdType"));
-    fields.userName = lineText(control("userName"));
-    fields.password = lineText(control("password"));
-    return fields;
+    return readFields(*this, BasicLines, BasicLists);
 }
 
 PortFields NetworkPage::portFields() const
 {
-    PortFields fields;
-    fields.baudIndex = listIndex(control("baudRate"));
-    fields.dataBitsIndex = listIndex(control("dataBits"));
-    fields.parityIndex = listIndex(control("parity"));
-    fields.stopBitsIndex = listIndex(control("stopBits"));
-    fields.flowIndex = listIndex(control("flowControl"));
-    fields.devicePort = lineText(control("devicePort"));
-    fields.pcPort = lineText(control("pcPort"));
-    fields.pcAddress = lineText(control("pcAddress"));
-    fields.modbusIndex = listIndex(control("modbus"));
+    PortFields fields = readFields(*this, PortLines, PortLists);
     fields.syncBaud = static_cast<QCheckBox *>(control("syncBaud"))->isChecked();
-    fields.workModeIndex = listIndex(control("workMode"));
-    fields.packageLength = lineText(control("packageLength"));
-    fields.packageTime = lineText(control("packageTime"));
-    fields.connectionCountIndex = listIndex(control("connectionCount"));
-    fields.serverStyleIndex = listIndex(control("serverStyle"));
     return fields;
 }
 
@@ -519,51 +541,14 @@ void NetworkPage::showConfiguration()
 
 void NetworkPage::showBasic()
 {
-    const BasicFields fields = basicFieldsFrom(m_session.record().baseBlock);
-    const auto set = [this](const char *name, const QString &text) {
-        static_cast<QLineEdit *>(control(QString::fromLatin1(name)))->setText(text);
-    };
-    set("deviceName", fields.deviceName);
-    set("macAddress", fields.macAddress);
-    setIndex(static_cast<QComboBox *>(control("ipType")), fields.ipTypeIndex);
-    set("staticIp", fields.staticIp);
-    set("subnetMask", fields.subnetMask);
-    set("gateway", fields.gateway);
-    set("upnpPort", fields.upnpPort);
-    set("httpPort", fields.httpPort);
-    set("deviceId", fields.deviceId);
-    set("deviceIdType", fields.deviceIdType);
-    set("userName", fields.userName);
-    set("password", fields.password);
+    showFields(*this, basicFieldsFrom(m_session.record().baseBlock), BasicLines, BasicLists);
 }
 
 void NetworkPage::showPort()
 {
     const PortDisplay display = m_session.displayPort(m_session.checkedPort());
-    const PortFields &f = display.fields;
-    const auto setList = [this](const char *name, int index) {
-        setIndex(static_cast<QComboBox *>(control(QString::fromLatin1(name))), index);
-    };
-    const auto set = [this](const char *name, const QString &text) {
-        static_cast<QLineEdit *>(control(QString::fromLatin1(name)))->setText(text);
-    };
-    // A baud rate the list does not hold shows as no choice, so a save keeps the stored rate
-    // rather than writing the rate of the port shown before.
-    setList("baudRate", f.baudIndex);
-    setList("dataBits", f.dataBitsIndex);
-    setList("parity", f.parityIndex);
-    setList("stopBits", f.stopBitsIndex);
-    setList("flowControl", f.flowIndex);
-    set("devicePort", f.devicePort);
-    set("pcPort", f.pcPort);
-    set("pcAddress", f.pcAddress);
-    setList("modbus", f.modbusIndex);
-    static_cast<QCheckBox *>(control("syncBaud"))->setChecked(f.syncBaud);
-    setList("workMode", f.workModeIndex);
-    set("packageLength", f.packageLength);
-    set("packageTime", f.packageTime);
-    setList("connectionCount", f.connectionCountIndex);
-    setList("serverStyle", f.serverStyleIndex);
+    showFields(*this, display.fields, PortLines, PortLists);
+    static_cast<QCheckBox *>(control("syncBaud"))->setChecked(display.fields.syncBaud);
 }
 
 void NetworkPage::updateEnabled()

@@ -11,11 +11,13 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 class ModuleSession;
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -60,6 +62,18 @@ private:
         std::vector<const char *> keys; // null entries: fixed texts
         QStringList fixed;
     };
+
+    // A field with its label key and the list that enables it with its label (none: always on).
+    struct PlacedField
+    {
+        const char *key;
+        QWidget *field;
+        QList<QWidget *> *group;
+    };
+    // Lays the fields out two to a line from firstLine on, each right of its label; a maximum
+    // width above 0 caps the fields of the left column. Returns how many it placed.
+    int placeFields(QGridLayout *grid, int firstLine, std::initializer_list<PlacedField> fields,
+                    int minimumWidth, int leftMaximumWidth);
 
     QGroupBox *buildSearchGroup();
     QGroupBox *buildBasicGroup();

@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <array>
+#include <initializer_list>
 
 namespace RoutingPictures {
 
@@ -16,6 +17,17 @@ namespace {
 
 constexpr std::array<const char *, 8> GroupLabels{"FIBER", "SDI", "HDBT", "CVBS",
                                                   "YPbPr", "VGA", "HDMI", "DVI"};
+
+// A closed outline through the corners, in the painter's pen and brush.
+void drawOutline(QPainter &painter, std::initializer_list<QPointF> corners)
+{
+    QPainterPath path;
+    path.moveTo(*corners.begin());
+    for (auto corner = corners.begin() + 1; corner != corners.end(); ++corner)
+        path.lineTo(*corner);
+    path.closeSubpath();
+    painter.drawPath(path);
+}
 
 // A connector face for one icon group, drawn into the upper part of the button.
 void paintConnector(QPainter &painter, int group, bool lit)
@@ -43,17 +55,8 @@ void paintConnector(QPainter &painter, int group, bool lit)
         break;
     }
     case 2: { // RJ45
-        QPainterPath path;
-        path.moveTo(7, 10);
-        path.lineTo(25, 10);
-        path.lineTo(25, 24);
-        path.lineTo(20, 24);
-        path.lineTo(20, 27);
-        path.lineTo(12, 27);
-        path.lineTo(12, 24);
-        path.lineTo(7, 24);
-        path.closeSubpath();
-        painter.drawPath(path);
+        drawOutline(painter,
+                    {{7, 10}, {25, 10}, {25, 24}, {20, 24}, {20, 27}, {12, 27}, {12, 24}, {7, 24}});
         painter.setPen(QPen(accent, 1));
         for (int i = 0; i < 8; ++i)
             painter.drawLine(QPointF(9.5 + i * 1.85, 11.5), QPointF(9.5 + i * 1.85, 15));
@@ -69,13 +72,7 @@ void paintConnector(QPainter &painter, int group, bool lit)
         break;
     }
     case 5: { // VGA: trapezoid with three rows of pins
-        QPainterPath path;
-        path.moveTo(4, 10);
-        path.lineTo(28, 10);
-        path.lineTo(25, 25);
-        path.lineTo(7, 25);
-        path.closeSubpath();
-        painter.drawPath(path);
+        drawOutline(painter, {{4, 10}, {28, 10}, {25, 25}, {7, 25}});
         painter.setPen(Qt::NoPen);
         painter.setBrush(body);
         for (int row = 0; row < 3; ++row) {
@@ -86,15 +83,7 @@ void paintConnector(QPainter &painter, int group, bool lit)
         break;
     }
     case 6: { // HDMI
-        QPainterPath path;
-        path.moveTo(4, 12);
-        path.lineTo(28, 12);
-        path.lineTo(28, 18);
-        path.lineTo(24, 23);
-        path.lineTo(8, 23);
-        path.lineTo(4, 18);
-        path.closeSubpath();
-        painter.drawPath(path);
+        drawOutline(painter, {{4, 12}, {28, 12}, {28, 18}, {24, 23}, {8, 23}, {4, 18}});
         painter.setPen(Qt::NoPen);
         painter.setBrush(body);
         painter.drawRect(QRectF(8, 15, 16, 3));

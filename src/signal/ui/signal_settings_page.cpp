@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QWheelEvent>
 #include <initializer_list>
-#include <span>
 
 namespace {
 
@@ -70,68 +69,82 @@ ControlTable signalTable()
     auto &b = buttons.controls;
     auto &c = combos.controls;
 
-    // Input section.
-    s.push_back(entry(Id::InputTitle, 0, Placement::Fixed,
-                      "NAMESPACE_SETTING_SIGNAL::String_InputBoard", Label));
-    s.push_back(entry(Id::InputLabelHeading, Id::InputTitle, Below,
-                      "NAMESPACE_SETTING_SIGNAL::String_Label", Label));
-    for (int r = 0; r < Rows; ++r) {
-        s.push_back(entry(Id::InputNumber + r,
-                          r == 0 ? int(Id::InputLabelHeading) : Id::InputNumber + r - 1, Below,
-                          nullptr, Centred));
-        b.push_back(entry(Id::InputRead + r, Id::InputNumber + r, Right,
-                          "NAMESPACE_MATRIX::Button_Read", Push));
-        s.push_back(entry(Id::InputTiming + r, Id::InputRead + r, Right, nullptr, Centred,
-                          ControlExtendedStyle::ClientEdge));
-        c.push_back(entry(Id::InputType + r, Id::InputTiming + r, Right, nullptr, List));
-        c.push_back(entry(Id::InputFormat + r, Id::InputType + r, Right, nullptr, List));
-        s.push_back(entry(Id::InputHdmi + r, Id::InputFormat + r, Right, nullptr, Centred));
-        c.push_back(entry(Id::InputAudio + r, Id::InputHdmi + r, Right, nullptr, List));
-    }
-    s.push_back(entry(Id::InputTypeHeading, Id::InputType, Above,
-                      "NAMESPACE_SETTING_SIGNAL::String_InputType", Label));
-    s.push_back(entry(Id::InputFormatHeading, Id::InputFormat, Above,
-                      "NAMESPACE_SETTING_SIGNAL::String_InputFormat", Label));
-    s.push_back(entry(Id::AudioHeading, Id::InputAudio, Above,
-                      "NAMESPACE_SETTING_SIGNAL::String_Audio_Select", Label));
-    b.push_back(entry(Id::InputReadAll, Id::InputTitle, Right,
-                      "NAMESPACE_SETTING_SIGNAL::Button_ReadAll", Push));
-    b.push_back(entry(Id::InputAllDvi, Id::InputReadAll, Right,
-                      "NAMESPACE_SETTING_SIGNAL::Button_SetAllDVI", Push));
-    b.push_back(entry(Id::InputAllVga, Id::InputAllDvi, Right,
-                      "NAMESPACE_SETTING_SIGNAL::Button_SetAllVGA", Push));
-    b.push_back(entry(Id::InputPrevious, Id::InputAllVga, Right, nullptr, Push));
-    b.push_back(entry(Id::InputNext, Id::InputPrevious, Right, nullptr, Push));
+    // A section: its title and label heading, the rows of its columns (each right of the one
+    // before it, the number column chained below the heading), the headings above the lists,
+    // and the bulk and paging buttons right of the title, whose ids follow its "read all" id.
+    struct Column
+    {
+        std::vector<ControlEntry> *group;
+        int first;
+        const char *key;
+        std::uint32_t style;
+        std::int32_t extended = ControlExtendedStyle::None;
+    };
+    struct Heading
+    {
+        int id;
+        int column;
+        const char *key;
+    };
+    const auto addSection = [&](int title, int titleAnchor, int titlePlacement,
+                                const char *titleKey, int labelHeading,
+                                std::initializer_list<Column> columns,
+                                std::initializer_list<Heading> headings, int readAll) {
+        s.push_back(entry(title, titleAnchor, titlePlacement, titleKey, Label));
+        s.push_back(
+            entry(labelHeading, title, Below, "NAMESPACE_SETTING_SIGNAL::String_Label", Label));
+        for (int r = 0; r < Rows; ++r) {
+            int previous = -1;
+            for (const Column &column : columns) {
+                const int id = column.first + r;
+                const bool first = previous < 0;
+                const int anchor = !first ? previous : r == 0 ? labelHeading : id - 1;
+                column.group->push_back(entry(id, anchor, first ? Below : Right, column.key,
+                                              column.style, column.extended));
+                previous = id;
+            }
+        }
+        for (const Heading &heading : headings)
+            s.push_back(entry(heading.id, heading.column, Above, heading.key, Label));
+        b.push_back(entry(readAll, title, Right, "NAMESPACE_SETTING_SIGNAL::Button_ReadAll", Push));
+        b.push_back(
+            entry(readAll + 1, readAll, Right, "NAMESPACE_SETTING_SIGNAL::Button_SetAllDVI", Push));
+        b.push_back(entry(readAll + 2, readAll + 1, Right,
+                          "NAMESPACE_SETTING_SIGNAL::Button_SetAllVGA", Push));
+        b.push_back(entry(readAll + 3, readAll + 2, Right, nullptr, Push)); // previous page
+        b.push_back(entry(readAll + 4, readAll + 3, Right, nullptr, Push)); // next page
+    };
+    constexpr const char *ReadKey = "NAMESPACE_MATRIX::Button_Read";
+    constexpr std::int32_t Sunken = ControlExtendedStyle::ClientEdge;
 
-    // Output section, to the right of the input rows.
-    s.push_back(entry(Id::OutputTitle, Id::InputAudio, RightFixedY,
-                      "NAMESPACE_SETTING_SIGNAL::String_OutputBoard", Label));
-    s.push_back(entry(Id::OutputLabelHeading, Id::OutputTitle, Below,
-                      "NAMESPACE_SETTING_SIGNAL::String_Label", Label));
-    for (int r = 0; r < Rows; ++r) {
-        s.push_back(entry(Id::OutputNumber + r,
-                          r == 0 ? int(Id::OutputLabelHeading) : Id::OutputNumber + r - 1, Below,
-                          nullptr, Centred));
-        b.push_back(entry(Id::OutputRead + r, Id::OutputNumber + r, Right,
-                          "NAMESPACE_MATRIX::Button_Read", Push));
-        c.push_back(entry(Id::OutputType + r, Id::OutputRead + r, Right, nullptr, List));
-        c.push_back(entry(Id::OutputFormat + r, Id::OutputType + r, Right, nullptr, List));
-        s.push_back(entry(Id::OutputHdmi + r, Id::OutputFormat + r, Right, nullptr, Centred));
-        s.push_back(entry(Id::OutputFeed + r, Id::OutputHdmi + r, Right, nullptr, Centred,
-                          ControlExtendedStyle::ClientEdge));
-    }
-    s.push_back(entry(Id::OutputTypeHeading, Id::OutputType, Above,
-                      "NAMESPACE_SETTING_SIGNAL::String_OutputType", Label));
-    s.push_back(entry(Id::OutputFormatHeading, Id::OutputFormat, Above,
-                      "NAMESPACE_SETTING_SIGNAL::String_OutputFormat", Label));
-    b.push_back(entry(Id::OutputReadAll, Id::OutputTitle, Right,
-                      "NAMESPACE_SETTING_SIGNAL::Button_ReadAll", Push));
-    b.push_back(entry(Id::OutputAllDvi, Id::OutputReadAll, Right,
-                      "NAMESPACE_SETTING_SIGNAL::Button_SetAllDVI", Push));
-    b.push_back(entry(Id::OutputAllVga, Id::OutputAllDvi, Right,
-                      "NAMESPACE_SETTING_SIGNAL::Button_SetAllVGA", Push));
-    b.push_back(entry(Id::OutputPrevious, Id::OutputAllVga, Right, nullptr, Push));
-    b.push_back(entry(Id::OutputNext, Id::OutputPrevious, Right, nullptr, Push));
+    addSection(
+        Id::InputTitle, 0, Placement::Fixed, "NAMESPACE_SETTING_SIGNAL::String_InputBoard",
+        Id::InputLabelHeading,
+        {{&s, Id::InputNumber, nullptr, Centred},
+         {&b, Id::InputRead, ReadKey, Push},
+         {&s, Id::InputTiming, nullptr, Centred, Sunken},
+         {&c, Id::InputType, nullptr, List},
+         {&c, Id::InputFormat, nullptr, List},
+         {&s, Id::InputHdmi, nullptr, Centred},
+         {&c, Id::InputAudio, nullptr, List}},
+        {{Id::InputTypeHeading, Id::InputType, "NAMESPACE_SETTING_SIGNAL::String_InputType"},
+         {Id::InputFormatHeading, Id::InputFormat, "NAMESPACE_SETTING_SIGNAL::String_InputFormat"},
+         {Id::AudioHeading, Id::InputAudio, "NAMESPACE_SETTING_SIGNAL::String_Audio_Select"}},
+        Id::InputReadAll);
+    // The output section stands to the right of the input rows.
+    addSection(
+        Id::OutputTitle, Id::InputAudio, RightFixedY,
+        "NAMESPACE_SETTING_SIGNAL::String_OutputBoard", Id::OutputLabelHeading,
+        {{&s, Id::OutputNumber, nullptr, Centred},
+         {&b, Id::OutputRead, ReadKey, Push},
+         {&c, Id::OutputType, nullptr, List},
+         {&c, Id::OutputFormat, nullptr, List},
+         {&s, Id::OutputHdmi, nullptr, Centred},
+         {&s, Id::OutputFeed, nullptr, Centred, Sunken}},
+        {{Id::OutputTypeHeading, Id::OutputType, "NAMESPACE_SETTING_SIGNAL::String_OutputType"},
+         {Id::OutputFormatHeading, Id::OutputFormat,
+          "NAMESPACE_SETTING_SIGNAL::String_OutputFormat"}},
+        Id::OutputReadAll);
 
     // The engineer's common controls, in two lines below the input rows.
     c.push_back(entry(Id::SetAllKind, Id::InputNumber + Rows - 1, Below, nullptr, List));
@@ -168,14 +181,6 @@ QString upgradeText()
     return QStringLiteral("Upgrade");
 }
 
-int textWidth(const QFontMetrics &metrics, std::initializer_list<QString> texts)
-{
-    int widest = 0;
-    for (const QString &text : texts)
-        widest = qMax(widest, metrics.horizontalAdvance(text));
-    return widest;
-}
-
 int textWidth(const QFontMetrics &metrics, const QStringList &texts)
 {
     int widest = 0;
@@ -183,6 +188,52 @@ int textWidth(const QFontMetrics &metrics, const QStringList &texts)
         widest = qMax(widest, metrics.horizontalAdvance(text));
     return widest;
 }
+
+// The entries of the engineer's "set all" kind list.
+QStringList boardSideEntries()
+{
+    return {uiText("NAMESPACE_SETTING_SIGNAL::String_InputBoard"),
+            uiText("NAMESPACE_SETTING_SIGNAL::String_OutputBoard")};
+}
+
+constexpr unsigned changeBit(BoardChange change)
+{
+    return 1u << unsigned(change);
+}
+constexpr unsigned AnyChange = ~0u;
+
+// A row's cell that shows one of the model's answers for its port: a list or a text, and the
+// board changes that bring a new answer for it. A type decides which lists a row offers, so it
+// refreshes the format list too.
+struct RowCell
+{
+    PortSide side;
+    int first;
+    ChoiceList (Model::*list)(int) const;
+    QString (Model::*text)(int) const;
+    unsigned changes;
+};
+
+constexpr RowCell RowCells[] = {
+    {PortSide::Input, Id::InputTiming, nullptr, &Model::inputTimingText,
+     changeBit(BoardChange::Timing)},
+    {PortSide::Input, Id::InputType, &Model::inputTypeList, nullptr, changeBit(BoardChange::Type)},
+    {PortSide::Input, Id::InputFormat, &Model::inputFormatList, nullptr,
+     changeBit(BoardChange::Type) | changeBit(BoardChange::Format)},
+    {PortSide::Input, Id::InputHdmi, nullptr, &Model::inputHdmiLabel,
+     changeBit(BoardChange::Timing)},
+    {PortSide::Input, Id::InputAudio, &Model::inputAudioList, nullptr,
+     changeBit(BoardChange::Audio)},
+    {PortSide::Output, Id::OutputType, &Model::outputTypeList, nullptr,
+     changeBit(BoardChange::Type) | changeBit(BoardChange::Variant)},
+    {PortSide::Output, Id::OutputFormat, &Model::outputFormatList, nullptr,
+     changeBit(BoardChange::Type) | changeBit(BoardChange::Format) |
+         changeBit(BoardChange::Timing)},
+    {PortSide::Output, Id::OutputHdmi, nullptr, &Model::outputHdmiLabel,
+     changeBit(BoardChange::Type)},
+    {PortSide::Output, Id::OutputFeed, nullptr, &Model::outputFeedText,
+     changeBit(BoardChange::FeedFormat) | changeBit(BoardChange::Timing)},
+};
 
 } // namespace
 
@@ -274,8 +325,7 @@ void SignalSettingsPage::retranslate()
     if (auto *kind = controlAs<QComboBox>(SetAllKind)) {
         const int chosen = kind->currentIndex();
         kind->clear();
-        kind->addItems({uiText("NAMESPACE_SETTING_SIGNAL::String_InputBoard"),
-                        uiText("NAMESPACE_SETTING_SIGNAL::String_OutputBoard")});
+        kind->addItems(boardSideEntries());
         kind->setCurrentIndex(chosen);
     }
     if (auto *versions = controlAs<QComboBox>(VersionKind)) {
@@ -409,9 +459,7 @@ int SignalSettingsPage::solveLayout(bool engineer, int offset)
     fit(OutputTypeHeading, typeWidth, HeadingHeight, true);
     fit(OutputFormatHeading, formatWidth, HeadingHeight, true);
 
-    const QStringList kinds = {uiText("NAMESPACE_SETTING_SIGNAL::String_InputBoard"),
-                               uiText("NAMESPACE_SETTING_SIGNAL::String_OutputBoard")};
-    fit(SetAllKind, textWidth(metrics, kinds) + ComboArrow, ButtonHeight, engineer, 0,
+    fit(SetAllKind, textWidth(metrics, boardSideEntries()) + ComboArrow, ButtonHeight, engineer, 0,
         BlockSpacing);
     fit(SetAllType,
         textWidth(metrics, m_model.setAllTypeEntries(Model::SetAllKind::Outputs)) + ComboArrow,
@@ -501,109 +549,60 @@ void SignalSettingsPage::setText(int id, const QString &text)
 
 void SignalSettingsPage::rebuildSide(PortSide side)
 {
-    for (int r = 0; r < Rows; ++r) {
-        if (side == PortSide::Input)
-            rebuildInputRow(r);
-        else
-            rebuildOutputRow(r);
-    }
+    for (int r = 0; r < Rows; ++r)
+        rebuildRow(side, r);
     applyVisibility();
 }
 
-void SignalSettingsPage::rebuildInputRow(int row)
+int SignalSettingsPage::portOfRow(PortSide side, int row) const
 {
-    const int port = m_model.inputPortOfRow(row);
-    if (port < 0)
-        return;
-    setText(InputNumber + row, QString::number(port + 1));
-    setText(InputTiming + row, m_model.inputTimingText(port));
-    fillCombo(InputType + row, m_model.inputTypeList(port));
-    fillCombo(InputFormat + row, m_model.inputFormatList(port));
-    setText(InputHdmi + row, m_model.inputHdmiLabel(port));
-    fillCombo(InputAudio + row, m_model.inputAudioList(port));
+    return side == PortSide::Input ? m_model.inputPortOfRow(row) : m_model.outputPortOfRow(row);
 }
 
-void SignalSettingsPage::rebuildOutputRow(int row)
+void SignalSettingsPage::rebuildRow(PortSide side, int row)
 {
-    const int port = m_model.outputPortOfRow(row);
+    const int port = portOfRow(side, row);
     if (port < 0)
         return;
-    setText(OutputNumber + row, QString::number(port + 1));
-    fillCombo(OutputType + row, m_model.outputTypeList(port));
-    fillCombo(OutputFormat + row, m_model.outputFormatList(port));
-    setText(OutputHdmi + row, m_model.outputHdmiLabel(port));
-    setText(OutputFeed + row, m_model.outputFeedText(port));
+    setText((side == PortSide::Input ? InputNumber : OutputNumber) + row,
+            QString::number(port + 1));
+    showCells(side, row, port, AnyChange);
+}
+
+void SignalSettingsPage::showCells(PortSide side, int row, int port, unsigned changes)
+{
+    for (const RowCell &cell : RowCells) {
+        if (cell.side != side || !(cell.changes & changes))
+            continue;
+        if (cell.list)
+            fillCombo(cell.first + row, (m_model.*cell.list)(port));
+        else
+            setText(cell.first + row, (m_model.*cell.text)(port));
+    }
 }
 
 // An emptied row keeps its number; its lists and texts wait for the device's answers.
 void SignalSettingsPage::emptyRow(PortSide side, int row)
 {
-    const bool input = side == PortSide::Input;
-    // Named arrays: a list made inside the conditional would die before the loop reads it.
-    static constexpr int InputLists[] = {InputType, InputFormat, InputAudio};
-    static constexpr int OutputLists[] = {OutputType, OutputFormat};
-    static constexpr int InputTexts[] = {InputTiming, InputHdmi};
-    static constexpr int OutputTexts[] = {OutputHdmi, OutputFeed};
-    for (int id : input ? std::span<const int>(InputLists) : std::span<const int>(OutputLists)) {
-        if (auto *box = controlAs<QComboBox>(id + row)) {
+    for (const RowCell &cell : RowCells) {
+        if (cell.side != side)
+            continue;
+        if (!cell.list) {
+            setText(cell.first + row, QString());
+        } else if (auto *box = controlAs<QComboBox>(cell.first + row)) {
             const QSignalBlocker blocker(box);
             box->clear();
         }
     }
-    for (int id : input ? std::span<const int>(InputTexts) : std::span<const int>(OutputTexts))
-        setText(id + row, QString());
 }
 
 // Only the part of the row that the change concerns is rebuilt, as the device reports the parts
-// one answer at a time. A type decides which lists a row offers, so it rebuilds both lists.
+// one answer at a time.
 void SignalSettingsPage::boardUpdated(PortSide side, int port, BoardChange change)
 {
     const int row = rowOfPort(side, port);
-    if (row < 0)
-        return;
-    if (side == PortSide::Input) {
-        switch (change) {
-        case BoardChange::Type:
-            fillCombo(InputType + row, m_model.inputTypeList(port));
-            fillCombo(InputFormat + row, m_model.inputFormatList(port));
-            break;
-        case BoardChange::Format:
-            fillCombo(InputFormat + row, m_model.inputFormatList(port));
-            break;
-        case BoardChange::Timing:
-            setText(InputTiming + row, m_model.inputTimingText(port));
-            setText(InputHdmi + row, m_model.inputHdmiLabel(port));
-            break;
-        case BoardChange::Audio:
-            fillCombo(InputAudio + row, m_model.inputAudioList(port));
-            break;
-        default:
-            break;
-        }
-        return;
-    }
-    switch (change) {
-    case BoardChange::Type:
-        fillCombo(OutputType + row, m_model.outputTypeList(port));
-        fillCombo(OutputFormat + row, m_model.outputFormatList(port));
-        setText(OutputHdmi + row, m_model.outputHdmiLabel(port));
-        break;
-    case BoardChange::Variant:
-        fillCombo(OutputType + row, m_model.outputTypeList(port));
-        break;
-    case BoardChange::Format:
-        fillCombo(OutputFormat + row, m_model.outputFormatList(port));
-        break;
-    case BoardChange::FeedFormat:
-        setText(OutputFeed + row, m_model.outputFeedText(port));
-        break;
-    case BoardChange::Timing:
-        fillCombo(OutputFormat + row, m_model.outputFormatList(port));
-        setText(OutputFeed + row, m_model.outputFeedText(port));
-        break;
-    default:
-        break;
-    }
+    if (row >= 0)
+        showCells(side, row, port, changeBit(change));
 }
 
 void SignalSettingsPage::onControl(std::int32_t id, ControlNotification notification)
@@ -797,8 +796,7 @@ void SignalSettingsPage::clearCommonSelections()
     {
         const QSignalBlocker blocker(kind);
         kind->clear();
-        kind->addItems({uiText("NAMESPACE_SETTING_SIGNAL::String_InputBoard"),
-                        uiText("NAMESPACE_SETTING_SIGNAL::String_OutputBoard")});
+        kind->addItems(boardSideEntries());
         kind->setCurrentIndex(-1);
     }
     fillSetAllLists();

@@ -99,11 +99,13 @@ private:
     void onCommonControl(std::int32_t id, ControlNotification notification);
 
     void rebuildSide(PortSide side);
-    void rebuildInputRow(int row);
-    void rebuildOutputRow(int row);
+    void rebuildRow(PortSide side, int row);
+    // Refreshes the row's cells that the changes (bits of BoardChange) concern.
+    void showCells(PortSide side, int row, int port, unsigned changes);
     void emptyRow(PortSide side, int row);
     void boardUpdated(PortSide side, int port, BoardChange change);
     int rowOfPort(PortSide side, int port) const;
+    int portOfRow(PortSide side, int row) const;
 
     void fillCombo(int id, const ChoiceList &list);
     void setText(int id, const QString &text);
