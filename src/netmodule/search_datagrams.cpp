@@ -23,8 +23,10 @@ constexpr int SearchNameOffset = 19;
 void copyText(std::array<uint8_t, CredentialSize> &field, const QString &text)
 {
     field.fill(0);
-    const QByteArray bytes = text.toLatin1().left(CredentialSize);
-    std::copy(bytes.cbegin(), bytes.cend(), field.begin());
+    const QByteArray bytes = text.toLatin1();
+    // The count is bounded here, where the compiler sees it, rather than by left().
+    const std::size_t count = std::min<std::size_t>(std::size_t(bytes.size()), field.size());
+    std::copy_n(bytes.constData(), count, field.begin());
 }
 
 bool isReportedOperation(uint8_t operation)
