@@ -30,7 +30,6 @@ constexpr int DatagramWaitMs = AnswerTimeoutMs * AnswerTries + 500;
 // The matrix relays the module's text and acknowledges the AT line within its 2000 ms.
 constexpr int MatrixWaitMs = 2500;
 constexpr int SliceMs = 20;
-constexpr uint8_t ModuleTextCode = 0x9A;
 constexpr uint8_t ModuleWriteCode = 0x9B;
 // A password file holds one line; anything much longer is not one.
 constexpr qint64 MaxPasswordFile = 4096;

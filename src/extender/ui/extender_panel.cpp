@@ -258,7 +258,7 @@ QGroupBox *ExtenderPanel::buildTemperature()
             row, 4);
         ++row;
     }
-    const auto buttonRow = [this](std::initializer_list<QWidget *> widgets) {
+    const auto buttonRow = [](std::initializer_list<QWidget *> widgets) {
         auto *line = new QHBoxLayout;
         line->setSpacing(CellSpacing);
         for (QWidget *widget : widgets)
