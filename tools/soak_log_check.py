@@ -13,10 +13,13 @@ FAULT_NOTES = ("dropped", "late", "junk", "bad checksum", "gap", "noise", "cut b
 
 
 def check(path, totals):
-    """Returns the requests per transport and the violations; adds the faults to totals, keyed
-    by (file, transport, fault)."""
+    """Returns the requests per transport, the violations, and per transport how long after
+    each close of the link its next request came; adds the faults to totals, keyed by (fault,
+    transport)."""
     violations = []
     requests = collections.Counter()
+    closed_at = {}  # transport -> time of its last close, until its next request
+    reopen_ms = collections.defaultdict(list)
     waiting = {}  # transport -> (time, hex) of a request that has no answer yet
     with open(path, encoding="utf-8") as log:
         for number, line in enumerate(log, 1):
@@ -38,6 +41,8 @@ def check(path, totals):
                     totals["damaged requests", transport] += 1
                     continue
                 requests[transport] += 1
+                if transport in closed_at:
+                    reopen_ms[transport].append(record["t_ms"] - closed_at.pop(transport))
                 before = waiting.get(transport)
                 if before and record["t_ms"] - before[0] < TIMEOUT_MS:
                     violations.append(
@@ -46,16 +51,17 @@ def check(path, totals):
                 waiting[transport] = (record["t_ms"], record["hex"])
             elif "closing the link" in note:
                 waiting.pop(transport, None)
+                closed_at[transport] = record["t_ms"]
             elif record.get("hex") and note not in ("noise", "rest after gap"):
                 waiting.pop(transport, None)
-    return requests, violations
+    return requests, violations, reopen_ms
 
 
 def main():
     all_violations = []
     for path in sys.argv[1:]:
         totals = collections.Counter()
-        requests, violations = check(path, totals)
+        requests, violations, reopen_ms = check(path, totals)
         name = path.rsplit('/', 1)[-1]
         print(f"soak: {name}: {sum(requests.values())} requests (" +
               ", ".join(f"{transport} {count}" for transport, count in sorted(requests.items())) +
@@ -65,6 +71,11 @@ def main():
                   ", ".join(f"{key} {totals[key, transport]}" for key in FAULT_NOTES) +
                   f"; damaged requests received {totals['damaged requests', transport]}; total "
                   f"{sum(totals[key, transport] for key in FAULT_NOTES)}")
+        for transport, gaps in sorted(reopen_ms.items()):
+            gaps.sort()
+            print(f"soak: {name}: {len(gaps)} closes of {transport} followed by a request, the "
+                  f"next one after {gaps[0]} / {gaps[len(gaps) // 2]} / {gaps[-1]} ms "
+                  "(least / median / most)")
         all_violations += violations
     for violation in all_violations[:20]:
         print(violation)

@@ -196,10 +196,7 @@ public:
         return m_window.linkConnected();
     }
 
-    void console(const QString &line)
-    {
-        m_devsim.process().write(line.toUtf8() + '\n');
-    }
+    void console(const QString &line) { m_devsim.process().write(line.toUtf8() + '\n'); }
 
     // The simulator's answer to a console command: the next line that starts with the word.
     QString consoleAnswer(const QString &command, const QString &word)
@@ -279,8 +276,8 @@ private:
 
     void clickRefreshAll()
     {
-        auto *button = m_window.findChild<QPushButton *>(
-            QStringLiteral("id%1").arg(ExtenderRefreshAllId));
+        auto *button =
+            m_window.findChild<QPushButton *>(QStringLiteral("id%1").arg(ExtenderRefreshAllId));
         if (button)
             QTest::mouseClick(button, Qt::LeftButton);
     }
@@ -289,7 +286,8 @@ private:
     {
         CrosspointGridView *grid = m_window.findChild<CrosspointGridView *>("CrosspointGrid");
         if (grid)
-            QTest::mouseClick(grid, Qt::LeftButton, {}, grid->crosspointRect(output, input).center());
+            QTest::mouseClick(grid, Qt::LeftButton, {},
+                              grid->crosspointRect(output, input).center());
     }
 
     void closeMessageBoxes()
