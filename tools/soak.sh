@@ -84,11 +84,12 @@ ctl() { timeout 60 "$work/qelvo-ctl/qelvo-ctl" "$@"; }
 # reported on standard error): 2 is a usage fault, 124 a hang, above 128 a crash. The message of
 # every reported failure is kept, to tell the failures apart in the figures.
 ctl_loop() {
-  local name=$1 runs=0 done_runs=0 failed_runs=0 rc
+  local name=$1 runs=0 done_runs=0 failed_runs=0 rc started_us run_ms
   shift
   local -a link=("$@")
   while [ "$(requests)" -lt "$target" ] && [ ! -e "$work/stop" ]; do
     runs=$((runs + 1))
+    started_us=${EPOCHREALTIME/./}
     if [ $((runs % 3)) -eq 0 ]; then
       ctl "${link[@]}" route $((RANDOM % 16 + 1)) $((RANDOM % 16 + 1)) \
         >"$work/$name.stdout" 2>"$work/$name.stderr"
@@ -96,6 +97,7 @@ ctl_loop() {
       ctl "${link[@]}" --json status >"$work/$name.stdout" 2>"$work/$name.stderr"
     fi
     rc=$?
+    run_ms=$(((${EPOCHREALTIME/./} - started_us) / 1000))
     case $rc in
       0)
         done_runs=$((done_runs + 1))
@@ -104,7 +106,7 @@ ctl_loop() {
       1)
         failed_runs=$((failed_runs + 1))
         if [ -s "$work/$name.stderr" ]; then
-          tail -1 "$work/$name.stderr" | sed "s|$work/||" >>"$work/$name.failures"
+          echo "$run_ms $(tail -1 "$work/$name.stderr" | sed "s|$work/||")" >>"$work/$name.failures"
         else
           echo "run $runs: failure without a message" >>"$work/$name.bad"
         fi
@@ -184,8 +186,10 @@ echo "soak: $soak_s s; qelvo-ctl runs: tcp $tcp_runs ($tcp_done done, $tcp_faile
   "pty $pty_runs ($pty_done done, $pty_failed reported failures)"
 for name in tcp pty; do
   [ -s "$work/$name.failures" ] || continue
-  echo "soak: qelvo-ctl failures over $name by message:"
-  sort "$work/$name.failures" | uniq -c | sort -rn | sed 's/^/soak:   /'
+  echo "soak: qelvo-ctl failures over $name by message (runs, seconds they took):"
+  awk '{ ms = $1; $1 = ""; runs[$0]++; time[$0] += ms }
+    END { for (m in runs) printf "soak:   %5d %7.1f s %s\n", runs[m], time[m] / 1000, m }' \
+    "$work/$name.failures" | sort -k2 -rn
 done
 if [ "$failures" -gt 0 ]; then
   echo "soak: $failures check(s) failed"
