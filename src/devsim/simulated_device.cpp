@@ -101,13 +101,17 @@ void DeviceSession::handle(const RequestParser::Item &item)
 void DeviceSession::queueAnswers(const AnswerFrames &frames, const QByteArray &lines,
                                  bool closeAfter)
 {
-    const qint64 due = m_clock.elapsed() + m_device->faults().answerDelayMs();
+    const int delayMs = m_device->faults().answerDelayMs();
+    const qint64 due = m_clock.elapsed() + delayMs;
+    const qsizetype first = m_outbox.size();
     // The extender's line goes first: on the connect probe the tool expects the pair's answer
     // before the matrix reports.
     if (!lines.isEmpty())
         m_outbox.append({due, lines, false, false});
     for (const QByteArray &frame : frames)
         m_outbox.append({due, frame, true, false});
+    for (qsizetype i = first; i < m_outbox.size(); ++i)
+        m_outbox[i].late = delayMs > 0;
     if (closeAfter && m_device->faults().settings().closeMidFrame && !frames.isEmpty())
         m_outbox.last().cutByClose = true;
     if (closeAfter)
@@ -149,6 +153,8 @@ void DeviceSession::send(const Outgoing &out)
     }
     QString note;
     QByteArray bytes = faults.damageAnswer(out.bytes, out.isFrame, &note);
+    if (out.late)
+        note = (QStringLiteral("late ") + note).trimmed();
     const qsizetype gap = out.isFrame ? faults.gapAt(bytes) : 0;
     if (out.cutByClose) {
         bytes.truncate(qMax<qsizetype>(1, bytes.size() / 2));

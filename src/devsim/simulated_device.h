@@ -67,6 +67,7 @@ private:
         bool closeAfter;         // the link closes once this answer is out
         bool asIs = false;       // the rest of a frame cut by a pause: already damaged and logged
         bool cutByClose = false; // only its first half goes out before the link closes
+        bool late = false;       // held back by the answer delay
     };
 
     void receive(const QByteArray &bytes);

@@ -30,3 +30,12 @@ qelvo_add_test(tst_ctl_command_line
   FLOORS base
   LABELS integration)
 add_dependencies(tst_ctl_command_line qelvo-ctl)
+# The desktop half of the soak: the desktop program built in-process, driven through its widgets
+# by tools/soak.sh. A program of its own, not a test: it runs only inside the soak.
+add_executable(soak_desktop
+  ${CMAKE_CURRENT_LIST_DIR}/soak_desktop.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../common/devsim_process.cpp
+  ${CMAKE_SOURCE_DIR}/src/app/application.cpp ${CMAKE_SOURCE_DIR}/src/app/startup_notifier.cpp)
+target_include_directories(soak_desktop PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(soak_desktop PRIVATE qelvo_shell qelvo_ui Qt6::Test)
+add_dependencies(soak_desktop qelvo-devsim)
