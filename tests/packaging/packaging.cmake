@@ -20,7 +20,5 @@ qelvo_add_test(tst_hidpi_pictures SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_hidpi_pi
 qelvo_add_test(tst_chinese_pages
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_chinese_pages.cpp
           ${CMAKE_CURRENT_LIST_DIR}/../common/devsim_process.cpp
-          ${CMAKE_SOURCE_DIR}/src/app/application.cpp ${CMAKE_SOURCE_DIR}/src/app/startup_notifier.cpp
-  LABELS gui TIMEOUT 180 SCREEN 1920x1200)
-target_link_libraries(tst_chinese_pages PRIVATE qelvo_shell qelvo_devsim)
+  FLOORS app devsim LABELS gui TIMEOUT 180 SCREEN 1920x1200)
 add_dependencies(tst_chinese_pages qelvo-devsim)

@@ -34,8 +34,7 @@ add_dependencies(tst_ctl_command_line qelvo-ctl)
 # by tools/soak.sh. A program of its own, not a test: it runs only inside the soak.
 add_executable(soak_desktop
   ${CMAKE_CURRENT_LIST_DIR}/soak_desktop.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../common/devsim_process.cpp
-  ${CMAKE_SOURCE_DIR}/src/app/application.cpp ${CMAKE_SOURCE_DIR}/src/app/startup_notifier.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/../common/devsim_process.cpp)
 target_include_directories(soak_desktop PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
-target_link_libraries(soak_desktop PRIVATE qelvo_shell qelvo_ui Qt6::Test)
+target_link_libraries(soak_desktop PRIVATE qelvo_app Qt6::Test)
 add_dependencies(soak_desktop qelvo-devsim)
