@@ -72,6 +72,7 @@ void writeLayout(ControlTable &table, bool modifying)
 LoginDialog::LoginDialog(AccountStore &accounts, Account required, QWidget *parent)
     : QDialog(parent), m_accounts(accounts), m_required(required), m_table(loginTable())
 {
+    setObjectName(QStringLiteral("LoginDialog"));
     writeLayout(m_table, false);
     m_table.solve();
     m_controls.create(m_table, this, font());

@@ -270,8 +270,15 @@ void MainWindow::resizeForPage(PageId page)
         return;
     }
     PageCommands *commands = commandsOf(page);
-    const int width = commands ? commands->pageWidth() : DevicePage::PageWidth;
-    resizeProgrammatically({width + PageTable::extraWindowWidth(page), OtherPageHeight});
+    int width = (commands ? commands->pageWidth() : DevicePage::PageWidth) +
+                PageTable::extraWindowWidth(page);
+    // A page narrower than its own controls or than the row of tabs would scroll sideways or
+    // cut tabs off behind the tab row's arrows: the window grows to hold both.
+    const int frame = 2 * FramelessFrame::FrameWidth;
+    if (const QWidget *widget = m_pages[size_t(page)])
+        width = qMax(width, qMax(widget->minimumWidth(), widget->minimumSizeHint().width()) + frame);
+    width = qMax(width, m_tabs->sizeHint().width() + frame);
+    resizeProgrammatically({width, OtherPageHeight});
 }
 
 bool MainWindow::tabChanging()

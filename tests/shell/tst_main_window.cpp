@@ -88,6 +88,7 @@ private slots:
     void userResizeCountsOnlyWhenTheSizeChanged();
     void engineerViewTogglesFromTheDebugWindow();
     void windowFitsTheScreenAndThePageScrolls();
+    void narrowPageShowsAllTabsAndNoSidewaysScroll();
     void gridOnlyExtenderButtonsFollowTheView();
 };
 
@@ -402,6 +403,43 @@ void TestMainWindow::windowFitsTheScreenAndThePageScrolls()
     const bool taller = f.window->mainPageWindowSize().height() > available.height();
     QCOMPARE(scroll->verticalScrollBar()->maximum() > 0, taller);
     QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+}
+
+namespace {
+
+// A page whose record is narrower than the tab row and than its own controls.
+class NarrowPage : public QWidget, public PageCommands
+{
+public:
+    explicit NarrowPage(QWidget *parent) : QWidget(parent) { setMinimumWidth(640); }
+    int pageWidth() const override { return 600; }
+};
+
+} // namespace
+
+void TestMainWindow::narrowPageShowsAllTabsAndNoSidewaysScroll()
+{
+    QTemporaryDir folder;
+    Settings stored{AppPaths{folder.filePath("p"), folder.filePath("d"), true}};
+    DeviceState device;
+    device.setMatrixSize(16, 16);
+    RoutingModel model;
+    PortNameStore names{model, stored};
+    MainWindow window(device, model, names);
+    window.setPageFactory(PageId::Network, [](QWidget *parent) { return new NarrowPage(parent); });
+    window.create();
+    window.show();
+    window.selectTab(window.pageTable().tabForPage(PageId::Network));
+    QCoreApplication::processEvents();
+    QCOMPARE(window.currentPage(), PageId::Network);
+    QCOMPARE(window.height(), MainWindow::OtherPageHeight);
+    TabRowWidget &tabs = *window.tabRow();
+    const QRect last = tabs.tabRect(tabs.count() - 1);
+    QVERIFY2(last.right() < tabs.width(), "the last tab is cut off");
+    auto *scroll = window.findChild<QScrollArea *>(QStringLiteral("PageScrollArea"));
+    QVERIFY(scroll);
+    QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+    QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
 }
 
 void TestMainWindow::gridOnlyExtenderButtonsFollowTheView()
