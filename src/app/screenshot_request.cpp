@@ -8,9 +8,9 @@
 #include <QBuffer>
 #include <QCommandLineParser>
 #include <QDir>
-#include <QPixmap>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPointer>
 #include <QShortcut>
 #include <QTabBar>
@@ -85,7 +85,8 @@ bool clickButtonNamed(QWidget &root, const QString &text)
     }
     for (QTabBar *tabs : root.findChildren<QTabBar *>()) {
         for (int index = 0; index < tabs->count(); ++index) {
-            if (tabs->isTabEnabled(index) && tabs->tabText(index).remove(QLatin1Char('&')).trimmed() == text.trimmed()) {
+            if (tabs->isTabEnabled(index) &&
+                tabs->tabText(index).remove(QLatin1Char('&')).trimmed() == text.trimmed()) {
                 tabs->setCurrentIndex(index);
                 return true;
             }

@@ -11,15 +11,15 @@ class QWidget;
 
 struct ScreenshotRequest
 {
-    QString path;         // the PNG to write; empty means no screenshot
-    int afterMs = 3000;   // from the call to the grab
+    QString path;       // the PNG to write; empty means no screenshot
+    int afterMs = 3000; // from the call to the grab
     struct Click
     {
-        QString text; // text or object name of a button, text of a tab, or a hot key
+        QString text;    // text or object name of a button, text of a tab, or a hot key
         int afterMs = 0; // from the call to the click
     };
     QList<Click> clicks; // in the order given
-    QString widgetName;   // object name of the part of the window to grab; empty for all of it
+    QString widgetName;  // object name of the part of the window to grab; empty for all of it
 };
 
 // --screenshot FILE, --screenshot-after MS, --screenshot-click TEXT[@MS] (may be repeated),

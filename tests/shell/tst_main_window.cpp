@@ -88,6 +88,7 @@ private slots:
     void userResizeCountsOnlyWhenTheSizeChanged();
     void engineerViewTogglesFromTheDebugWindow();
     void windowFitsTheScreenAndThePageScrolls();
+    void narrowPageShowsAllTabsAndNoSidewaysScroll_data();
     void narrowPageShowsAllTabsAndNoSidewaysScroll();
     void gridOnlyExtenderButtonsFollowTheView();
 };
@@ -411,14 +412,22 @@ namespace {
 class NarrowPage : public QWidget, public PageCommands
 {
 public:
-    explicit NarrowPage(QWidget *parent) : QWidget(parent) { setMinimumWidth(640); }
+    NarrowPage(QWidget *parent, int height) : QWidget(parent) { setMinimumSize(640, height); }
     int pageWidth() const override { return 600; }
 };
 
 } // namespace
 
+void TestMainWindow::narrowPageShowsAllTabsAndNoSidewaysScroll_data()
+{
+    QTest::addColumn<int>("pageHeight");
+    QTest::newRow("fits the height") << 0;
+    QTest::newRow("scrolls downwards") << 800;
+}
+
 void TestMainWindow::narrowPageShowsAllTabsAndNoSidewaysScroll()
 {
+    QFETCH(int, pageHeight);
     QTemporaryDir folder;
     Settings stored{AppPaths{folder.filePath("p"), folder.filePath("d"), true}};
     DeviceState device;
@@ -426,7 +435,8 @@ void TestMainWindow::narrowPageShowsAllTabsAndNoSidewaysScroll()
     RoutingModel model;
     PortNameStore names{model, stored};
     MainWindow window(device, model, names);
-    window.setPageFactory(PageId::Network, [](QWidget *parent) { return new NarrowPage(parent); });
+    window.setPageFactory(PageId::Network,
+                          [=](QWidget *parent) { return new NarrowPage(parent, pageHeight); });
     window.create();
     window.show();
     window.selectTab(window.pageTable().tabForPage(PageId::Network));
@@ -439,7 +449,7 @@ void TestMainWindow::narrowPageShowsAllTabsAndNoSidewaysScroll()
     auto *scroll = window.findChild<QScrollArea *>(QStringLiteral("PageScrollArea"));
     QVERIFY(scroll);
     QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
-    QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+    QCOMPARE(scroll->verticalScrollBar()->maximum() > 0, pageHeight > 0);
 }
 
 void TestMainWindow::gridOnlyExtenderButtonsFollowTheView()
