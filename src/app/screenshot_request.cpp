@@ -8,8 +8,12 @@
 #include <QBuffer>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QKeySequence>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPointer>
+#include <QShortcut>
+#include <QTabBar>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -23,8 +27,9 @@ void addScreenshotOptions(QCommandLineParser &parser)
                       "(default 3000).",
                       "MS", "3000"});
     parser.addOption({"screenshot-click",
-                      "Click the button with this text or object name "
-                      "first, optionally at @MS (default half the delay).",
+                      "Click the button or tab with this text or object name, "
+                      "or press this hot key, first, optionally at @MS (default "
+                      "half the delay); may be given more than once.",
                       "TEXT[@MS]"});
     parser.addOption({"screenshot-widget",
                       "Picture only the part of the window with this "
@@ -42,29 +47,57 @@ ScreenshotRequest screenshotRequestFrom(const QCommandLineParser &parser)
     const int after = parser.value("screenshot-after").toInt(&valid);
     if (valid && after >= 0)
         request.afterMs = after;
-    request.clickAfterMs = request.afterMs / 2;
-    QString click = parser.value("screenshot-click");
-    const qsizetype at = click.lastIndexOf(QLatin1Char('@'));
-    if (at > 0) {
-        const int clickAfter = click.mid(at + 1).toInt(&valid);
-        if (valid && clickAfter >= 0) {
-            request.clickAfterMs = clickAfter;
-            click.truncate(at);
+    for (QString click : parser.values("screenshot-click")) {
+        int clickAfter = request.afterMs / 2;
+        const qsizetype at = click.lastIndexOf(QLatin1Char('@'));
+        if (at > 0) {
+            const int given = click.mid(at + 1).toInt(&valid);
+            if (valid && given >= 0) {
+                clickAfter = given;
+                click.truncate(at);
+            }
         }
+        if (!click.isEmpty())
+            request.clicks.append({click, clickAfter});
     }
-    request.clickText = click;
     request.widgetName = parser.value("screenshot-widget");
     return request;
 }
 
 bool clickButtonNamed(QWidget &root, const QString &text)
 {
+    // NAME=VALUE types VALUE into the text field named NAME, such as a password before "Login".
+    const qsizetype equals = text.indexOf(QLatin1Char('='));
+    if (equals > 0) {
+        auto *field = root.findChild<QLineEdit *>(text.left(equals));
+        if (field && field->isEnabled())
+            field->setText(text.mid(equals + 1));
+        return field && field->isEnabled();
+    }
     const QList<QAbstractButton *> buttons = root.findChildren<QAbstractButton *>();
     for (QAbstractButton *button : buttons) {
         const bool matches =
             button->objectName() == text || button->text().remove(QLatin1Char('&')) == text;
         if (matches && button->isEnabled() && button->isVisibleTo(&root)) {
             button->click();
+            return true;
+        }
+    }
+    for (QTabBar *tabs : root.findChildren<QTabBar *>()) {
+        for (int index = 0; index < tabs->count(); ++index) {
+            if (tabs->isTabEnabled(index) &&
+                tabs->tabText(index).remove(QLatin1Char('&')).trimmed() == text.trimmed()) {
+                tabs->setCurrentIndex(index);
+                return true;
+            }
+        }
+    }
+    const QKeySequence keys(text, QKeySequence::PortableText);
+    if (keys.isEmpty())
+        return false;
+    for (QShortcut *shortcut : root.findChildren<QShortcut *>()) {
+        if (shortcut->isEnabled() && shortcut->key() == keys) {
+            emit shortcut->activated();
             return true;
         }
     }
@@ -84,8 +117,8 @@ void scheduleScreenshot(QWidget &window, const ScreenshotRequest &request)
     if (request.path.isEmpty())
         return;
     QPointer<QWidget> target(&window);
-    if (!request.clickText.isEmpty()) {
-        QTimer::singleShot(request.clickAfterMs, &window, [target, text = request.clickText] {
+    for (const ScreenshotRequest::Click &click : request.clicks) {
+        QTimer::singleShot(click.afterMs, &window, [target, text = click.text] {
             if (target && !clickButtonNamed(*target, text))
                 std::fprintf(stderr, "screenshot: no button \"%s\" to click\n", qPrintable(text));
         });
@@ -94,8 +127,14 @@ void scheduleScreenshot(QWidget &window, const ScreenshotRequest &request)
         if (!target)
             return;
         QWidget *part = target;
-        if (!request.widgetName.isEmpty())
+        if (!request.widgetName.isEmpty()) {
             part = target->findChild<QWidget *>(request.widgetName);
+            // A window of its own beside the main window, such as the debug window.
+            for (QWidget *topLevel : QApplication::topLevelWidgets()) {
+                if (!part && topLevel->objectName() == request.widgetName)
+                    part = topLevel;
+            }
+        }
         const QString &path = request.path;
         const bool saved = part && saveScreenshot(*part, path);
         std::fprintf(stderr, saved ? "screenshot: saved %s\n" : "screenshot: cannot write %s\n",

@@ -4,6 +4,7 @@
 
 #include "base/text_tables.h"
 #include "base/user_notifier.h"
+#include "widgets/look.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -72,6 +73,9 @@ void writeLayout(ControlTable &table, bool modifying)
 LoginDialog::LoginDialog(AccountStore &accounts, Account required, QWidget *parent)
     : QDialog(parent), m_accounts(accounts), m_required(required), m_table(loginTable())
 {
+    setObjectName(QStringLiteral("LoginDialog"));
+    // The prompt speaks in the program's own font, not in the desktop's default one.
+    setFont(UiLook::uiFont());
     writeLayout(m_table, false);
     m_table.solve();
     m_controls.create(m_table, this, font());

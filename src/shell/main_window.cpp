@@ -270,8 +270,22 @@ void MainWindow::resizeForPage(PageId page)
         return;
     }
     PageCommands *commands = commandsOf(page);
-    const int width = commands ? commands->pageWidth() : DevicePage::PageWidth;
-    resizeProgrammatically({width + PageTable::extraWindowWidth(page), OtherPageHeight});
+    int width = (commands ? commands->pageWidth() : DevicePage::PageWidth) +
+                PageTable::extraWindowWidth(page);
+    // A page narrower than its own controls or than the row of tabs would scroll sideways or
+    // cut tabs off behind the tab row's arrows: the window grows to hold both.
+    const int frame = 2 * FramelessFrame::FrameWidth;
+    if (const QWidget *widget = m_pages[size_t(page)]) {
+        const QSize least = widget->minimumSize().expandedTo(widget->minimumSizeHint());
+        // A page taller than the window scrolls downwards, and its scroll bar takes room too.
+        const int room = OtherPageHeight - CaptionWidget::BandHeight - m_tabs->sizeHint().height() -
+                         FramelessFrame::FrameWidth;
+        const int bar =
+            least.height() > room ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+        width = qMax(width, least.width() + bar + frame);
+    }
+    width = qMax(width, m_tabs->sizeHint().width() + frame);
+    resizeProgrammatically({width, OtherPageHeight});
 }
 
 bool MainWindow::tabChanging()

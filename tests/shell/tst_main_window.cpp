@@ -88,6 +88,8 @@ private slots:
     void userResizeCountsOnlyWhenTheSizeChanged();
     void engineerViewTogglesFromTheDebugWindow();
     void windowFitsTheScreenAndThePageScrolls();
+    void narrowPageShowsAllTabsAndNoSidewaysScroll_data();
+    void narrowPageShowsAllTabsAndNoSidewaysScroll();
     void gridOnlyExtenderButtonsFollowTheView();
 };
 
@@ -402,6 +404,52 @@ void TestMainWindow::windowFitsTheScreenAndThePageScrolls()
     const bool taller = f.window->mainPageWindowSize().height() > available.height();
     QCOMPARE(scroll->verticalScrollBar()->maximum() > 0, taller);
     QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+}
+
+namespace {
+
+// A page whose record is narrower than the tab row and than its own controls.
+class NarrowPage : public QWidget, public PageCommands
+{
+public:
+    NarrowPage(QWidget *parent, int height) : QWidget(parent) { setMinimumSize(640, height); }
+    int pageWidth() const override { return 600; }
+};
+
+} // namespace
+
+void TestMainWindow::narrowPageShowsAllTabsAndNoSidewaysScroll_data()
+{
+    QTest::addColumn<int>("pageHeight");
+    QTest::newRow("fits the height") << 0;
+    QTest::newRow("scrolls downwards") << 800;
+}
+
+void TestMainWindow::narrowPageShowsAllTabsAndNoSidewaysScroll()
+{
+    QFETCH(int, pageHeight);
+    QTemporaryDir folder;
+    Settings stored{AppPaths{folder.filePath("p"), folder.filePath("d"), true}};
+    DeviceState device;
+    device.setMatrixSize(16, 16);
+    RoutingModel model;
+    PortNameStore names{model, stored};
+    MainWindow window(device, model, names);
+    window.setPageFactory(PageId::Network,
+                          [=](QWidget *parent) { return new NarrowPage(parent, pageHeight); });
+    window.create();
+    window.show();
+    window.selectTab(window.pageTable().tabForPage(PageId::Network));
+    QCoreApplication::processEvents();
+    QCOMPARE(window.currentPage(), PageId::Network);
+    QCOMPARE(window.height(), MainWindow::OtherPageHeight);
+    TabRowWidget &tabs = *window.tabRow();
+    const QRect last = tabs.tabRect(tabs.count() - 1);
+    QVERIFY2(last.right() < tabs.width(), "the last tab is cut off");
+    auto *scroll = window.findChild<QScrollArea *>(QStringLiteral("PageScrollArea"));
+    QVERIFY(scroll);
+    QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+    QCOMPARE(scroll->verticalScrollBar()->maximum() > 0, pageHeight > 0);
 }
 
 void TestMainWindow::gridOnlyExtenderButtonsFollowTheView()

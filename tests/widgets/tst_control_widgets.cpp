@@ -4,6 +4,7 @@
 #include "shell/login_dialog.h"
 #include "widgets/control_table_fixtures.h"
 #include "widgets/control_table_widget.h"
+#include "widgets/look.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -55,6 +56,7 @@ private slots:
     void loginWithAnotherAccountIsDenied();
     void modifyChangesThePassword();
     void administratorAccessIsAskedOncePerRun();
+    void loginTextsFitInTheProgramFont();
 
 private:
     std::unique_ptr<Installation> m_installation;
@@ -437,6 +439,36 @@ void TestControlWidgets::administratorAccessIsAskedOncePerRun()
     QVERIFY(requestAdministratorAccess(nullptr, *m_accounts, access)); // no dialog this time
     QCOMPARE(dialogsSeen, 2);
     QCOMPARE(notifier.texts(), QStringList{uiText("String_Password_Error")});
+}
+
+void TestControlWidgets::loginTextsFitInTheProgramFont()
+{
+    freshAccounts();
+    RecordingNotifier notifier;
+    LoginDialog dialog(*m_accounts, Account::Administrator);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.font(), UiLook::uiFont());
+    for (bool modifying : {false, true}) {
+        if (modifying) {
+            QTest::keyClicks(dialog.passwordField(), QStringLiteral("730264"));
+            QTest::mouseClick(dialog.button(LoginDialog::IdModify), Qt::LeftButton);
+            QVERIFY(dialog.modifying());
+        }
+        for (QLabel *label : dialog.findChildren<QLabel *>()) {
+            if (!label->isVisible())
+                continue;
+            QCOMPARE(label->font(), UiLook::uiFont());
+            const int need = label->fontMetrics().horizontalAdvance(label->text());
+            QVERIFY2(need <= label->contentsRect().width(), qPrintable(label->text()));
+            QVERIFY(dialog.rect().contains(label->geometry()));
+        }
+        for (QPushButton *button : dialog.findChildren<QPushButton *>()) {
+            const int need = button->fontMetrics().horizontalAdvance(button->text());
+            QVERIFY2(need < button->width(), qPrintable(button->text()));
+            QVERIFY(dialog.rect().contains(button->geometry()));
+        }
+    }
 }
 
 QTEST_MAIN(TestControlWidgets)
