@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Takes the documentation's pictures of the program connected to the simulator: the device page
-# for 16 x 16 (crosspoint grid), 32 x 16 (port buttons), 144 x 144 and 255 x 255, the extender
-# controls after "Refresh all", and every other page (pages/), in English and Chinese, on a
-# 1600 x 900 and a 1920 x 1200 screen and at 200 %. Runs offscreen; the program grabs its own
-# window (--screenshot).
-# Usage: tools/take_screenshots.sh [BUILD_DIR [OUT_DIR]]   (default build, docs/screenshots)
+# Takes pictures of the program connected to the simulator. Runs offscreen; the program grabs its
+# own window (--screenshot). Groups:
+#   docs, tests   the documentation's pictures (the default): the device page for 16 x 16
+#                 (crosspoint grid), 32 x 16 (port buttons), 144 x 144 and 255 x 255, the extender
+#                 controls after "Refresh all", and the pages their tests fill
+#   pages         every page in English and Chinese, small and large matrices, on a 1600 x 900
+#                 and a 1920 x 1200 screen and at 200 %, into OUT_DIR/pages/ (for review; not kept
+#                 in the repository); or one of its sets by name, such as zh_16x16
+# Usage: tools/take_screenshots.sh [BUILD_DIR [OUT_DIR [GROUP...]]]   (default build,
+#        docs/screenshots, docs tests)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${1:-build}
@@ -69,9 +73,13 @@ shot() {
   echo "$out_dir/$name.png"
 }
 
-# Only the groups named on the command line after the folders, or all of them.
+# Only the groups named on the command line after the folders, or the documentation's.
 shift $(($# > 2 ? 2 : $#))
-wanted() { [ $# -eq 0 ] || [[ " $* " == *" $group "* ]]; }
+[ $# -eq 0 ] && set -- docs tests
+in_pages=0
+wanted() { [[ " $* " == *" $group "* ]] || { [ "$in_pages" = 1 ] && [[ " $* " == *" pages "* ]]; }; }
+# The administrator's password the engineer view asks for, as the program's accounts file holds it.
+admin_password=$(sed -n 's/^Administrator=\([^\r]*\).*/\1/p' "$bin_dir/accounts.ini" | head -1)
 
 # The text of a key in the language of the shot: a tab's caption to click.
 text() {
@@ -89,11 +97,11 @@ pages() {
   local after=$((read + 1000)) engineer_view
   # The administrator's password typed into the prompt the engineer view asks for.
   engineer_view=(--screenshot-click "Ctrl+Shift+F2@$((read - 2000))"
-    --screenshot-click "control_305=730264@$((read - 1500))"
+    --screenshot-click "control_305=$admin_password@$((read - 1500))"
     --screenshot-click "control_307@$((read - 1000))")
   tab() { echo "--screenshot-click=$(text "$1" "$2")@$read"; }
   # The OSD page asks for the password when its tab is chosen.
-  local login_after=(--screenshot-click "control_305=730264@$((read + 300))"
+  local login_after=(--screenshot-click "control_305=$admin_password@$((read + 300))"
     --screenshot-click "control_307@$((read + 600))")
   shot "$prefix"_device "$outputs" "$inputs" "$after"
   shot "$prefix"_signal "$outputs" "$inputs" "$after" "$(tab String_SettingSignal "Signal Setting")"
@@ -129,6 +137,7 @@ shot extender_refresh_all 16 16 6000 --screenshot-click "Refresh all@3000" \
   --screenshot-widget ExtenderArea
 fi
 
+in_pages=1
 group=en_16x16 && wanted "$@" && pages pages/$group 16 16 4000
 group=en_144x144 && wanted "$@" && pages pages/$group 144 144 8000
 group=zh_16x16 && wanted "$@" && language=zh pages pages/$group 16 16 4000
@@ -140,6 +149,7 @@ group=en_scale2_16x16 && wanted "$@" &&
 group=zh_scale2_72x72 && wanted "$@" &&
   screen=$screens/offscreen_1920x1200_scale2.json language=zh pages pages/$group 72 72 6000
 
+in_pages=0
 group=tests
 wanted "$@" || exit 0
 
