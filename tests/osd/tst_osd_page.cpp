@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -159,6 +161,16 @@ void TstOsdPage::glyphEditorsInTheEngineerView()
                              .y() <= 400,
                      qPrintable(child->objectName()));
     }
+
+    // At the window's height the editors are reached downwards only: the downward scroll bar
+    // leaves every glyph column in view.
+    f.page.resize(f.page.minimumWidth(), 500);
+    f.page.show();
+    QTest::qWait(20);
+    const auto *scroll = f.page.findChild<QScrollArea *>();
+    QVERIFY(scroll->verticalScrollBar()->isVisible());
+    QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+    f.page.hide();
 
     const QString dir = qEnvironmentVariable("QELVO_SCREENSHOT_DIR");
     if (!dir.isEmpty()) {

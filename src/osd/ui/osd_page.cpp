@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -885,6 +886,9 @@ void OsdPage::setEngineerView(bool on)
     for (QWidget *editor : m_glyphEditors)
         editor->setVisible(on);
     m_content->setMinimumSize(on ? QSize(EngineerWidth, EngineerHeight) : QSize(0, 0));
+    // The glyph rows reach below the window's height, so the page scrolls downwards; the
+    // scroll bar must not take the room of the last glyph column and add a sideways bar.
+    setMinimumWidth(on ? EngineerWidth + style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0);
 }
 
 int OsdPage::pageWidth() const
