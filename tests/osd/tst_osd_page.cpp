@@ -164,7 +164,7 @@ void TstOsdPage::glyphEditorsInTheEngineerView()
 
     // At the window's height the editors are reached downwards only: the downward scroll bar
     // leaves every glyph column in view.
-    f.page.resize(f.page.minimumWidth(), 500);
+    f.page.resize(f.page.minimumSizeHint().width(), 500);
     f.page.show();
     QTest::qWait(20);
     const auto *scroll = f.page.findChild<QScrollArea *>();

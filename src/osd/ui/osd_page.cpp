@@ -886,14 +886,23 @@ void OsdPage::setEngineerView(bool on)
     for (QWidget *editor : m_glyphEditors)
         editor->setVisible(on);
     m_content->setMinimumSize(on ? QSize(EngineerWidth, EngineerHeight) : QSize(0, 0));
-    // The glyph rows reach below the window's height, so the page scrolls downwards; the
-    // scroll bar must not take the room of the last glyph column and add a sideways bar.
-    setMinimumWidth(on ? EngineerWidth + style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0);
+    updateGeometry();
 }
 
 int OsdPage::pageWidth() const
 {
     return m_engineerView ? EngineerWidth : NormalWidth;
+}
+
+QSize OsdPage::minimumSizeHint() const
+{
+    // The glyph rows reach below the window's height, so the page scrolls downwards; the scroll
+    // bar must not take the room of the last glyph column and add a sideways bar. A hint, not a
+    // minimum, so that the page asks for it only while it is the one shown.
+    QSize least = QWidget::minimumSizeHint();
+    if (m_engineerView)
+        least.setWidth(EngineerWidth + style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    return least;
 }
 
 namespace {

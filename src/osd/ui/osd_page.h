@@ -75,6 +75,7 @@ public:
     void retranslate() override;
     void setEngineerView(bool on) override;
     int pageWidth() const override;
+    QSize minimumSizeHint() const override;
 
     QWidget *control(int id) const { return m_controls.value(id); }
     QPlainTextEdit *textField() const { return m_textField; }
