@@ -3,6 +3,7 @@
 
 #include "widgets/look.h"
 #include "widgets/painted_picture.h"
+#include "widgets/program_emblem.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,24 +11,6 @@
 #include <QWindow>
 
 namespace {
-
-// The caption picture: a small crosspoint matrix, the program's emblem.
-QPixmap paintCaptionPicture(qreal ratio)
-{
-    return paintedPicture({30, 30}, ratio, [](QPainter &painter) {
-        painter.setPen(QPen(QColor(255, 255, 255, 230), 1.2));
-        painter.setBrush(QColor(0, 84, 150));
-        painter.drawRoundedRect(QRectF(2.5, 2.5, 25, 25), 5, 5);
-        for (int row = 0; row < 3; ++row) {
-            for (int column = 0; column < 3; ++column) {
-                const bool lit = row == column || (row == 2 && column == 0);
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(lit ? QColor(128, 255, 0) : QColor(255, 255, 255, 120));
-                painter.drawEllipse(QPointF(8.5 + column * 6.5, 8.5 + row * 6.5), 2.2, 2.2);
-            }
-        }
-    });
-}
 
 QPixmap paintCaptionButton(int button, bool hovered, qreal ratio)
 {
@@ -71,7 +54,7 @@ void CaptionWidget::paintPictures(qreal ratio)
     if (!m_picture.isNull() && qFuzzyCompare(m_pictureRatio, ratio))
         return;
     m_pictureRatio = ratio;
-    m_picture = paintCaptionPicture(ratio);
+    m_picture = paintProgramEmblem(EmblemSide, ratio);
     for (int button = 1; button <= 3; ++button) {
         m_buttonPictures[size_t(button - 1)][0] = paintCaptionButton(button, false, ratio);
         m_buttonPictures[size_t(button - 1)][1] = paintCaptionButton(button, true, ratio);

@@ -14,6 +14,7 @@ public:
     static constexpr int ButtonWidth = 34;
     static constexpr int ButtonHeight = 26;
     static constexpr int ButtonTop = 4;
+    static constexpr int EmblemSide = 30;
 
     enum Button { NoButton = 0, CloseButton = 1, MaximizeButton = 2, MinimizeButton = 3 };
 

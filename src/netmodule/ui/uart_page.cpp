@@ -9,11 +9,13 @@
 #include "link/device_link.h"
 #include "widgets/control_table_widget.h"
 #include "widgets/look.h"
+#include "widgets/program_emblem.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
 
@@ -222,4 +224,12 @@ bool UartPage::command(int id, int)
         return true;
     }
     return false;
+}
+
+void UartPage::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    // The application's icon in the page's top left corner, above the first row of controls.
+    QPainter painter(this);
+    painter.drawPixmap(15, 10, paintProgramEmblem(32, devicePixelRatioF()));
 }

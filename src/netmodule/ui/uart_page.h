@@ -60,6 +60,9 @@ signals:
     // Disconnect: the routing page clears its signal and route display.
     void routingDisplayClearRequested();
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     void listPorts();
 
