@@ -5,6 +5,34 @@
 set_property(GLOBAL PROPERTY QELVO_CORE_FLOORS "")
 set_property(GLOBAL PROPERTY QELVO_UI_FLOORS "")
 
+# A ThreadSanitizer build links every program with the hand-over hooks for the uninstrumented Qt
+# library (tools/tsan_qt_sync.cpp); without them each queued call reads as a race.
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=thread")
+  add_library(qelvo_tsan_qt_sync OBJECT ${CMAKE_SOURCE_DIR}/tools/tsan_qt_sync.cpp)
+  target_link_libraries(qelvo_tsan_qt_sync PUBLIC Qt6::Core)
+  # The hooks' own check: clean hand-overs stay clean, a value touched on the wrong side of one
+  # is still reported. Run through the tsan test preset, which sets the sanitizer's options.
+  if(QELVO_BUILD_TESTS)
+    enable_testing()
+    add_executable(tsan_hooks_check ${CMAKE_SOURCE_DIR}/tools/tsan_hooks_check.cpp)
+    target_link_libraries(tsan_hooks_check PRIVATE Qt6::Core qelvo_tsan_qt_sync)
+    add_test(NAME tsan_hooks_ordered COMMAND tsan_hooks_check ordered)
+    set_tests_properties(tsan_hooks_ordered PROPERTIES LABELS tsan TIMEOUT 60
+      FAIL_REGULAR_EXPRESSION "ThreadSanitizer")
+    foreach(mode racy-post racy-signal)
+      add_test(NAME tsan_hooks_${mode} COMMAND tsan_hooks_check ${mode})
+      set_tests_properties(tsan_hooks_${mode} PROPERTIES LABELS tsan TIMEOUT 60
+        PASS_REGULAR_EXPRESSION "WARNING: ThreadSanitizer: data race")
+    endforeach()
+  endif()
+endif()
+# Links the hooks into a program of a ThreadSanitizer build; does nothing in other builds.
+function(qelvo_link_tsan_hooks target)
+  if(TARGET qelvo_tsan_qt_sync)
+    target_link_libraries(${target} PRIVATE qelvo_tsan_qt_sync)
+  endif()
+endfunction()
+
 # qelvo_add_floor(NAME [UI] [DEPENDS floor ...])
 # Builds the .cpp files of the calling folder (not its subfolders) into the static library
 # qelvo_<NAME>. UI floors (shell, widgets, */ui) use Qt Widgets and join qelvo_ui; the others
@@ -52,6 +80,11 @@ function(qelvo_add_aggregate_libraries)
   target_link_libraries(qelvo_core INTERFACE ${core})
   add_library(qelvo_ui INTERFACE)
   target_link_libraries(qelvo_ui INTERFACE qelvo_core ${ui})
+  foreach(program qelvo-devsim qelvo-ctl qelvo-pc-tool)
+    if(TARGET ${program})
+      qelvo_link_tsan_hooks(${program})
+    endif()
+  endforeach()
 endfunction()
 
 # qelvo_add_test(tst_name SOURCES a.cpp ... [FLOORS routing_ui ...] [LABELS unit ...]
@@ -71,6 +104,7 @@ function(qelvo_add_test name)
     target_link_libraries(${name} PRIVATE qelvo_ui)
   endif()
   target_link_libraries(${name} PRIVATE Qt6::Test)
+  qelvo_link_tsan_hooks(${name})
   add_test(NAME ${name} COMMAND ${name} ${ARG_ARGS})
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)

@@ -8,7 +8,6 @@
 #include "link/memory_transport.h"
 
 #include <QMutex>
-#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 #include <vector>
@@ -50,6 +49,13 @@ struct Fixture
                 log.append(line);
             },
             Qt::DirectConnection);
+        QObject::connect(
+            &channel, &LinkChannel::transportLost, &channel,
+            [this](const QString &text) {
+                const QMutexLocker locker(&mutex);
+                lost.append(text);
+            },
+            Qt::DirectConnection);
     }
 
     bool start()
@@ -74,11 +80,17 @@ struct Fixture
         const QMutexLocker locker(&mutex);
         return log;
     }
+    QStringList lostSeen() const
+    {
+        const QMutexLocker locker(&mutex);
+        return lost;
+    }
 
     std::shared_ptr<MemoryTransportRecord> record = std::make_shared<MemoryTransportRecord>();
     mutable QMutex mutex;
     QList<QByteArray> frames;
     QStringList log;
+    QStringList lost;
     // Last, so that it is destroyed first: its thread must not log into lists already gone.
     LinkChannel channel;
     MemoryTransport *transport = nullptr;
@@ -234,15 +246,13 @@ void TestLinkChannel::timeoutReport()
 void TestLinkChannel::transportLossStopsLink()
 {
     Fixture fixture;
-    QSignalSpy lost(&fixture.channel, &LinkChannel::transportLost);
     QVERIFY(fixture.start());
     const ReplyExpectation expectation = awaiting(Answer.size(), 600000);
     QVERIFY(fixture.channel.pushThreadSafe(Answer, &expectation, 0));
     QVERIFY(fixture.channel.pushThreadSafe(Answer, &expectation, 0));
     QTRY_COMPARE(fixture.writes(), 1);
     fixture.transport->loseThreadSafe(QStringLiteral("unplugged"));
-    QTRY_COMPARE(lost.size(), 1);
-    QCOMPARE(lost.first().first().toString(), QStringLiteral("unplugged"));
+    QTRY_COMPARE(fixture.lostSeen(), QStringList{QStringLiteral("unplugged")});
     QVERIFY(!fixture.channel.isStarted());
     QVERIFY(!fixture.channel.pushThreadSafe(Answer, nullptr, 0));
     QCOMPARE(fixture.channel.queuedCount(), 0);
