@@ -44,8 +44,8 @@ QByteArray content(Shape shape)
         break;
     case UnknownKeys:
         for (int i = 0; i < 100000; ++i)
-            content += "String_Key" + QByteArray::number(i) + "=Text " + QByteArray::number(i) +
-                       "\r\n";
+            content +=
+                "String_Key" + QByteArray::number(i) + "=Text " + QByteArray::number(i) + "\r\n";
         break;
     case LongLine:
         content += QByteArray(8 * 1024 * 1024, 'x');
@@ -77,7 +77,13 @@ void decodeOnly(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(readIni)->ArgName("shape")->DenseRange(TableFile, LongLine)->Unit(benchmark::kMillisecond);
-BENCHMARK(decodeOnly)->ArgName("shape")->DenseRange(TableFile, LongLine)->Unit(benchmark::kMillisecond);
+BENCHMARK(readIni)
+    ->ArgName("shape")
+    ->DenseRange(TableFile, LongLine)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(decodeOnly)
+    ->ArgName("shape")
+    ->DenseRange(TableFile, LongLine)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

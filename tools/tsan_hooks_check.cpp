@@ -24,8 +24,10 @@ int seenValue = 0;
 int runOrdered(Worker &worker, QThread &thread)
 {
     sharedValue = 1;
-    QMetaObject::invokeMethod(&worker, [] { seenValue = sharedValue; }, Qt::QueuedConnection);
-    QMetaObject::invokeMethod(&worker, [] { sharedValue = 2; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &worker, [] { seenValue = sharedValue; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &worker, [] { sharedValue = 2; }, Qt::BlockingQueuedConnection);
     if (sharedValue != 2)
         return 1;
     bool signalled = false;
@@ -48,9 +50,11 @@ int runOrdered(Worker &worker, QThread &thread)
 
 int runRacyPost(Worker &worker, QThread &thread)
 {
-    QMetaObject::invokeMethod(&worker, [] { seenValue = sharedValue; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &worker, [] { seenValue = sharedValue; }, Qt::QueuedConnection);
     sharedValue = 5; // after the post: nothing orders it before the read
-    QMetaObject::invokeMethod(&worker, [] {}, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &worker, [] {}, Qt::BlockingQueuedConnection);
     thread.quit();
     thread.wait();
     return 0;

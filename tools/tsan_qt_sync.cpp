@@ -4,8 +4,8 @@
 // hand-over between two threads reads as a race. This file wraps the few Qt entry points our code
 // calls for such a hand-over and tells the sanitizer about that hand-over alone, each on a sync
 // object of its own (the posted call, the sender of the signal, the thread, the lock), so that
-// races in our own code still show. The program's own definitions take the place of Qt's for its calls into the library;
-// each one forwards to Qt's.
+// races in our own code still show. The program's own definitions take the place of Qt's for its
+// calls into the library; each one forwards to Qt's.
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QEvent>
@@ -23,8 +23,7 @@
 
 namespace {
 
-template<typename Fn>
-Fn qtFunction(const char *mangledName)
+template <typename Fn> Fn qtFunction(const char *mangledName)
 {
     void *symbol = dlsym(RTLD_NEXT, mangledName);
     if (!symbol)
@@ -177,8 +176,8 @@ bool QMetaObject::invokeMethodImpl(QObject *object, QtPrivate::QSlotObjectBase *
         "_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14"
         "ConnectionTypeEPv");
     char doneToken = 0;
-    auto *wrapped = new SyncedSlot(slot, type == Qt::BlockingQueuedConnection ? &doneToken
-                                                                              : nullptr);
+    auto *wrapped =
+        new SyncedSlot(slot, type == Qt::BlockingQueuedConnection ? &doneToken : nullptr);
     __tsan_release(wrapped);
     const bool ok = real(object, wrapped, type, ret);
     if (type == Qt::BlockingQueuedConnection)
@@ -206,8 +205,8 @@ void QThread::start(Priority priority)
     // handed to wait() by hand.
     if (!property("tsanQtSync").isValid()) {
         setProperty("tsanQtSync", true);
-        connect(this, &QThread::finished, this, [this] { __tsan_release(this); },
-                Qt::DirectConnection);
+        connect(
+            this, &QThread::finished, this, [this] { __tsan_release(this); }, Qt::DirectConnection);
     }
     real(this, priority);
 }
@@ -247,7 +246,7 @@ bool takeHeldForRead(const void *lock)
     return false;
 }
 
-template<typename Fn>
+template <typename Fn>
 bool lockAnnotated(QReadWriteLock *lock, bool forRead, bool isTry, Fn &&realLock)
 {
     unsigned flags = (forRead ? __tsan_mutex_read_lock : 0u) | (isTry ? __tsan_mutex_try_lock : 0u);
@@ -267,14 +266,20 @@ void QReadWriteLock::lockForRead()
 {
     using Fn = void (*)(QReadWriteLock *);
     static const Fn real = qtFunction<Fn>("_ZN14QReadWriteLock11lockForReadEv");
-    lockAnnotated(this, true, false, [this] { real(this); return true; });
+    lockAnnotated(this, true, false, [this] {
+        real(this);
+        return true;
+    });
 }
 
 void QReadWriteLock::lockForWrite()
 {
     using Fn = void (*)(QReadWriteLock *);
     static const Fn real = qtFunction<Fn>("_ZN14QReadWriteLock12lockForWriteEv");
-    lockAnnotated(this, false, false, [this] { real(this); return true; });
+    lockAnnotated(this, false, false, [this] {
+        real(this);
+        return true;
+    });
 }
 
 bool QReadWriteLock::tryLockForRead()

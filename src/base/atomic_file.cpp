@@ -166,7 +166,8 @@ bool writeFileAtomically(const QString &givenPath, QByteArrayView content)
 bool isSaveTemporaryName(const QString &fileName, const QString &targetName)
 {
     const qsizetype suffixStart = targetName.size() + TemporaryMarker.size();
-    if (fileName.size() != suffixStart + TemporarySuffixLength || !fileName.startsWith(targetName) ||
+    if (fileName.size() != suffixStart + TemporarySuffixLength ||
+        !fileName.startsWith(targetName) ||
         QStringView(fileName).sliced(targetName.size(), TemporaryMarker.size()) != TemporaryMarker)
         return false;
     for (qsizetype i = suffixStart; i < fileName.size(); ++i) {
@@ -184,8 +185,8 @@ int removeStaleSaveFiles(const QString &path)
         return 0;
     const QDir folder = target.dir();
     const QString name = target.fileName();
-    const QStringList candidates =
-        folder.entryList({name + TemporaryMarker + QStringLiteral("??????")}, QDir::Files | QDir::Hidden);
+    const QStringList candidates = folder.entryList(
+        {name + TemporaryMarker + QStringLiteral("??????")}, QDir::Files | QDir::Hidden);
     int removed = 0;
     for (const QString &candidate : candidates) {
         if (isSaveTemporaryName(candidate, name) && QFile::remove(folder.filePath(candidate)))

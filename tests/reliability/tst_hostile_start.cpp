@@ -111,11 +111,11 @@ struct HostileCase
     Place place = Place::Data;
     QString file = QStringLiteral("config.ini");
     QByteArray content;
-    QByteArray message;        // what the program must say; empty: nothing in particular
-    bool keepOriginal = false; // the bytes of the file must survive somewhere beside it
-    bool keepNames = false;    // the new config.ini still holds the user's names
-    bool readOnlyData = false; // the data folder is a read-only file system
-    bool dataIsFile = false;   // the data folder's path is a regular file
+    QByteArray message;          // what the program must say; empty: nothing in particular
+    bool keepOriginal = false;   // the bytes of the file must survive somewhere beside it
+    bool keepNames = false;      // the new config.ini still holds the user's names
+    bool readOnlyData = false;   // the data folder is a read-only file system
+    bool dataIsFile = false;     // the data folder's path is a regular file
     bool unreadableData = false; // the data folder can be neither read nor searched
 };
 
@@ -232,8 +232,7 @@ void prepare(Started &started)
         writeFile(started.dataFolder + "/config.ini", hostile.content);
         // Root reads every folder: the program runs as an unprivileged user then, who owns the
         // test's folders but may not enter the data folder.
-        if (::geteuid() == 0 &&
-            !run("chown", {"-R", "nobody:nogroup", dir.path()})) {
+        if (::geteuid() == 0 && !run("chown", {"-R", "nobody:nogroup", dir.path()})) {
             started.skipped = "the folders cannot be handed to the user nobody";
             return;
         }

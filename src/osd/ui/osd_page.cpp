@@ -29,8 +29,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QStyle>
 #include <QSlider>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
