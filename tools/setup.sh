@@ -3,9 +3,11 @@
 # Debian and Ubuntu package names; elsewhere it prints what to install by hand.
 set -euo pipefail
 
+# Real package names, not virtual ones: dpkg-query knows only what is installed under its own
+# name, and a virtual name would send every run to apt-get.
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
   libbenchmark-dev
   xvfb xauth fonts-noto-cjk
   # The installation and the Debian package: man pages, package checks, desktop entry and
