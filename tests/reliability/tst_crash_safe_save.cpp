@@ -6,6 +6,7 @@
 #include "base/ini_file.h"
 #include "base/settings.h"
 #include "wall/scene_file.h"
+#include "wall/scene_slots.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,23 +51,9 @@ void configure(Settings &stored)
 // The scene a generation saves into slot 0: a 4 x 4 wall whose screens carry the generation.
 SceneFile::Slot sceneOf(int generation)
 {
-    SceneFile::Slot slot;
-    slot.header.rows = 4;
-    slot.header.columns = 4;
-    slot.header.screenCount = 16;
-    slot.header.available = 16;
-    slot.header.cellWidth = 100;
-    slot.header.cellHeight = 90;
-    slot.header.valid = 1;
-    for (int i = 0; i < 16; ++i) {
-        WallScreen screen;
-        screen.index = i;
-        screen.inUse = 1;
-        screen.name = nameOf(generation, i);
-        screen.output = i;
-        screen.outputType = 7;
-        slot.screens.push_back(screen);
-    }
+    SceneFile::Slot slot = validSlot(4, 4);
+    for (WallScreen &screen : slot.screens)
+        screen.name = nameOf(generation, screen.index);
     return slot;
 }
 
