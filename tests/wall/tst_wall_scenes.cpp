@@ -2,9 +2,9 @@
 // that replaces the file whole, and saving and recalling scenes in the file and in the device.
 #include "base/settings.h"
 #include "base/text_tables.h"
+#include "scene_slots.h"
 #include "wall/scene_file.h"
 #include "wall/wall_scenes.h"
-#include "scene_slots.h"
 #include "wall_fixture.h"
 
 #include <QDir>

@@ -51,7 +51,7 @@ QString pageCaption()
 UartPage::UartPage(DeviceLink &link, DeviceState &device, FlowControlFlags &flags,
                    ConnectFlow *flow, Settings *settings, QWidget *parent)
     : QWidget(parent), m_link(link), m_device(device), m_flags(flags), m_flow(flow),
-      m_settings(settings)
+      m_settings(settings), m_emblem([](qreal ratio) { return paintProgramEmblem(32, ratio); })
 {
     setObjectName(QStringLiteral("UartPage"));
     UiLook::usePageBackground(this);
@@ -231,5 +231,5 @@ void UartPage::paintEvent(QPaintEvent *event)
     QWidget::paintEvent(event);
     // The application's icon in the page's top left corner, above the first row of controls.
     QPainter painter(this);
-    painter.drawPixmap(15, 10, paintProgramEmblem(32, devicePixelRatioF()));
+    painter.drawPixmap(15, 10, m_emblem.forRatio(devicePixelRatioF()));
 }

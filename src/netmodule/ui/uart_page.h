@@ -4,6 +4,7 @@
 
 #include "netmodule/uart_choices.h"
 #include "widgets/page_commands.h"
+#include "widgets/painted_picture.h"
 
 #include <QHash>
 #include <QWidget>
@@ -72,4 +73,5 @@ private:
     ConnectFlow *m_flow;
     Settings *m_settings;
     QHash<int, QWidget *> m_controls;
+    PerRatioPictures<QPixmap> m_emblem;
 };
