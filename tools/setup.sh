@@ -8,8 +8,14 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
+  # The control server: Qt's HTTP server and WebSockets.
+  qt6-httpserver-dev qt6-websockets-dev
   libbenchmark-dev
   xvfb xauth fonts-noto-cjk
+  # Clicks through a real X server for the click-to-wire bench; the web panel's browser tests.
+  xdotool python3-xlib chromium chromium-driver python3-selenium
+  # The formatting check of CI.
+  clang-format
   # The installation and the Debian package: man pages, package checks, desktop entry and
   # metainfo checks.
   help2man dpkg-dev file lintian desktop-file-utils appstream

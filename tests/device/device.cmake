@@ -5,3 +5,5 @@ qelvo_add_test(tst_connect_flow SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_connect_fl
   FLOORS device)
 qelvo_add_test(tst_response_dispatch SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_response_dispatch.cpp
   FLOORS device)
+qelvo_add_test(tst_device_operation SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_device_operation.cpp
+  FLOORS device)
