@@ -25,9 +25,12 @@ DeviceSession::DeviceSession(QObject *parent)
     m_boards.resize(m_device.g_iMatrix_M, m_device.g_iMatrix_N);
     setTargets({});
     // Frames and link states arrive on the link's threads; the dispatch runs on this one.
-    connect(&m_link, &DeviceLink::frameReceived, this, [this](const QByteArray &frame) {
-        m_dispatch.dispatchFrame(frame);
-        emit frameDispatched(frame);
+    m_outputs = m_device.g_iMatrix_M;
+    m_inputs = m_device.g_iMatrix_N;
+    connect(&m_link, &DeviceLink::frameReceived, this, &DeviceSession::frameHandled);
+    connect(&m_link, &DeviceLink::linkStateChanged, this, [this](int, bool connected) {
+        if (!connected)
+            setPresent(false);
     });
     connect(&m_link, &DeviceLink::readRequestNeeded, this,
             [this](int requestId) { m_flow.readRequest(requestId); });
@@ -38,9 +41,32 @@ DeviceSession::~DeviceSession()
     m_link.disconnectAll();
 }
 
+void DeviceSession::frameHandled(const QByteArray &frame)
+{
+    m_dispatch.dispatchFrame(frame);
+    if (m_device.g_iMatrix_M != m_outputs || m_device.g_iMatrix_N != m_inputs) {
+        m_outputs = m_device.g_iMatrix_M;
+        m_inputs = m_device.g_iMatrix_N;
+        emit matrixSizeChanged(m_outputs, m_inputs);
+    }
+    if (m_device.deviceAnswered())
+        setPresent(true);
+    emit frameDispatched(frame);
+}
+
+void DeviceSession::setPresent(bool present)
+{
+    if (present == m_present)
+        return;
+    m_present = present;
+    emit connectionChanged(present);
+}
+
 void DeviceSession::configure(Settings &stored, const QString &commandLinePort)
 {
     m_device.setMatrixSize(stored.g_iMatrix_M, stored.g_iMatrix_N);
+    m_outputs = m_device.g_iMatrix_M;
+    m_inputs = m_device.g_iMatrix_N;
     m_boards.resize(m_device.g_iMatrix_M, m_device.g_iMatrix_N);
     m_link.setSerialSettings(serialSettingsFrom(stored, commandLinePort));
     m_link.setCommandLinePort(commandLinePort);

@@ -43,15 +43,30 @@ public:
     ConnectFlow &flow() { return m_flow; }
     ResponseDispatch &dispatch() { return m_dispatch; }
 
+    // The device has answered since the last connect, and its link is still up.
+    bool devicePresent() const { return m_present; }
+
 signals:
     // A frame after the dispatch has handled it (on the thread of the session).
     void frameDispatched(const QByteArray &frame);
+    // The device answered after a connect (true), or its link went down or was closed (false).
+    // Told once per change, on the thread of the session.
+    void connectionChanged(bool present);
+    // The device reported a matrix size other than the one held; the models and pages have been
+    // rebuilt for it when this is told.
+    void matrixSizeChanged(int outputs, int inputs);
 
 private:
+    void setPresent(bool present);
+    void frameHandled(const QByteArray &frame);
+
     DeviceState m_device;
     DeviceLink m_link;
     BoardStates m_boards;
     QtTimerDriver m_timers;
     ConnectFlow m_flow;
     ResponseDispatch m_dispatch;
+    bool m_present = false;
+    int m_outputs = 0; // the matrix size last told by matrixSizeChanged (or configured)
+    int m_inputs = 0;
 };
