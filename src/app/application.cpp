@@ -131,14 +131,23 @@ void Application::start(const ApplicationOptions &options)
         m_routing.clearSignals();
         clickGuardInstance().release();
     });
+    // A connect or a release starts the displays afresh; the wall clears the routing page's
+    // signals too.
+    connect(&m_session, &DeviceSession::connectionReset, m_wall.get(), &WallModel::resetForLink);
+    // What the link, the connect flow and the dispatch find on their own is shown here, on the
+    // UI thread, by whichever notifier is current (the start-up one until the window is there).
+    connect(&m_session, &DeviceSession::messageRaised, this,
+            [](Severity severity, const QString &caption, const QString &text) {
+                userNotifier().notify(severity, caption, text);
+            });
 
     // The first connection attempt, exactly as a click on Connect, goes out before the window is
     // built: the probe needs only the link, while fonts, pages and the port listing take several
     // times as long. The answers wait in the event queue until the window is there, and what the
     // attempt has to say waits in the start-up notifier.
     m_session.start();
-    if (!automaticConnectWaits(options) && m_session.link().connectOrToggle())
-        m_session.flow().readAll();
+    if (!automaticConnectWaits(options))
+        showConnectResult(m_session.connect());
     // A first start writes the built-in texts out as Language-English.ini, with its sync; the probe
     // did not need the file, the language selector does.
     m_languages->writePendingDefaultLanguage();
@@ -156,15 +165,7 @@ void Application::start(const ApplicationOptions &options)
     m_window->setPageFactory(
         PageId::Network, [this](QWidget *parent) { return new NetworkPage(m_modules, parent); });
     m_window->setPageFactory(PageId::Uart, [this](QWidget *parent) {
-        auto *page = new UartPage(m_session.link(), m_session.device(), m_flowControl,
-                                  &m_session.flow(), &m_settings, parent);
-        connect(page, &UartPage::serialPortOpened, this, [this] {
-            if (DevicePage *main = m_window->mainPage(); main && main->connectionBar())
-                main->connectionBar()->refreshPortList();
-        });
-        connect(page, &UartPage::routingDisplayClearRequested, &m_routing,
-                &RoutingModel::clearSignals);
-        return page;
+        return new UartPage(m_session, m_flowControl, &m_settings, parent);
     });
     // The OSD model outlives the page, which is recreated with every layout rebuild.
     m_osd.loadStored(m_settings);
@@ -211,6 +212,12 @@ void Application::start(const ApplicationOptions &options)
     }
 }
 
+void Application::showConnectResult(const ConnectResult &result)
+{
+    if (!result.message.isEmpty())
+        userNotifier().notify(result.severity, uiText("String_AppName"), result.message);
+}
+
 bool Application::automaticConnectWaits(const ApplicationOptions &options)
 {
     return options.searchNetwork && !options.network;
@@ -239,9 +246,7 @@ void Application::wireMainPage(DevicePage *page)
     // The link and the extender model outlive page rebuilds; each new main page gets fresh
     // controls for them.
     DeviceLink &link = m_session.link();
-    auto *bar = new ConnectionBar(link, m_extender, &m_session.flow());
-    connect(bar, &ConnectionBar::routingDisplayClearRequested, m_wall.get(),
-            &WallModel::resetForLink); // clears the routing page's signals too
+    auto *bar = new ConnectionBar(m_session, m_extender);
     connect(bar, &ConnectionBar::transportSwitching, &m_routing, &RoutingModel::cancel);
     page->setConnectionBar(bar);
     page->routingPage()->setSwitchOperation(

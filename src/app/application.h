@@ -66,6 +66,7 @@ private:
     // With a network search asked for and no --net, the first connect waits for the first module
     // the search finds and read.
     static bool automaticConnectWaits(const ApplicationOptions &options);
+    static void showConnectResult(const ConnectResult &result);
     void saveOnClose();
 
     std::unique_ptr<StartupNotifier> m_startupNotifier;

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 
 #ifdef Q_OS_WIN
@@ -38,6 +39,11 @@ QString serialAccessHint(const QString &)
     return {};
 }
 
+bool serialPortHeldByOther(const QString &)
+{
+    return true;
+}
+
 #else
 
 void ignoreBrokenPipe()
@@ -65,6 +71,24 @@ QString serialAccessHint(const QString &portName)
     return QStringLiteral("Add your user to the group \"%1\" (sudo usermod -aG %1 $USER) and log "
                           "in again.")
         .arg(group);
+}
+
+bool serialPortHeldByOther(const QString &portName)
+{
+    const QByteArray path = QFile::encodeName(portName);
+    if (::access(path.constData(), R_OK | W_OK) == 0)
+        return true;
+    const QString lockName = QStringLiteral("LCK..") + QFileInfo(portName).fileName();
+    for (const char *folder : {"/var/lock", "/run/lock", "/tmp"}) {
+        QFile lock(QString::fromLatin1(folder) + u'/' + lockName);
+        if (!lock.open(QIODevice::ReadOnly))
+            continue;
+        bool isNumber = false;
+        const qint64 pid = QString::fromLatin1(lock.readLine(32)).trimmed().toLongLong(&isNumber);
+        if (isNumber && pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM))
+            return true;
+    }
+    return false;
 }
 
 #endif

@@ -1,11 +1,13 @@
 // A UserNotifier that records what the code under test would have shown.
 #pragma once
 
+#include "base/text_tables.h"
 #include "base/user_notifier.h"
 
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QObject>
 #include <QStringList>
 
 class RecordingNotifier final : public UserNotifier
@@ -20,6 +22,36 @@ public:
 
     RecordingNotifier() { setUserNotifier(this); }
     ~RecordingNotifier() override { setUserNotifier(nullptr); }
+
+    // Also records what a device link tells as its messageRaised signal, and what a session
+    // tells as its own, the way the program's front ends show them.
+    template <class Link> void listenToLink(Link &link)
+    {
+        QObject::connect(
+            &link, &Link::messageRaised, &link,
+            [this](Severity severity, const QString &text) {
+                notify(severity, uiText("String_AppName"), text);
+            },
+            Qt::DirectConnection);
+    }
+    template <class Session> void listenToSession(Session &session)
+    {
+        QObject::connect(&session, &Session::messageRaised, &session,
+                         [this](Severity severity, const QString &caption, const QString &text) {
+                             notify(severity, caption, text);
+                         });
+    }
+    // The timeout warning of a bare link channel.
+    template <class Channel> void listenToChannel(Channel &channel)
+    {
+        QObject::connect(
+            &channel, &Channel::timeoutReported, &channel,
+            [this, &channel] {
+                notify(Severity::Warning, uiText("String_AppName"),
+                       Channel::timeoutText(channel.kind()));
+            },
+            Qt::DirectConnection);
+    }
 
     void notify(Severity severity, const QString &caption, const QString &text) override
     {

@@ -9,9 +9,7 @@
 #include <QHash>
 #include <QWidget>
 
-class ConnectFlow;
-class DeviceLink;
-class DeviceState;
+class DeviceSession;
 class Settings;
 class QCheckBox;
 
@@ -41,9 +39,9 @@ public:
     static constexpr int MinimumHeight = 400;
 
     // flags outlive the page (it is rebuilt with the others); settings, where given, keep the
-    // data bit, parity and stop bit choices for the next start; flow issues ReadAll.
-    UartPage(DeviceLink &link, DeviceState &device, FlowControlFlags &flags, ConnectFlow *flow,
-             Settings *settings, QWidget *parent = nullptr);
+    // data bit, parity and stop bit choices for the next start; the session opens and closes.
+    UartPage(DeviceSession &session, FlowControlFlags &flags, Settings *settings,
+             QWidget *parent = nullptr);
 
     // Empties and fills the lists from the link's settings and the ports found.
     void fill();
@@ -55,22 +53,14 @@ public:
     int pageWidth() const override { return MinimumWidth; }
     QWidget *control(int id) const;
 
-signals:
-    // The port opened: the main page lists its ports again.
-    void serialPortOpened();
-    // Disconnect: the routing page clears its signal and route display.
-    void routingDisplayClearRequested();
-
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void listPorts();
 
-    DeviceLink &m_link;
-    DeviceState &m_device;
+    DeviceSession &m_session;
     FlowControlFlags &m_flags;
-    ConnectFlow *m_flow;
     Settings *m_settings;
     QHash<int, QWidget *> m_controls;
     PerRatioPictures<QPixmap> m_emblem;
