@@ -253,6 +253,9 @@ void Application::wireMainPage(DevicePage *page)
         [this](int output, int input) { m_wall->switchInput(output, input); });
     auto *panel = new ExtenderPanel(m_extender, link, &m_session.flow());
     panel->setEdidTransfer(&m_edidTransfer);
+    panel->setLinkUp(link.activeTransportConnected());
+    connect(&link, &DeviceLink::linkStateChanged, panel,
+            [panel](int, bool connected) { panel->setLinkUp(connected); });
     page->setExtenderPanel(panel);
 }
 

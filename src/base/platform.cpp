@@ -4,6 +4,7 @@
 #include "base/termination_signals.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
@@ -79,8 +80,12 @@ bool serialPortHeldByOther(const QString &portName)
     if (::access(path.constData(), R_OK | W_OK) == 0)
         return true;
     const QString lockName = QStringLiteral("LCK..") + QFileInfo(portName).fileName();
-    for (const char *folder : {"/var/lock", "/run/lock", "/tmp"}) {
-        QFile lock(QString::fromLatin1(folder) + u'/' + lockName);
+    const QStringList folders = {
+        QStringLiteral("/var/lock"),       QStringLiteral("/run/lock"),
+        QStringLiteral("/etc/locks"),      QStringLiteral("/var/spool/locks"),
+        QStringLiteral("/var/spool/uucp"), QDir::tempPath()};
+    for (const QString &folder : folders) {
+        QFile lock(folder + u'/' + lockName);
         if (!lock.open(QIODevice::ReadOnly))
             continue;
         bool isNumber = false;

@@ -7,3 +7,7 @@ qelvo_add_test(tst_response_dispatch SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_respo
   FLOORS device)
 qelvo_add_test(tst_device_operation SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_device_operation.cpp
   FLOORS device)
+qelvo_add_test(tst_device_session SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_device_session.cpp
+          ${CMAKE_SOURCE_DIR}/tests/common/devsim_process.cpp
+  FLOORS device LABELS integration)
+add_dependencies(tst_device_session qelvo-devsim)

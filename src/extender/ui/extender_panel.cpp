@@ -543,6 +543,14 @@ bool ExtenderPanel::command(int id, int)
     return true;
 }
 
+void ExtenderPanel::setLinkUp(bool up)
+{
+    if (up == m_linkUp)
+        return;
+    m_linkUp = up;
+    refresh();
+}
+
 void ExtenderPanel::refresh()
 {
     if (m_refreshing)
@@ -554,7 +562,9 @@ void ExtenderPanel::refresh()
         if (edit->text() != m_state.text(f))
             edit->setText(m_state.text(f));
         QPalette palette = edit->palette();
-        palette.setColor(QPalette::Text, QColor::fromRgb(S::rgb(m_state.colour(f))));
+        palette.setColor(QPalette::Text,
+                         m_linkUp ? QColor::fromRgb(S::rgb(m_state.colour(f)))
+                                  : this->palette().color(QPalette::Disabled, QPalette::Text));
         edit->setPalette(palette);
     }
     const bool audio = m_state.audioFieldsEnabled();

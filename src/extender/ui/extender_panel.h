@@ -47,6 +47,10 @@ public:
     // while the routing page shows its crosspoint grid.
     void setGridButtonsVisible(bool visible);
 
+    // While the link is down the fields keep the last values read, greyed: nothing confirms them.
+    void setLinkUp(bool up);
+    bool linkUp() const { return m_linkUp; }
+
     // The control with that id (buttons, radio buttons, lists, fields, 2004/2005), or null.
     QWidget *control(int id) const { return m_controls.value(id); }
 
@@ -93,6 +97,7 @@ private:
     std::vector<Caption> m_captions;
     QHash<int, QWidget *> m_controls;
     std::vector<QLineEdit *> m_fields;
+    bool m_linkUp = true;
     std::vector<QWidget *> m_audioLabels;
     std::vector<QStringList> m_listEntries;
     QGroupBox *m_cec = nullptr;
