@@ -3,6 +3,7 @@
 
 #include "extender/extender_actions.h"
 #include "widgets/page_commands.h"
+#include "widgets/page_toolkit.h"
 
 #include <QHash>
 #include <QString>
@@ -88,13 +89,7 @@ private:
     ExtenderState &m_state;
     ExtenderActions m_actions;
 
-    struct Caption
-    {
-        QWidget *widget;
-        const char *key; // null: the fixed text
-        QString fixed;
-    };
-    std::vector<Caption> m_captions;
+    PageToolkit::Captions m_captions;
     QHash<int, QWidget *> m_controls;
     std::vector<QLineEdit *> m_fields;
     bool m_linkUp = true;

@@ -104,6 +104,8 @@ UartPage::UartPage(DeviceSession &session, FlowControlFlags &flags, Settings *se
             &UartPage::disconnectClicked);
     connect(static_cast<ControlComboBox *>(control(PortListId)), &ControlComboBox::aboutToShowPopup,
             this, &UartPage::listPorts);
+    for (const Texted &caption : Captions)
+        m_captions.add(control(caption.id), caption.key);
     connect(&TextTables::instance(), &TextTables::languageChanged, this, &UartPage::retranslate);
     retranslate();
 }
@@ -115,8 +117,7 @@ QWidget *UartPage::control(int id) const
 
 void UartPage::retranslate()
 {
-    for (const Texted &caption : Captions)
-        ControlTableWidgets::setControlText(control(caption.id), uiText(caption.key));
+    m_captions.retranslate();
     // The lists are filled anew with the texts of the language, so unapplied choices give way to
     // the stored ones.
     fill();

@@ -4,6 +4,7 @@
 
 #include "netmodule/uart_choices.h"
 #include "widgets/page_commands.h"
+#include "widgets/page_toolkit.h"
 #include "widgets/painted_picture.h"
 
 #include <QHash>
@@ -63,5 +64,6 @@ private:
     FlowControlFlags &m_flags;
     Settings *m_settings;
     QHash<int, QWidget *> m_controls;
+    PageToolkit::Captions m_captions;
     PerRatioPictures<QPixmap> m_emblem;
 };
