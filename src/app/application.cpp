@@ -249,8 +249,8 @@ void Application::wireMainPage(DevicePage *page)
     auto *bar = new ConnectionBar(m_session, m_extender);
     connect(bar, &ConnectionBar::transportSwitching, &m_routing, &RoutingModel::cancel);
     page->setConnectionBar(bar);
-    page->routingPage()->setSwitchOperation(
-        [this](int output, int input) { m_wall->switchInput(output, input); });
+    // A crosspoint click goes to the wall model, which knows the stitched groups.
+    page->routingPage()->setCrosspointSwitch(m_wall.get());
     auto *panel = new ExtenderPanel(m_extender, link, &m_session.flow());
     panel->setEdidTransfer(&m_edidTransfer);
     panel->setLinkUp(link.activeTransportConnected());
