@@ -18,12 +18,12 @@ void setCaption(QWidget *widget, const QString &text)
         ControlTableWidgets::setControlText(widget, text);
 }
 
-QGridLayout *groupGrid(QWidget *box, int spacing)
+QGridLayout *groupGrid(QWidget *box, int spacing, int rowSpacing)
 {
     auto *grid = new QGridLayout(box);
     grid->setContentsMargins(8, 6, 8, 8);
     grid->setHorizontalSpacing(spacing);
-    grid->setVerticalSpacing(spacing);
+    grid->setVerticalSpacing(rowSpacing >= 0 ? rowSpacing : spacing);
     return grid;
 }
 

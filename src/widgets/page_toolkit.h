@@ -16,8 +16,9 @@ namespace PageToolkit {
 // Sets a caption: a group box's title, or the text of a label, button or check box.
 void setCaption(QWidget *widget, const QString &text);
 
-// A grid on a group box (or any container) with the page's margins and this spacing.
-QGridLayout *groupGrid(QWidget *box, int spacing);
+// A grid on a group box (or any container) with the page's margins and this spacing between its
+// columns and between its rows (the same when rowSpacing is not given).
+QGridLayout *groupGrid(QWidget *box, int spacing, int rowSpacing = -1);
 
 // The captions of one page. Each widget added keeps its text key, or a fixed text where the key is
 // null; retranslate() sets them all in the current language. The widgets belong to the page,
