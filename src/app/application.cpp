@@ -136,10 +136,7 @@ void Application::start(const ApplicationOptions &options)
     connect(&m_session, &DeviceSession::connectionReset, m_wall.get(), &WallModel::resetForLink);
     // What the link, the connect flow and the dispatch find on their own is shown here, on the
     // UI thread, by whichever notifier is current (the start-up one until the window is there).
-    connect(&m_session, &DeviceSession::messageRaised, this,
-            [](Severity severity, const QString &caption, const QString &text) {
-                userNotifier().notify(severity, caption, text);
-            });
+    connect(&m_session, &DeviceSession::messageRaised, this, &Application::showMessage);
 
     // The first connection attempt, exactly as a click on Connect, goes out before the window is
     // built: the probe needs only the link, while fonts, pages and the port listing take several
@@ -165,7 +162,9 @@ void Application::start(const ApplicationOptions &options)
     m_window->setPageFactory(
         PageId::Network, [this](QWidget *parent) { return new NetworkPage(m_modules, parent); });
     m_window->setPageFactory(PageId::Uart, [this](QWidget *parent) {
-        return new UartPage(m_session, m_flowControl, &m_settings, parent);
+        auto *page = new UartPage(m_session, m_flowControl, &m_settings, parent);
+        connect(page, &UartPage::messageRaised, this, &Application::showMessage);
+        return page;
     });
     // The OSD model outlives the page, which is recreated with every layout rebuild.
     m_osd.loadStored(m_settings);
@@ -210,6 +209,11 @@ void Application::start(const ApplicationOptions &options)
                 [window] { window->mainPage()->command(DevicePage::CommandConnect, 0); });
         m_modules.startAutomaticConnect();
     }
+}
+
+void Application::showMessage(Severity severity, const QString &caption, const QString &text)
+{
+    userNotifier().notify(severity, caption, text);
 }
 
 void Application::showConnectResult(const ConnectResult &result)

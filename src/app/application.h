@@ -67,6 +67,8 @@ private:
     // the search finds and read.
     static bool automaticConnectWaits(const ApplicationOptions &options);
     static void showConnectResult(const ConnectResult &result);
+    // What the session and the pages tell the user, shown by the current notifier on this thread.
+    static void showMessage(Severity severity, const QString &caption, const QString &text);
     void saveOnClose();
 
     std::unique_ptr<StartupNotifier> m_startupNotifier;

@@ -3,7 +3,6 @@
 
 #include "base/settings.h"
 #include "base/text_tables.h"
-#include "base/user_notifier.h"
 #include "device/device_session.h"
 #include "widgets/control_table_widget.h"
 #include "widgets/look.h"
@@ -185,16 +184,16 @@ void UartPage::connectClicked()
     }
     const ConnectResult result = m_session.reopenSerial(settings, !choices.portText.isEmpty());
     if (!result.message.isEmpty())
-        userNotifier().notify(result.severity, uiText("String_AppName"), result.message);
+        emit messageRaised(result.severity, uiText("String_AppName"), result.message);
     if (result.connected())
-        userNotifier().notify(Severity::Information, pageCaption(), uiText("Hint_OpenCOM_OK"));
+        emit messageRaised(Severity::Information, pageCaption(), uiText("Hint_OpenCOM_OK"));
 }
 
 void UartPage::disconnectClicked()
 {
     const bool wasOpen = m_session.releaseSerial();
-    userNotifier().notify(Severity::Information, pageCaption(),
-                          uiText(wasOpen ? "Hint_COM_Closed" : "Hint_COM_NotOpen"));
+    emit messageRaised(Severity::Information, pageCaption(),
+                       uiText(wasOpen ? "Hint_COM_Closed" : "Hint_COM_NotOpen"));
 }
 
 bool UartPage::command(int id, int)

@@ -2,6 +2,7 @@
 // opened and closed explicitly with Connect and Disconnect, whichever transport is active.
 #pragma once
 
+#include "base/user_notifier.h"
 #include "netmodule/uart_choices.h"
 #include "widgets/page_commands.h"
 #include "widgets/page_toolkit.h"
@@ -53,6 +54,10 @@ public:
     void retranslate() override;
     int pageWidth() const override { return MinimumWidth; }
     QWidget *control(int id) const;
+
+signals:
+    // What Connect and Disconnect have to tell the user; the shell shows it.
+    void messageRaised(Severity severity, const QString &caption, const QString &text);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
