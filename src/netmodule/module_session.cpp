@@ -125,20 +125,25 @@ void ModuleSession::clearModule()
     publishConnection();
 }
 
-void ModuleSession::search()
+bool ModuleSession::search()
 {
     clearModule();
-    m_search.sendSearch(searchRequest(), expectationFor(Search));
+    return m_search.sendSearch(searchRequest(), expectationFor(Search));
 }
 
-void ModuleSession::searchDevice()
+QString ModuleSession::searchFailure() const
+{
+    return m_search.failureText();
+}
+
+bool ModuleSession::searchDevice()
 {
     m_uartAnswerTimer.stop();
     m_auto = AutoConnect::Idle;
     m_viaUart = false;
     emit portSaveEnabledChanged(true);
     emit fieldsCleared();
-    search();
+    return search();
 }
 
 bool ModuleSession::selectedMac(Mac *mac) const

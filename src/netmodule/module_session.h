@@ -61,10 +61,12 @@ public:
     // Fills an empty user name or password with the factory default, as the page shows it.
     void fillDefaultCredentials(QString &userName, QString &password) const;
 
-    // The operations of the page.
-    void search();
+    // The operations of the page. A search is false when the search link cannot start; the
+    // user has been told why, and searchFailure() says it again.
+    bool search();
     // "Search Device": leaves "Find via UART" behind and searches.
-    void searchDevice();
+    bool searchDevice();
+    QString searchFailure() const;
     // Reads the configuration of the module at a list position, authenticating with the page's
     // credentials (factory default where empty).
     bool readConfig(int position, QString userName = {}, QString password = {});
