@@ -174,8 +174,7 @@ int runRaw(VerbContext &context)
             entry.insert(QStringLiteral("code"), int(ControlFrame::command(frame)));
             entry.insert(QStringLiteral("payload"),
                          maskedHex(frame, LinkKind::Serial, TrafficDirection::Received,
-                                   PayloadStart,
-                                   ControlFrame::payload(frame).size()));
+                                   PayloadStart, ControlFrame::payload(frame).size()));
         }
         received.append(entry);
         lines.append(QStringLiteral("%1 ms").arg(after).leftJustified(10) + hex);

@@ -94,8 +94,8 @@ constexpr char Digits[] = "0123456789ABCDEF";
 
 } // namespace
 
-QString maskedHex(QByteArrayView message, LinkKind kind, TrafficDirection direction,
-                  qsizetype from, qsizetype count)
+QString maskedHex(QByteArrayView message, LinkKind kind, TrafficDirection direction, qsizetype from,
+                  qsizetype count)
 {
     const std::vector<uint8_t> masked = credentialBytes(message, kind, direction);
     const qsizetype start = qBound(qsizetype(0), from, message.size());

@@ -101,8 +101,8 @@ QString invalidText(const char *labelKey, const QString &value)
     QString label = uiText(labelKey).trimmed();
     while (label.endsWith(QLatin1Char(':')))
         label.chop(1);
-    return QStringLiteral("%1 %2: %3").arg(uiText("NAMESPACE_MATRIX::wcsString_Invalid"), label,
-                                           value.trimmed());
+    return QStringLiteral("%1 %2: %3")
+        .arg(uiText("NAMESPACE_MATRIX::wcsString_Invalid"), label, value.trimmed());
 }
 
 // A number field that is neither empty nor a number up to limit.
@@ -137,8 +137,7 @@ QString basicFieldsProblem(const BasicFields &f)
         numberProblem("NAMESPACE_SETTING_NETWORK::String_UPNP_Port", f.upnpPort, 0xFFFF),
         numberProblem("NAMESPACE_SETTING_NETWORK::String_HTTP_Port", f.httpPort, 0xFFFF),
         numberProblem("NAMESPACE_SETTING_NETWORK::String_Device_ID", f.deviceId, 0xFFFF),
-        numberProblem("NAMESPACE_SETTING_NETWORK::String_Device_Type", f.deviceIdType,
-                      0xFFFFFFFFu),
+        numberProblem("NAMESPACE_SETTING_NETWORK::String_Device_Type", f.deviceIdType, 0xFFFFFFFFu),
         addressProblem("NAMESPACE_SETTING_NETWORK::String_Static_IP", f.staticIp),
         addressProblem("NAMESPACE_SETTING_NETWORK::String_Sub_Mask", f.subnetMask),
         addressProblem("NAMESPACE_SETTING_NETWORK::String_Gateway", f.gateway),

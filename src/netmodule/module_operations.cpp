@@ -134,8 +134,9 @@ void ModuleReadOperation::searched(const OperationResult &result)
         for (int i = 0; i < list.count(); ++i)
             others << list.rowAt(i)->macAddress + QStringLiteral(" (") + list.rowAt(i)->ipAddress +
                           QLatin1Char(')');
-        finish(OperationResult::invalid(QStringLiteral("no module %1 answered the search; found: %2")
-                                            .arg(m_name, others.join(QStringLiteral(", ")))));
+        finish(
+            OperationResult::invalid(QStringLiteral("no module %1 answered the search; found: %2")
+                                         .arg(m_name, others.join(QStringLiteral(", ")))));
         return;
     }
     m_reading = true;
@@ -174,7 +175,8 @@ void ModuleSaveOperation::begin()
         return;
     }
     // Everything is checked before the first request goes out.
-    QString problem = m_changes.basic ? ModuleFields::basicFieldsProblem(*m_changes.basic) : QString();
+    QString problem =
+        m_changes.basic ? ModuleFields::basicFieldsProblem(*m_changes.basic) : QString();
     for (auto port = m_changes.ports.cbegin(); problem.isEmpty() && port != m_changes.ports.cend();
          ++port) {
         if (port.key() < 0 || port.key() >= session.portCount())

@@ -372,14 +372,23 @@ void TestModuleSession::fieldsTheModuleCannotHoldAreRefused_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("message");
-    QTest::newRow("UPNP port") << "upnpPort" << "70000" << "Invalid UPNP Port: 70000 (0 - 65535)";
-    QTest::newRow("HTTP port word") << "httpPort" << "eighty" << "Invalid HTTP Port: eighty (0 - 65535)";
-    QTest::newRow("address part") << "staticIp" << "192.168.1.300"
+    QTest::newRow("UPNP port") << "upnpPort"
+                               << "70000"
+                               << "Invalid UPNP Port: 70000 (0 - 65535)";
+    QTest::newRow("HTTP port word") << "httpPort"
+                                    << "eighty"
+                                    << "Invalid HTTP Port: eighty (0 - 65535)";
+    QTest::newRow("address part") << "staticIp"
+                                  << "192.168.1.300"
                                   << "Invalid Static IP: 192.168.1.300";
-    QTest::newRow("gateway parts") << "gateway" << "10.0.1" << "Invalid Gateway: 10.0.1";
-    QTest::newRow("device port") << "port.devicePort" << "65536"
+    QTest::newRow("gateway parts") << "gateway"
+                                   << "10.0.1"
+                                   << "Invalid Gateway: 10.0.1";
+    QTest::newRow("device port") << "port.devicePort"
+                                 << "65536"
                                  << "Invalid Device Port: 65536 (0 - 65535)";
-    QTest::newRow("package time") << "port.packageTime" << "256"
+    QTest::newRow("package time") << "port.packageTime"
+                                  << "256"
                                   << "Invalid Package time(ms): 256 (0 - 255)";
 }
 
@@ -394,12 +403,10 @@ void TestModuleSession::fieldsTheModuleCannotHoldAreRefused()
     const ModuleConfigRecord before = f.session.record();
     ModuleFields::BasicFields basic = ModuleFields::basicFieldsFrom(before.baseBlock);
     ModuleFields::PortFields port = f.session.displayPort(0).fields;
-    QMap<QString, QString *> fields{{"upnpPort", &basic.upnpPort},
-                                    {"httpPort", &basic.httpPort},
-                                    {"staticIp", &basic.staticIp},
-                                    {"gateway", &basic.gateway},
-                                    {"port.devicePort", &port.devicePort},
-                                    {"port.packageTime", &port.packageTime}};
+    QMap<QString, QString *> fields{
+        {"upnpPort", &basic.upnpPort},         {"httpPort", &basic.httpPort},
+        {"staticIp", &basic.staticIp},         {"gateway", &basic.gateway},
+        {"port.devicePort", &port.devicePort}, {"port.packageTime", &port.packageTime}};
     *fields.value(field) = value;
     QString user, password;
     const bool sent = field.startsWith("port.") ? f.session.savePort(port, user, password)
