@@ -1,19 +1,17 @@
 // The network module verbs of qelvo-ctl: search the local networks for modules, read a module's
 // configuration, write changes back with the network page's rules, and read it through the
-// matrix ("Find via UART"), all through the network page's own module session.
+// matrix ("Find via UART"), all through the core's module operations on the network page's own
+// module session.
 #include "base/settings.h"
 #include "base/text_tables.h"
 #include "ctl/user_files.h"
 #include "ctl/verb_context.h"
-#include "link/control_frame.h"
 #include "link/search_transport.h"
 #include "netmodule/module_fields.h"
 #include "netmodule/module_operations.h"
 #include "netmodule/module_session.h"
 #include "netmodule/search_sender.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QJsonArray>
@@ -26,10 +24,6 @@ using namespace SearchDatagrams;
 
 // How long the search keeps listening after the last new module answered.
 constexpr int DefaultQuietMs = ModuleSearchOperation::DefaultQuietMs;
-// The matrix relays the module's text and acknowledges the AT line within its 2000 ms.
-constexpr int MatrixWaitMs = 2500;
-constexpr int SliceMs = 20;
-constexpr uint8_t ModuleWriteCode = 0x9B;
 // A password file holds one line; anything much longer is not one.
 constexpr qint64 MaxPasswordFile = 4096;
 
@@ -451,49 +445,16 @@ public:
             *exitCode = ExitDevice;
             return false;
         }
-        // The session's boxes are the verb's results and failures, not notes.
-        m_device->setMessageFilter([this](const QString &text) {
-            m_messages.append(text);
-            return true;
-        });
-        QObject::connect(
-            m_device, &CtlDevice::frameDispatched, m_device, [this](const QByteArray &frame) {
-                if (ControlFrame::isValid(frame) && ControlFrame::command(frame) == ModuleWriteCode)
-                    m_writeAcknowledged = true;
-            });
+        // The session's boxes are told again by the operations' results, not as notes.
+        m_device->setMessageFilter([](const QString &) { return true; });
         return true;
     }
 
     ModuleSession &session() { return *m_session; }
     CtlDevice &device() { return *m_device; }
-    QStringList takeMessages() { return std::exchange(m_messages, {}); }
-
-    // Keeps the event loop running until done() holds, for at most limitMs. False with the
-    // failure when the link reported one (the search's "Network timeout!").
-    bool waitUntil(const std::function<bool()> &done, int limitMs, QString *error, bool *met)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        *met = done();
-        while (!*met && clock.elapsed() < limitMs) {
-            if (!m_device->waitFor(SliceMs, error))
-                return false;
-            *met = done();
-        }
-        // Messages are posted; let them arrive before the verb judges.
-        QCoreApplication::processEvents();
-        return true;
-    }
-
     // Runs an operation on the run's module session; the session's boxes are its result.
-    OperationResult run(DeviceOperation &operation)
-    {
-        const OperationResult result = DeviceOperation::run(operation);
-        m_messages.clear();
-        return result;
-    }
+    OperationResult run(DeviceOperation &operation) { return DeviceOperation::run(operation); }
 
-    bool writeAcknowledged() const { return m_writeAcknowledged; }
     int quietMs() const { return m_quietMs; }
 
     // The credentials of the page's fields: the module's, as read, for a save.
@@ -532,8 +493,6 @@ private:
     CtlDevice *m_device = nullptr;
     std::unique_ptr<LinkSearchSender> m_sender;
     ModuleSession *m_session = nullptr;
-    QStringList m_messages;
-    bool m_writeAcknowledged = false;
 };
 
 int runModuleSearch(VerbContext &context)
@@ -703,19 +662,10 @@ int runModuleUart(VerbContext &context)
     if (!run.prepare(&exitCode) || !run.connect(true, &exitCode))
         return exitCode;
     ModuleSession &session = run.session();
-    session.findViaUart();
-    bool met = false;
-    QStringList messages;
-    const auto loadedOrMessage = [&] {
-        messages += run.takeMessages();
-        return session.loaded() || !messages.isEmpty();
-    };
-    if (!run.waitUntil(loadedOrMessage, MatrixWaitMs, &error, &met))
-        return context.deviceError(error);
-    messages += run.takeMessages();
-    if (!session.loaded())
-        return context.deviceError(messages.isEmpty() ? uiText("Hint_DeviceResponseTimeout")
-                                                      : messages.join(QLatin1Char('\n')));
+    ModuleUartReadOperation find(run.device().session(), session);
+    const OperationResult found = run.run(find);
+    if (!found.succeeded())
+        return context.deviceError(found.message);
 
     QString text;
     QJsonObject document = moduleDocument(run, &text);
@@ -725,24 +675,14 @@ int runModuleUart(VerbContext &context)
     ModuleFields::BasicFields basic = ModuleFields::basicFieldsFrom(session.record().baseBlock);
     for (const Change &change : *changes)
         applyBasic(change, basic, &error);
-    session.saveBasic(basic);
-    messages.clear();
-    const auto acknowledged = [&] {
-        messages += run.takeMessages();
-        return run.writeAcknowledged() || !messages.isEmpty();
-    };
-    if (!run.waitUntil(acknowledged, MatrixWaitMs, &error, &met))
-        return context.deviceError(error, document);
-    messages += run.takeMessages();
-    const QByteArray line = ModuleFields::wannLine(session.record().baseBlock);
-    document.insert(QStringLiteral("sent"), QString::fromLatin1(line.trimmed()));
-    if (!run.writeAcknowledged())
-        return context.deviceError(messages.isEmpty() ? uiText("Hint_DeviceResponseTimeout")
-                                                      : messages.join(QLatin1Char('\n')),
-                                   document);
+    ModuleUartSaveOperation save(run.device().session(), session, basic);
+    const OperationResult saved = run.run(save);
+    const QString line = QString::fromLatin1(save.line().trimmed());
+    document.insert(QStringLiteral("sent"), line);
+    if (!saved.succeeded())
+        return context.deviceError(saved.message, document);
     document.insert(QStringLiteral("acknowledged"), true);
-    return context.done(document, QStringLiteral("%1\n%2").arg(QString::fromLatin1(line.trimmed()),
-                                                               uiText("String_Success")));
+    return context.done(document, QStringLiteral("%1\n%2").arg(line, saved.message));
 }
 
 const QList<VerbOption> SearchOptions{

@@ -3,6 +3,7 @@
 
 #include "base/text_tables.h"
 #include "device/device_session.h"
+#include "link/control_frame.h"
 #include "netmodule/module_search_list.h"
 #include "netmodule/module_session.h"
 
@@ -224,4 +225,87 @@ void ModuleSaveOperation::datagramReceived(const Datagram &datagram)
     }
     if (statuses().size() >= m_sent)
         finish(OperationResult::done());
+}
+
+namespace {
+
+constexpr uint8_t ModuleReadCode = 0x9A;
+constexpr uint8_t ModuleWriteCode = 0x9B;
+// The matrix relays the module's text and acknowledges the AT line within its 2000 ms.
+constexpr int MatrixWaitMs = ModuleSession::UartAnswerMs + 500;
+
+QString moduleRefusal(const DeviceRefusal &refusal)
+{
+    if (refusal.code != ModuleReadCode && refusal.code != ModuleWriteCode)
+        return {};
+    return uiText("NAMESPACE_MATRIX::Hint_NetworkModuleError");
+}
+
+} // namespace
+
+ModuleUartReadOperation::ModuleUartReadOperation(DeviceSession &session, ModuleSession &module,
+                                                 QObject *parent)
+    : DeviceOperation(session, parent), m_module(module)
+{
+    connect(&m_module, &ModuleSession::configurationLoaded, this, [this] {
+        if (m_module.viaUart())
+            finish(OperationResult::done());
+    });
+}
+
+void ModuleUartReadOperation::begin()
+{
+    if (!session().device().deviceAnswered()) {
+        finish(OperationResult::notConnected(uiText("NAMESPACE_MATRIX::Hint_DeviceNotConnected")));
+        return;
+    }
+    m_module.findViaUart();
+    armTimeout(MatrixWaitMs, uiText("Hint_DeviceResponseTimeout"));
+}
+
+QString ModuleUartReadOperation::refusalMessage(const DeviceRefusal &refusal) const
+{
+    return moduleRefusal(refusal);
+}
+
+ModuleUartSaveOperation::ModuleUartSaveOperation(DeviceSession &session, ModuleSession &module,
+                                                 const ModuleFields::BasicFields &fields,
+                                                 QObject *parent)
+    : DeviceOperation(session, parent), m_module(module), m_fields(fields)
+{
+}
+
+QByteArray ModuleUartSaveOperation::line() const
+{
+    return ModuleFields::wannLine(m_module.record().baseBlock);
+}
+
+void ModuleUartSaveOperation::begin()
+{
+    if (!m_module.viaUart() || !m_module.loaded()) {
+        finish(
+            OperationResult::invalid(uiText("NAMESPACE_SETTING_NETWORK::Info_Hint_SearchDevice")));
+        return;
+    }
+    const QString problem = ModuleFields::basicFieldsProblem(m_fields);
+    if (!problem.isEmpty()) {
+        finish(OperationResult::invalid(problem));
+        return;
+    }
+    if (!m_module.saveBasic(m_fields)) {
+        finish(OperationResult::notConnected(uiText("NAMESPACE_MATRIX::Hint_DeviceNotConnected")));
+        return;
+    }
+    armTimeout(MatrixWaitMs, uiText("Hint_DeviceResponseTimeout"));
+}
+
+void ModuleUartSaveOperation::frameDispatched(const QByteArray &frame)
+{
+    if (ControlFrame::isValid(frame) && ControlFrame::command(frame) == ModuleWriteCode)
+        finish(OperationResult::done(uiText("String_Success")));
+}
+
+QString ModuleUartSaveOperation::refusalMessage(const DeviceRefusal &refusal) const
+{
+    return moduleRefusal(refusal);
 }

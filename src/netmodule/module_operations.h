@@ -144,3 +144,43 @@ private:
     Changes m_changes;
     int m_sent = 0;
 };
+
+// "Find via UART": asks the matrix for its network module's settings, which fill the module
+// session as on the network page. Done when they have arrived; NotConnected when the device has
+// not answered since the connect; Refused when the device refuses; TimedOut with "device
+// response timeout".
+class ModuleUartReadOperation final : public DeviceOperation
+{
+    Q_OBJECT
+public:
+    ModuleUartReadOperation(DeviceSession &session, ModuleSession &module,
+                            QObject *parent = nullptr);
+
+private:
+    void begin() override;
+    QString refusalMessage(const DeviceRefusal &refusal) const override;
+
+    ModuleSession &m_module;
+};
+
+// Saves the basic fields' IP settings through the matrix (its AT line), after "Find via UART".
+// Done when the matrix has acknowledged the line; Invalid when a field cannot be held or nothing
+// was found via the matrix; Refused when the device refuses; TimedOut.
+class ModuleUartSaveOperation final : public DeviceOperation
+{
+    Q_OBJECT
+public:
+    ModuleUartSaveOperation(DeviceSession &session, ModuleSession &module,
+                            const ModuleFields::BasicFields &fields, QObject *parent = nullptr);
+
+    // The AT line that went out.
+    QByteArray line() const;
+
+private:
+    void begin() override;
+    void frameDispatched(const QByteArray &frame) override;
+    QString refusalMessage(const DeviceRefusal &refusal) const override;
+
+    ModuleSession &m_module;
+    ModuleFields::BasicFields m_fields;
+};
