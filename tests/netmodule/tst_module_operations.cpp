@@ -6,11 +6,13 @@
 #include "common/held_udp_port.h"
 #include "common/recording_notifier.h"
 #include "device/device_session.h"
+#include "link/read_requests.h"
 #include "netmodule/module_operations.h"
 #include "netmodule/module_session.h"
 #include "netmodule/search_sender.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -64,6 +66,7 @@ private slots:
     void nobodyAnswers();
     void searchOnAHeldPortEndsAtOnce();
     void fieldsTheModuleCannotHoldSendNothing();
+    void findViaUartAndSaveThroughTheMatrix();
 };
 
 void TestModuleOperations::searchReadSaveReadAgain()
@@ -178,6 +181,41 @@ void TestModuleOperations::fieldsTheModuleCannotHoldSendNothing()
     ModuleSaveOperation third(rig.session, rig.module, noPort);
     QCOMPARE(DeviceOperation::run(third).message,
              QStringLiteral("the module has 2 port record(s), not 3"));
+}
+
+void TestModuleOperations::findViaUartAndSaveThroughTheMatrix()
+{
+    QTemporaryDir dir;
+    const QString pty = dir.filePath("pty");
+    DevsimProcess devsim;
+    QVERIFY2(devsim.start(simArguments({"--pty", pty})), qPrintable(devsim.errorText()));
+    Rig rig(devsim.searchPort());
+    DispatchTargets targets;
+    targets.network = &rig.module;
+    rig.session.setTargets(targets);
+
+    // Before the device has answered, nothing is asked.
+    ModuleUartReadOperation early(rig.session, rig.module);
+    QCOMPARE(DeviceOperation::run(early).outcome, Outcome::NotConnected);
+
+    rig.session.link().setChosenPortName(pty);
+    QVERIFY(rig.session.link().connectOrToggle());
+    rig.session.flow().readRequest(ReadRequests::ReadAll);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.session.device().deviceAnswered(), 10000);
+    ModuleUartReadOperation find(rig.session, rig.module);
+    const OperationResult found = DeviceOperation::run(find);
+    QVERIFY2(found.succeeded(), qPrintable(found.message));
+    QCOMPARE(rig.module.list().rowAt(0)->name, QStringLiteral("QELVO-NET"));
+
+    ModuleFields::BasicFields basic = ModuleFields::basicFieldsFrom(rig.module.record().baseBlock);
+    basic.ipTypeIndex = 1;
+    basic.staticIp = "192.168.1.100";
+    basic.subnetMask = "255.255.255.0";
+    basic.gateway = "192.168.1.1";
+    ModuleUartSaveOperation save(rig.session, rig.module, basic);
+    const OperationResult saved = DeviceOperation::run(save);
+    QVERIFY2(saved.succeeded(), qPrintable(saved.message));
+    QCOMPARE(save.line(), QByteArray("AT+WANN=STATIC,192.168.1.100,255.255.255.0,192.168.1.1\r"));
 }
 
 QTEST_GUILESS_MAIN(TestModuleOperations)
