@@ -202,7 +202,7 @@ bool DeviceLink::sendThreadSafe(const QByteArray &bytes, const ReplyExpectation 
 }
 
 bool DeviceLink::sendSearchThreadSafe(const QByteArray &bytes, const ReplyExpectation *expectation,
-                                      int timeoutMs)
+                                      int timeoutMs, QString *failure)
 {
     const QMutexLocker lock(&m_sendMutex);
     if (!m_search.isStarted()) {
@@ -215,6 +215,8 @@ bool DeviceLink::sendSearchThreadSafe(const QByteArray &bytes, const ReplyExpect
         if (!m_search.start([config] { return std::make_unique<SearchTransport>(config); },
                             &error)) {
             tell(Severity::Error, error);
+            if (failure)
+                *failure = error;
             return false;
         }
     }
