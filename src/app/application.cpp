@@ -172,16 +172,9 @@ void Application::start(const ApplicationOptions &options)
                              [this](QWidget *parent) { return new OsdPage(m_osd, parent); });
     // The signal page's upgrade button starts the extender upgrade hand-over; its three OSD
     // buttons are the OSD page's own commands.
-    m_signal.setUpgradeOperation(
-        [this] { UpgradePrompt::run(m_window.get(), uiText("String_SettingSignal"), m_upgrade); });
-    m_signal.setOsdOperation([this](SignalSettingsModel::OsdCommand command) {
-        using Signal = SignalSettingsModel::OsdCommand;
-        const int id = command == Signal::AllInputsOn    ? OsdCommand::AllInputsOn
-                       : command == Signal::AllOutputsOn ? OsdCommand::AllOutputsOn
-                                                         : OsdCommand::AllOutputsReset;
-        if (auto *osd = dynamic_cast<PageCommands *>(m_window->page(PageId::Osd)))
-            osd->command(id, 0);
-    });
+    connect(&m_signal, &SignalSettingsModel::upgradeRequested, this, &Application::runUpgrade);
+    connect(&m_signal, &SignalSettingsModel::osdCommandRequested, this,
+            &Application::runOsdCommand);
     m_window->setPageFactory(PageId::SignalSettings, [this](QWidget *parent) {
         return new SignalSettingsPage(m_signal, parent);
     });
@@ -209,6 +202,21 @@ void Application::start(const ApplicationOptions &options)
                 [window] { window->mainPage()->command(DevicePage::CommandConnect, 0); });
         m_modules.startAutomaticConnect();
     }
+}
+
+void Application::runUpgrade()
+{
+    UpgradePrompt::run(m_window.get(), uiText("String_SettingSignal"), m_upgrade);
+}
+
+void Application::runOsdCommand(SignalSettingsModel::OsdCommand command)
+{
+    using Signal = SignalSettingsModel::OsdCommand;
+    const int id = command == Signal::AllInputsOn    ? OsdCommand::AllInputsOn
+                   : command == Signal::AllOutputsOn ? OsdCommand::AllOutputsOn
+                                                     : OsdCommand::AllOutputsReset;
+    if (auto *osd = dynamic_cast<PageCommands *>(m_window->page(PageId::Osd)))
+        osd->command(id, 0);
 }
 
 void Application::showMessage(Severity severity, const QString &caption, const QString &text)
