@@ -48,10 +48,7 @@ DeviceSession::DeviceSession(QObject *parent)
         }
     });
     QObject::connect(&m_link, &DeviceLink::activeLinkDrained, this, &DeviceSession::reportProgress);
-    QObject::connect(&m_link, &DeviceLink::messageRaised, this,
-                     [this](Severity severity, const QString &text) {
-                         emit messageRaised(severity, uiText("String_AppName"), text);
-                     });
+    QObject::connect(&m_link, &DeviceLink::messageRaised, this, &DeviceSession::messageRaised);
     // Judged on the sending thread: only a refusal while a click is being handled is told.
     QObject::connect(&m_link, &DeviceLink::sendRefused, this, &DeviceSession::sendRefused,
                      Qt::DirectConnection);

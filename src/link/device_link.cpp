@@ -26,7 +26,8 @@ DeviceLink::DeviceLink(QObject *parent) : QObject(parent)
     connect(
         &m_search, &LinkChannel::timeoutReported, this,
         [this] {
-            emit messageRaised(Severity::Warning, LinkChannel::timeoutText(LinkKind::Search));
+            emit messageRaised(Severity::Warning, uiText("String_AppName"),
+                               LinkChannel::timeoutText(LinkKind::Search));
         },
         Qt::DirectConnection);
 }
@@ -38,7 +39,7 @@ void DeviceLink::tell(Severity severity, const QString &text)
     if (m_stepMessage)
         *m_stepMessage = {severity, text};
     else
-        emit messageRaised(severity, text);
+        emit messageRaised(severity, uiText("String_AppName"), text);
 }
 
 DeviceLink::~DeviceLink()
@@ -77,10 +78,13 @@ void DeviceLink::wireChannel(LinkChannel &link, TransportMode mode)
         },
         Qt::DirectConnection);
     connect(&link, &LinkChannel::trafficLogged, this, &DeviceLink::trafficLogged);
+    connect(&link, &LinkChannel::messageRaised, this, &DeviceLink::messageRaised,
+            Qt::DirectConnection);
     connect(
         &link, &LinkChannel::timeoutReported, this,
         [this, &link] {
-            emit messageRaised(Severity::Warning, LinkChannel::timeoutText(link.kind()));
+            emit messageRaised(Severity::Warning, uiText("String_AppName"),
+                               LinkChannel::timeoutText(link.kind()));
         },
         Qt::DirectConnection);
     connect(

@@ -128,7 +128,7 @@ signals:
     void connectionLost(int transportMode);
     // Something for the user that no caller took as a result: a failed automatic open, a
     // timeout. Emitted on the thread that found it (a link thread too).
-    void messageRaised(Severity severity, const QString &text);
+    void messageRaised(Severity severity, const QString &caption, const QString &text);
     // A send was refused because the active transport is down and is not brought up again
     // automatically. Emitted on the sending thread.
     void sendRefused();

@@ -2,6 +2,7 @@
 // transport, cuts the received stream into frames and runs the writer.
 #pragma once
 
+#include "base/user_notifier.h"
 #include "link/command_queue.h"
 #include "link/reply_expectation.h"
 #include "link/traffic_log.h"
@@ -75,6 +76,8 @@ signals:
     void drained(quint64 pushCount);
     // Every try of a message went unanswered (the text is timeoutText()). On the link thread.
     void timeoutReported();
+    // What the transport tells the user (why it went down). On the link thread.
+    void messageRaised(Severity severity, const QString &caption, const QString &text);
 
 private:
     friend class LinkWorker;

@@ -217,7 +217,7 @@ void TestLoopWorker::unreachableLinkDropsFramesAndGoesOn()
     RecordingNotifier notifier;
     QTemporaryDir dir;
     DeviceLink link;
-    notifier.listenToLink(link);
+    notifier.listenTo(link);
     link.setChosenPortName(dir.filePath("missing-port"));
     SwitchLoop switchLoop(link, &link);
     QSignalSpy finished(&switchLoop, &SwitchLoop::oneLoopFinished);

@@ -23,23 +23,16 @@ public:
     RecordingNotifier() { setUserNotifier(this); }
     ~RecordingNotifier() override { setUserNotifier(nullptr); }
 
-    // Also records what a device link tells as its messageRaised signal, and what a session
-    // tells as its own, the way the program's front ends show them.
-    template <class Link> void listenToLink(Link &link)
+    // Also records what a transport, a device link, a session or a page tells as its
+    // messageRaised signal, the way the program's front ends show it.
+    template <class Source> void listenTo(Source &source)
     {
         QObject::connect(
-            &link, &Link::messageRaised, &link,
-            [this](Severity severity, const QString &text) {
-                notify(severity, uiText("String_AppName"), text);
+            &source, &Source::messageRaised, &source,
+            [this](Severity severity, const QString &caption, const QString &text) {
+                notify(severity, caption, text);
             },
             Qt::DirectConnection);
-    }
-    template <class Session> void listenToSession(Session &session)
-    {
-        QObject::connect(&session, &Session::messageRaised, &session,
-                         [this](Severity severity, const QString &caption, const QString &text) {
-                             notify(severity, caption, text);
-                         });
     }
     // The timeout warning of a bare link channel.
     template <class Channel> void listenToChannel(Channel &channel)

@@ -111,7 +111,7 @@ void TestDeviceSession::lostDeviceSaysConnectFirstOncePerAttempt()
     QVERIFY(devsim.start({"--pty", pty, "--no-search"}));
     RecordingNotifier notifier;
     DeviceSession session;
-    notifier.listenToSession(session);
+    notifier.listenTo(session);
     session.start();
     QSignalSpy present(&session, &DeviceSession::connectionChanged);
     QVERIFY(session.connect({pty}).connected());

@@ -41,7 +41,7 @@ struct Rig
 
     bool start(const QStringList &faults)
     {
-        notifier.listenToSession(session);
+        notifier.listenTo(session);
         // Serial ports are locked by name, so every run gets a pseudo-terminal of its own.
         const QString pty = dir.path() + "/" + QFileInfo(dir.path()).fileName() + "-pty";
         if (!devsim.start(QStringList{"--pty", pty, "--no-search"} + faults))

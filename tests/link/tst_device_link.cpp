@@ -117,7 +117,7 @@ void TstDeviceLink::failedAutomaticOpenLatchesUntilExplicitConnect()
     QTemporaryDir dir;
     const QString missing = ptyPath(dir, "missing");
     DeviceLink link;
-    notifier.listenToLink(link);
+    notifier.listenTo(link);
     link.setChosenPortName(missing);
     QSignalSpy reads(&link, &DeviceLink::readRequestNeeded);
 
@@ -184,7 +184,7 @@ void TstDeviceLink::unpluggedPortEndsTheLinkAndLatches()
     DevsimProcess devsim;
     QVERIFY(devsim.start({"--pty", pty, "--no-search", "--close-after", "2"}));
     DeviceLink link;
-    notifier.listenToLink(link);
+    notifier.listenTo(link);
     link.setChosenPortName(pty);
     QSignalSpy states(&link, &DeviceLink::linkStateChanged);
     QSignalSpy lost(&link, &DeviceLink::connectionLost);
@@ -233,7 +233,7 @@ void TstDeviceLink::networkRolesCarryRequests()
     QVERIFY(role == "tcp-server" || settings.devicePort > 0);
 
     DeviceLink link;
-    notifier.listenToLink(link);
+    notifier.listenTo(link);
     link.setNetworkSettingsProvider([settings] { return settings; });
     link.setTransportMode(TransportMode::Net);
     QSignalSpy reads(&link, &DeviceLink::readRequestNeeded);
@@ -267,7 +267,7 @@ void TstDeviceLink::networkBindFailureIsReported()
     const Settings settings{Loopback, 0, squatter.serverPort(), Settings::Protocol::Tcp,
                             Settings::PcRole::Server};
     DeviceLink link;
-    notifier.listenToLink(link);
+    notifier.listenTo(link);
     link.setNetworkSettingsProvider([settings] { return settings; });
     link.setTransportMode(TransportMode::Net);
     QSignalSpy reads(&link, &DeviceLink::readRequestNeeded);
@@ -292,7 +292,7 @@ void TstDeviceLink::lostNetworkTakesTheLinkDown()
     const Settings settings{Loopback, devsim.tcpServerPort(), 0, Settings::Protocol::Tcp,
                             Settings::PcRole::Client};
     DeviceLink link;
-    notifier.listenToLink(link);
+    notifier.listenTo(link);
     link.setNetworkSettingsProvider([settings] { return settings; });
     link.setTransportMode(TransportMode::Net);
     QSignalSpy frames(&link, &DeviceLink::frameReceived);
@@ -383,7 +383,7 @@ void TstDeviceLink::networkWithoutModuleSaysWhatIsMissing()
 {
     RecordingNotifier notifier;
     DeviceLink link;
-    notifier.listenToLink(link);
+    notifier.listenTo(link);
     link.setTransportMode(TransportMode::Net);
     QVERIFY(!link.connectOrToggle());
     QVERIFY(!link.sendThreadSafe(keepAlive(), nullptr, 2000));
@@ -400,7 +400,7 @@ void TstDeviceLink::reopenAndCloseSerial()
     DevsimProcess devsim;
     QVERIFY(devsim.start({"--pty", pty, "--no-search"}));
     DeviceLink link;
-    notifier.listenToLink(link);
+    notifier.listenTo(link);
     link.setTransportMode(TransportMode::Net);
     link.setChosenPortName(pty);
     QVERIFY(!link.closeSerial()); // it was not open

@@ -48,8 +48,8 @@ struct Program
     {
         dispatch.setMessages(&messages);
         QObject::connect(&link, &DeviceLink::messageRaised, &link,
-                         [](Severity severity, const QString &text) {
-                             userNotifier().notify(severity, uiText("String_AppName"), text);
+                         [](Severity severity, const QString &caption, const QString &text) {
+                             userNotifier().notify(severity, caption, text);
                          });
         SearchLinkConfig config;
         config.bindAddresses = {Loopback};

@@ -21,7 +21,7 @@ struct Fixture
     explicit Fixture(const QString &port) : portName(port)
     {
         link.setCommandLinePort(port);
-        notifier.listenToSession(page);
+        notifier.listenTo(page);
         page.fill();
     }
     QComboBox *list(int id) { return qobject_cast<QComboBox *>(page.control(id)); }

@@ -39,8 +39,8 @@ struct WallSession
         dispatch.setMessages(&messages);
         flow.setMessages(&messages);
         QObject::connect(&link, &DeviceLink::messageRaised, &wall,
-                         [](Severity severity, const QString &text) {
-                             userNotifier().notify(severity, uiText("String_AppName"), text);
+                         [](Severity severity, const QString &caption, const QString &text) {
+                             userNotifier().notify(severity, caption, text);
                          });
         QObject::connect(&link, &DeviceLink::frameReceived, &wall,
                          [this](const QByteArray &frame) { dispatch.dispatchFrame(frame); });
