@@ -105,6 +105,7 @@ void Application::start(const ApplicationOptions &options)
     // The switching loop sends from its own thread through the link's thread-safe send routine;
     // while it runs the window keeps its page.
     m_switchLoop = std::make_unique<SwitchLoop>(m_session.link(), &m_session.link());
+    connect(m_switchLoop.get(), &SwitchLoop::messageRaised, this, &Application::showMessage);
     m_lcm = std::make_unique<LcmDisplay>(m_session.link());
     // The device clock is not set while the loop sends; the colour reports go to the debug log.
     m_osd.setSwitchingLoopRunning([this] { return m_switchLoop->isRunning(); });
@@ -184,7 +185,10 @@ void Application::start(const ApplicationOptions &options)
 
     m_window->setSwitchingLoopSending([this] { return m_switchLoop->isRunning(); });
     m_window->setPageFactory(PageId::AdvancedSwitch, [this](QWidget *parent) {
-        return new AdvancedSwitchPage(m_routing, m_session.device(), *m_switchLoop, *m_lcm, parent);
+        auto *page =
+            new AdvancedSwitchPage(m_routing, m_session.device(), *m_switchLoop, *m_lcm, parent);
+        connect(page, &AdvancedSwitchPage::messageRaised, this, &Application::showMessage);
+        return page;
     });
 
     MainWindow *window = m_window.get();
