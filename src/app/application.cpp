@@ -106,6 +106,8 @@ void Application::start(const ApplicationOptions &options)
     // while it runs the window keeps its page.
     m_switchLoop = std::make_unique<SwitchLoop>(m_session.link(), &m_session.link());
     connect(m_switchLoop.get(), &SwitchLoop::messageRaised, this, &Application::showMessage);
+    connect(&m_edidTransfer, &EdidTransfer::messageRaised, this, &Application::showMessage);
+    connect(&m_upgrade, &UpgradeHandover::messageRaised, this, &Application::showMessage);
     m_lcm = std::make_unique<LcmDisplay>(m_session.link());
     // The device clock is not set while the loop sends; the colour reports go to the debug log.
     m_osd.setSwitchingLoopRunning([this] { return m_switchLoop->isRunning(); });

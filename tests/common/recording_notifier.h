@@ -25,9 +25,9 @@ public:
 
     // Also records what a transport, a device link, a session or a page tells as its
     // messageRaised signal, the way the program's front ends show it.
-    template <class Source> void listenTo(Source &source)
+    template <class Source> QMetaObject::Connection listenTo(Source &source)
     {
-        QObject::connect(
+        return QObject::connect(
             &source, &Source::messageRaised, &source,
             [this](Severity severity, const QString &caption, const QString &text) {
                 notify(severity, caption, text);
