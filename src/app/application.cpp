@@ -285,9 +285,7 @@ void Application::retitleTabs()
 
 void Application::rebuildForMatrixSize(int outputs, int inputs)
 {
-    m_settings.g_iMatrix_M = outputs;
-    m_settings.g_iMatrix_N = inputs;
-    m_settings.rebuildPortNameKeys();
+    m_names->changeMatrixSize(outputs, inputs);
     m_window->rebuildLayout();
 }
 

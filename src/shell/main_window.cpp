@@ -32,9 +32,13 @@
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <cstdio>
 
 void MainWindow::Notifier::notify(Severity severity, const QString &caption, const QString &text)
 {
+    // Errors (a failed save above all) also reach standard error, for a journal or a terminal.
+    if (severity == Severity::Error)
+        std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
     if (!m_window)
         return;
     const PrivateMessage message = severity == Severity::Error     ? UM_ERROR_BOX
@@ -209,11 +213,13 @@ void MainWindow::rebuildLayout()
     if (RoutingPage *routing = mainPage()->routingPage())
         routing->setRequestSender(m_sender);
     m_stack->setCurrentWidget(m_pages[size_t(m_currentPage)]);
-    keepPageHeight();
     if (m_engineerView)
         placeDebugWindow();
     if (m_mainPageReady)
         m_mainPageReady(mainPage());
+    // Only now does the main page hold its connection bar and extender panel: a least height
+    // taken before them would leave the routing views too little room.
+    keepPageHeight();
     m_rebuildPending = false;
     emit rebuilt();
 }
@@ -523,9 +529,23 @@ void MainWindow::showBox(Severity severity, const QString &text, const QString &
     const QMessageBox::Icon icon = severity == Severity::Error     ? QMessageBox::Critical
                                    : severity == Severity::Warning ? QMessageBox::Warning
                                                                    : QMessageBox::Information;
-    auto *box = new QMessageBox(icon, caption, text, QMessageBox::Ok, this);
+    // A device that repeats an answer must not pile up boxes: one box per caption and text.
+    // A closed box deletes itself, which empties its pointer.
+    m_openBoxes.removeIf([](const auto &entry) { return entry.value().isNull(); });
+    const QString key = caption + QChar(0) + text;
+    if (QMessageBox *open = m_openBoxes.value(key)) {
+        open->raise();
+        return;
+    }
+    // While a modal dialog (the login prompt) is open, a box behind it could not even be
+    // clicked: it goes above that dialog.
+    QWidget *owner = QApplication::activeModalWidget();
+    if (!owner || owner->window() == this)
+        owner = this;
+    auto *box = new QMessageBox(icon, caption, text, QMessageBox::Ok, owner);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
+    m_openBoxes.insert(key, box);
     box->show();
 }
 

@@ -8,6 +8,8 @@
 #include "shell/page_table.h"
 #include "shell/private_messages.h"
 
+#include <QHash>
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 #include <array>
@@ -163,6 +165,7 @@ private:
     FramelessFrame *m_frame = nullptr;
     QPointer<DebugWindow> m_debugWindow;
     PageTable m_pageTable;
+    QHash<QString, QPointer<QMessageBox>> m_openBoxes; // by caption and text
 
     PageId m_currentPage = PageId::Main;
     int m_rememberedTab = 0;
