@@ -219,7 +219,7 @@ void MainWindow::rebuildLayout()
         m_mainPageReady(mainPage());
     // Only now does the main page hold its connection bar and extender panel: a least height
     // taken before them would leave the routing views too little room.
-    keepPageHeight();
+    keepPageSize();
     m_rebuildPending = false;
     emit rebuilt();
 }
@@ -261,7 +261,7 @@ bool MainWindow::resizedByUser() const
 
 void MainWindow::relayoutMainWindow()
 {
-    keepPageHeight();
+    keepPageSize();
     if (m_currentPage == PageId::Main && !resizedByUser() && !isMaximized())
         resizeProgrammatically(mainPageWindowSize());
     update();
@@ -328,11 +328,11 @@ void MainWindow::tabChanged(int index)
     resizeForPage(page);
 }
 
-void MainWindow::keepPageHeight()
+void MainWindow::keepPageSize()
 {
     // Only the current page sets the least size of the stack (a stack otherwise takes the
-    // largest of all its pages), and below this height the main page scrolls instead of
-    // squeezing its routing views.
+    // largest of all its pages), and below that size the page scrolls, both ways, instead of
+    // being squeezed or cut off.
     for (int i = 0; i < PageCount; ++i) {
         if (QWidget *page = m_pages[size_t(i)]) {
             const bool current = PageId(i) == m_currentPage;
@@ -340,8 +340,29 @@ void MainWindow::keepPageHeight()
                                 current ? QSizePolicy::Preferred : QSizePolicy::Ignored);
         }
     }
-    const bool main = m_currentPage == PageId::Main && mainPage();
-    m_stack->setMinimumHeight(main ? mainPage()->neededHeight() : 0);
+    QSize least(0, 0);
+    if (m_currentPage == PageId::Main && mainPage())
+        least.setHeight(mainPage()->neededHeight());
+    else if (m_pages[size_t(m_currentPage)])
+        least = otherPageLeastSize(m_currentPage);
+    m_stack->setMinimumSize(least);
+}
+
+QSize MainWindow::otherPageLeastSize(PageId page) const
+{
+    // Most pages place their controls at fixed positions, without a layout that could say how
+    // much room they take: such a page needs the room its own window size gives it.
+    const QWidget *widget = m_pages[size_t(page)];
+    const PageCommands *commands = commandsOf(page);
+    const int frame = 2 * FramelessFrame::FrameWidth;
+    const int width = (commands ? commands->pageWidth() : DevicePage::PageWidth) +
+                      PageTable::extraWindowWidth(page) - frame;
+    const int height = OtherPageHeight - CaptionWidget::BandHeight - m_tabs->sizeHint().height() -
+                       FramelessFrame::FrameWidth;
+    QSize least = widget->minimumSize().expandedTo(widget->minimumSizeHint());
+    if (!widget->layout())
+        least = least.expandedTo(QSize(width, height));
+    return least;
 }
 
 void MainWindow::showPage(PageId page)
@@ -349,7 +370,7 @@ void MainWindow::showPage(PageId page)
     m_currentPage = page;
     if (QWidget *widget = m_pages[size_t(page)])
         m_stack->setCurrentWidget(widget);
-    keepPageHeight();
+    keepPageSize();
     m_languageBox->setVisible(page == PageId::Main);
     emit currentPageChanged(page);
 }

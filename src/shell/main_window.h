@@ -144,7 +144,8 @@ private:
     PageCommands *commandsOf(PageId page) const;
     QWidget *createPage(PageId page);
     void resizeProgrammatically(QSize size);
-    void keepPageHeight();
+    void keepPageSize();
+    QSize otherPageLeastSize(PageId page) const;
 
     DeviceState &m_device;
     RoutingModel &m_model;

@@ -10,11 +10,13 @@
 #include "device/device_state.h"
 #include "extender/extender_state.h"
 #include "extender/ui/extender_panel.h"
+#include "link/device_link.h"
 #include "routing/port_name_store.h"
 #include "routing/routing_model.h"
 #include "routing/ui/crosspoint_grid_view.h"
 #include "routing/ui/routing_page.h"
 #include "shell/caption_widget.h"
+#include "shell/connection_bar.h"
 #include "shell/device_page.h"
 #include "shell/main_window.h"
 #include "shell/tab_row_widget.h"
@@ -24,6 +26,7 @@
 #include "widgets/placeholder_page.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -91,6 +94,10 @@ private slots:
     void narrowPageShowsAllTabsAndNoSidewaysScroll_data();
     void narrowPageShowsAllTabsAndNoSidewaysScroll();
     void gridOnlyExtenderButtonsFollowTheView();
+    void identicalBoxesDoNotStack();
+    void boxesShowAboveAModalDialog();
+    void gridShowsAllRowsBeforeAnyAnswer();
+    void fixedPageScrollsBothWaysInASmallWindow();
 };
 
 void TestMainWindow::startsWithMainPageAndFixedSizes()
@@ -468,6 +475,147 @@ void TestMainWindow::gridOnlyExtenderButtonsFollowTheView()
         QCOMPARE(page.extenderPanel()->control(ExtenderActions::PulseHpd)->isVisible(), grid);
         QVERIFY(page.extenderPanel()->control(ExtenderActions::GetTxTemp)->isVisible());
     }
+}
+
+namespace {
+
+QList<QMessageBox *> boxesWithText(const QWidget &owner, const QString &text)
+{
+    QList<QMessageBox *> boxes;
+    for (QMessageBox *box : owner.findChildren<QMessageBox *>()) {
+        if (box->text() == text)
+            boxes.append(box);
+    }
+    return boxes;
+}
+
+} // namespace
+
+void TestMainWindow::identicalBoxesDoNotStack()
+{
+    Fixture f;
+    MainWindow::Notifier notifier(*f.window);
+    // A line that repeats an unsolicited answer.
+    for (int i = 0; i < 5; ++i)
+        notifier.notify(Severity::Information, "Info", "Matrix operation error");
+    notifier.notify(Severity::Information, "Other caption", "Matrix operation error");
+    notifier.notify(Severity::Information, "Info", "Another text");
+    QCoreApplication::processEvents();
+    const QList<QMessageBox *> same = boxesWithText(*f.window, "Matrix operation error");
+    QCOMPARE(same.size(), 2);
+    QCOMPARE(boxesWithText(*f.window, "Another text").size(), 1);
+
+    // Once the user closed it, the next such answer shows its box again.
+    for (QMessageBox *box : same) {
+        if (box->windowTitle() == "Info")
+            box->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(boxesWithText(*f.window, "Matrix operation error").size(), 1);
+    notifier.notify(Severity::Information, "Info", "Matrix operation error");
+    QCoreApplication::processEvents();
+    QCOMPARE(boxesWithText(*f.window, "Matrix operation error").size(), 2);
+}
+
+void TestMainWindow::boxesShowAboveAModalDialog()
+{
+    Fixture f;
+    MainWindow::Notifier notifier(*f.window);
+    // The login prompt is modal: a box it asks for belongs above it, where it can be clicked.
+    QDialog prompt(f.window.get());
+    prompt.setModal(true);
+    prompt.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&prompt));
+    QCOMPARE(QApplication::activeModalWidget(), &prompt);
+    notifier.notify(Severity::Warning, "Password Authentication", "Password Error!");
+    QCoreApplication::processEvents();
+    const QList<QMessageBox *> boxes = boxesWithText(prompt, "Password Error!");
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first()->parentWidget(), &prompt);
+    QVERIFY(boxes.first()->isVisible());
+    prompt.close();
+    // Without a modal dialog the box belongs to the main window again.
+    notifier.notify(Severity::Warning, "Caption", "after the prompt");
+    QCoreApplication::processEvents();
+    QCOMPARE(boxesWithText(*f.window, "after the prompt").first()->parentWidget(), f.window.get());
+}
+
+void TestMainWindow::gridShowsAllRowsBeforeAnyAnswer()
+{
+    // No device has answered: the page has its connection bar and extender panel from the start.
+    QTemporaryDir folder;
+    Settings stored{AppPaths{folder.filePath("p"), folder.filePath("d"), true}};
+    DeviceState device;
+    device.setMatrixSize(16, 16);
+    RoutingModel model;
+    PortNameStore names{model, stored};
+    RecordingSender sender;
+    ExtenderState extender;
+    DeviceLink link;
+    MainWindow window(device, model, names);
+    window.setMainPageReady([&](DevicePage *page) {
+        page->setConnectionBar(new ConnectionBar(link, extender, nullptr));
+        page->setExtenderPanel(new ExtenderPanel(extender, sender, nullptr));
+    });
+    window.create();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    auto *grid = window.mainPage()->findChild<CrosspointGridView *>();
+    QVERIFY(grid);
+    auto *gridScroll = qobject_cast<QScrollArea *>(grid->parentWidget()->parentWidget());
+    QVERIFY(gridScroll);
+    QCOMPARE(gridScroll->verticalScrollBar()->maximum(), 0);
+    QVERIFY(gridScroll->viewport()->height() >= grid->height());
+}
+
+namespace {
+
+// A page that places its controls at fixed positions, without a layout, as most pages do.
+class FixedPage : public QWidget, public PageCommands
+{
+public:
+    explicit FixedPage(QWidget *parent) : QWidget(parent)
+    {
+        lastControl = new QWidget(this);
+        lastControl->setGeometry(10, 10, 968, 474);
+    }
+    int pageWidth() const override { return 1000; }
+    QWidget *lastControl;
+};
+
+} // namespace
+
+void TestMainWindow::fixedPageScrollsBothWaysInASmallWindow()
+{
+    QTemporaryDir folder;
+    Settings stored{AppPaths{folder.filePath("p"), folder.filePath("d"), true}};
+    DeviceState device;
+    device.setMatrixSize(16, 16);
+    RoutingModel model;
+    PortNameStore names{model, stored};
+    MainWindow window(device, model, names);
+    FixedPage *page = nullptr;
+    window.setPageFactory(PageId::AdvancedSwitch, [&](QWidget *parent) {
+        page = new FixedPage(parent);
+        return page;
+    });
+    window.create();
+    window.show();
+    window.selectTab(window.pageTable().tabForPage(PageId::AdvancedSwitch));
+    QCoreApplication::processEvents();
+    QVERIFY(page);
+    auto *scroll = window.findChild<QScrollArea *>(QStringLiteral("PageScrollArea"));
+    QVERIFY(scroll);
+    const QRect edge = page->lastControl->geometry();
+    const bool narrow = scroll->viewport()->width() < edge.right();
+    const bool low = scroll->viewport()->height() < edge.bottom();
+    // Where the window holds the page there is no scroll bar; where it cannot, every control can
+    // still be scrolled to.
+    QCOMPARE(scroll->horizontalScrollBar()->maximum() > 0, narrow);
+    QCOMPARE(scroll->verticalScrollBar()->maximum() > 0, low);
+    QVERIFY(scroll->horizontalScrollBar()->maximum() + scroll->viewport()->width() > edge.right());
+    QVERIFY(scroll->verticalScrollBar()->maximum() + scroll->viewport()->height() > edge.bottom());
 }
 
 QTEST_MAIN(TestMainWindow)
