@@ -28,14 +28,21 @@
 namespace {
 
 // At close the event loop is about to end, so a posted box would never show: a failure to save
-// is shown at once and printed as well.
+// is shown at once and printed as well. After SIGTERM or SIGINT nobody may be there to click a
+// box (a shutdown, systemctl stop), which would hold the program until it is killed: it is
+// printed only.
 class ClosingNotifier final : public UserNotifier
 {
 public:
-    explicit ClosingNotifier(QWidget *window) : m_window(window) {}
+    ClosingNotifier(QWidget *window, bool endingBySignal)
+        : m_window(window), m_endingBySignal(endingBySignal)
+    {
+    }
     void notify(Severity severity, const QString &caption, const QString &text) override
     {
         std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
+        if (m_endingBySignal)
+            return;
         const QMessageBox::Icon icon = severity == Severity::Error     ? QMessageBox::Critical
                                        : severity == Severity::Warning ? QMessageBox::Warning
                                                                        : QMessageBox::Information;
@@ -46,6 +53,7 @@ public:
 
 private:
     QWidget *m_window;
+    bool m_endingBySignal;
 };
 
 } // namespace
@@ -266,11 +274,18 @@ void Application::wireDebugWindow()
 void Application::saveOnClose()
 {
     // The port names come in through the before-save hook.
-    ClosingNotifier closing(m_window.get());
+    ClosingNotifier closing(m_window.get(), m_endingBySignal);
     setUserNotifier(&closing);
     m_osd.store(m_settings);
     m_settings.save();
     setUserNotifier(m_notifier.get());
+}
+
+void Application::endOnSignal()
+{
+    m_endingBySignal = true;
+    QApplication::closeAllWindows();
+    QApplication::quit();
 }
 
 void Application::setOsdTabVisible(bool visible)

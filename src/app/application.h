@@ -52,6 +52,9 @@ public:
     // Builds the objects for these options, shows the window and starts the first connection.
     void start(const ApplicationOptions &options);
     MainWindow &window() { return *m_window; }
+    // SIGTERM or SIGINT: the program ends as when its window is closed, but tells a failed save
+    // on standard error only, with no box that would wait for a click.
+    void endOnSignal();
 
     // The dispatch's shell owner: the window's work plus the settings the matrix size changes.
     void setOsdTabVisible(bool visible) override;
@@ -100,4 +103,5 @@ private:
     // goes down.
     std::unique_ptr<SwitchLoop> m_switchLoop;
     std::unique_ptr<LcmDisplay> m_lcm;
+    bool m_endingBySignal = false;
 };

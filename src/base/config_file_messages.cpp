@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <cstdio>
 
 void reportConfigReadFailure()
 {
@@ -17,6 +18,12 @@ void reportConfigWriteFailure()
 {
     userNotifier().notify(Severity::Error, uiText("String_AppName"),
                           uiText("Info_ConfigFile_SaveFail"));
+}
+
+void noteConfigWriteFailure()
+{
+    std::fprintf(stderr, "%s: %s\n", qPrintable(uiText("String_AppName")),
+                 qPrintable(uiText("Info_ConfigFile_SaveFail")));
 }
 
 void reportDamagedFile(const QString &path, const QString &keptAs)

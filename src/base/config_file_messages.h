@@ -10,6 +10,8 @@
 void reportConfigReadFailure();
 // "Save config file fail!"
 void reportConfigWriteFailure();
+// The same on standard error only, for a failure the user was already shown once.
+void noteConfigWriteFailure();
 // "Read config file fail!" with the damaged file's path and the name it is kept under.
 void reportDamagedFile(const QString &path, const QString &keptAs);
 // A free name beside path for keeping a damaged file: "config.ini.damaged-20250314-091502".

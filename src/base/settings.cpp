@@ -306,9 +306,12 @@ bool Settings::save()
     const QString programPath = programConfigPath();
     if (QDir::cleanPath(programPath) != QDir::cleanPath(dataPath))
         allWritten = writeCopy(programPath, m_programSaveFailureShown) && allWritten;
-    // Both copies failing in one save is one failure to the user.
+    // Both copies failing in one save is one failure to the user, who sees a box once a run;
+    // every later failure still reaches standard error.
     if (std::exchange(m_failureToReport, false))
         reportConfigWriteFailure();
+    else if (!allWritten)
+        noteConfigWriteFailure();
     return allWritten;
 }
 

@@ -119,8 +119,9 @@ public:
 
     // Writes config.ini to the data folder and then to the program folder, each atomically, so a
     // failed write keeps the previous file. A damaged copy is first renamed aside; when that is
-    // impossible the copy is not overwritten. A copy that cannot be written is reported once per
-    // run, in one message for both copies. True when every copy that was tried was written.
+    // impossible the copy is not overwritten. A copy that cannot be written is reported to the
+    // user once per run, in one message for both copies, and every later failure on standard
+    // error. True when every copy that was tried was written.
     bool save();
     // Where a damaged copy that was read will be kept, by the path it was read from.
     const QHash<QString, QString> &damagedCopies() const { return m_damagedCopies; }

@@ -10,7 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
+#include <cstdio>
+#include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -47,6 +51,23 @@ QByteArray read(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What fn writes to standard error.
+QByteArray standardErrorOf(const std::function<void()> &fn)
+{
+    QTemporaryFile capture;
+    if (!capture.open())
+        return {};
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    ::dup2(capture.handle(), 2);
+    fn();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    capture.seek(0);
+    return capture.readAll();
 }
 
 // As an interrupted save long ago left it.
@@ -345,8 +366,12 @@ private slots:
         Settings settings(folders.paths);
         settings.loadAtStartup();
         QVERIFY(!settings.save());
-        QVERIFY(!settings.save());
-        QVERIFY(!settings.storeSceneName(0, u"Evening"));
+        // Every later failure is still told, on standard error.
+        const QByteArray later = standardErrorOf([&] {
+            QVERIFY(!settings.save());
+            QVERIFY(!settings.storeSceneName(0, u"Evening"));
+        });
+        QCOMPARE(later.count(uiText("Info_ConfigFile_SaveFail").toUtf8()), 2);
         QCOMPARE(recorder.texts(), QStringList{uiText("Info_ConfigFile_SaveFail")});
         // The data copy was written each time.
         QVERIFY(read(folders.data()).contains("Scene1=Evening\r\n"));
