@@ -51,6 +51,7 @@ private slots:
     void snapshotRestoresScrambledRoutes();
     void snapshotOfAnotherSizeNeedsForce();
     void namesAreSavedToConfig();
+    void namesFollowTheMatrixSize();
     void unreadableConfigIsLeftAlone();
     void extenderShowsBothUnits();
     void rawPrintsWhatArrives();
@@ -333,6 +334,38 @@ void TestCtl::namesAreSavedToConfig()
     output2 = names.json().value("outputs").toArray().at(1).toObject();
     QCOMPARE(output2.value("name").toString(), QStringLiteral("Output2"));
     QCOMPARE(output2.value("customName").toBool(), false);
+}
+
+void TestCtl::namesFollowTheMatrixSize()
+{
+    CtlProgram ctl;
+    QVERIFY(ctl.isValid());
+    // The desktop program last ran on a 16 x 16 matrix; this device is 8 x 4, whose names were
+    // kept from an earlier run.
+    const QDir data = QFileInfo(ctl.dataConfigPath()).dir();
+    QVERIFY(QDir().mkpath(data.path()));
+    QFile config(ctl.dataConfigPath());
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("[USER-DATA]\r\ng_iMatrix_M=16\r\ng_iMatrix_N=16\r\nOutput1=Projector\r\n");
+    config.close();
+    QFile kept(data.filePath("PortNames-8x4.ini"));
+    QVERIFY(kept.open(QIODevice::WriteOnly));
+    kept.write("[PORT-NAMES]\r\nInput2=Camera\r\n");
+    kept.close();
+    PtySim sim;
+    QVERIFY2(sim.start(ctl, words("--outputs 8 --inputs 4")), qPrintable(sim.process.errorText()));
+
+    const CtlResult names = ctl.run({"--port", sim.port, "--json", "names"});
+    QVERIFY2(names.exitCode == 0, names.err.constData());
+    const QJsonArray outputs = names.json().value("outputs").toArray();
+    QCOMPARE(outputs.size(), 8);
+    QCOMPARE(outputs.at(0).toObject().value("name").toString(), QStringLiteral("Output1"));
+    QCOMPARE(names.json().value("inputs").toArray().at(1).toObject().value("name").toString(),
+             QStringLiteral("Camera"));
+    // The names of the 16 x 16 matrix wait in their own file for that matrix.
+    QFile bigger(data.filePath("PortNames-16x16.ini"));
+    QVERIFY(bigger.open(QIODevice::ReadOnly));
+    QVERIFY(bigger.readAll().contains("\r\nOutput1=Projector\r\n"));
 }
 
 void TestCtl::unreadableConfigIsLeftAlone()
