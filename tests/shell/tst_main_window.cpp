@@ -1,6 +1,7 @@
 // The main window offscreen: start-up size and tabs, the engineer view with its debug window,
 // the OSD tab, the switching-loop guard, rebuilds, private messages, keys and the caption.
 #include "base/account_digests.h"
+#include "base/account_fixtures.h"
 #include "base/click_guard.h"
 #include "base/settings.h"
 #include "base/text_tables.h"
@@ -18,6 +19,7 @@
 #include "shell/caption_widget.h"
 #include "shell/connection_bar.h"
 #include "shell/device_page.h"
+#include "shell/login_dialog.h"
 #include "shell/main_window.h"
 #include "shell/tab_row_widget.h"
 #include "wall/ui/scene_dialog.h"
@@ -520,16 +522,23 @@ void TestMainWindow::identicalBoxesDoNotStack()
 void TestMainWindow::boxesShowAboveAModalDialog()
 {
     Fixture f;
+    Installation installation;
+    Settings stored(installation.paths);
+    AccountStore accounts(stored);
+    QVERIFY(accounts.installDefaults());
+    stored.loadAtStartup();
     MainWindow::Notifier notifier(*f.window);
-    // The login prompt is modal: a box it asks for belongs above it, where it can be clicked.
-    QDialog prompt(f.window.get());
+    setUserNotifier(&notifier);
+    // The login prompt is modal: the box of a wrong password belongs above it, where it can be
+    // seen and clicked, not behind it with the main window.
+    LoginDialog prompt(accounts, Account::Administrator, f.window.get());
     prompt.setModal(true);
     prompt.show();
     QVERIFY(QTest::qWaitForWindowExposed(&prompt));
-    QCOMPARE(QApplication::activeModalWidget(), &prompt);
-    notifier.notify(Severity::Warning, "Password Authentication", "Password Error!");
+    QTest::keyClicks(prompt.passwordField(), QStringLiteral("wrong1"));
+    QTest::mouseClick(prompt.button(LoginDialog::IdLogin), Qt::LeftButton);
     QCoreApplication::processEvents();
-    const QList<QMessageBox *> boxes = boxesWithText(prompt, "Password Error!");
+    const QList<QMessageBox *> boxes = boxesWithText(prompt, uiText("String_Password_Error"));
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes.first()->parentWidget(), &prompt);
     QVERIFY(boxes.first()->isVisible());
@@ -538,6 +547,7 @@ void TestMainWindow::boxesShowAboveAModalDialog()
     notifier.notify(Severity::Warning, "Caption", "after the prompt");
     QCoreApplication::processEvents();
     QCOMPARE(boxesWithText(*f.window, "after the prompt").first()->parentWidget(), f.window.get());
+    setUserNotifier(nullptr);
 }
 
 void TestMainWindow::gridShowsAllRowsBeforeAnyAnswer()
