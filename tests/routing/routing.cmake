@@ -4,3 +4,5 @@ qelvo_add_test(tst_routing_page SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_routing_pa
   FLOORS routing_ui LABELS gui)
 qelvo_add_test(tst_port_names_csv SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_port_names_csv.cpp
   FLOORS routing LABELS unit)
+qelvo_add_test(tst_preset_store SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_preset_store.cpp
+  FLOORS routing LABELS unit)
