@@ -1,6 +1,7 @@
 #include "routing/preset_store.h"
 
 #include "base/atomic_file.h"
+#include "device/wall_ports.h"
 
 #include <QDir>
 #include <QFile>
@@ -233,4 +234,47 @@ QString PresetStore::remove(const QString &name)
         const qsizetype removed = presets.removeIf([&](const Preset &p) { return p.name == name; });
         return removed ? QString() : QStringLiteral("There is no preset named \"%1\".").arg(name);
     });
+}
+
+RecallPlan planRecall(const Preset &preset, int outputs, int inputs, const WallPorts *wall,
+                      bool wholeGroups)
+{
+    RecallPlan plan;
+    for (const PresetRoute &route : preset.routes) {
+        if (route.output >= outputs || route.input >= inputs)
+            plan.outsideMatrix.append(route);
+        else if (!wholeGroups && wall && wall->isOutputInWall(route.output))
+            plan.inWall.append(route);
+        else
+            plan.routes.append(route);
+    }
+    return plan;
+}
+
+namespace {
+
+QString outputList(const QList<PresetRoute> &routes)
+{
+    QStringList numbers;
+    for (const PresetRoute &route : routes)
+        numbers.append(QString::number(route.output + 1));
+    return numbers.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+QString describeLeftOut(const RecallPlan &plan, int outputs, int inputs)
+{
+    QStringList parts;
+    if (!plan.outsideMatrix.isEmpty())
+        parts.append(QStringLiteral("the routes of output %1 do not fit this %2 x %3 matrix")
+                         .arg(outputList(plan.outsideMatrix))
+                         .arg(outputs)
+                         .arg(inputs));
+    if (!plan.inWall.isEmpty())
+        parts.append(QStringLiteral("output %1 feeds a stitched screen of the video wall")
+                         .arg(outputList(plan.inWall)));
+    if (parts.isEmpty())
+        return {};
+    return QStringLiteral("Left out: %1.").arg(parts.join(QStringLiteral("; ")));
 }

@@ -65,3 +65,22 @@ private:
     QString m_path;
     QList<Preset> m_presets;
 };
+
+class WallPorts;
+
+// What a recall of a preset switches on a matrix of outputs x inputs, and what it leaves out: the
+// routes of ports this matrix lacks (a preset of another size), and the outputs a stitched group
+// uses unless the recall asks for whole groups (the wall rule of a switch).
+struct RecallPlan
+{
+    QList<PresetRoute> routes;
+    QList<PresetRoute> outsideMatrix;
+    QList<PresetRoute> inWall;
+};
+
+RecallPlan planRecall(const Preset &preset, int outputs, int inputs, const WallPorts *wall,
+                      bool wholeGroups);
+
+// "2 routes were left out: output 17 and input 20 are beyond this 16 x 16 matrix; ..." for the
+// user; empty when nothing was left out.
+QString describeLeftOut(const RecallPlan &plan, int outputs, int inputs);

@@ -1,5 +1,6 @@
 // The presets file: changes survive a new reading, another program's presets are kept, names are
 // exact and checked, and a damaged file is set aside rather than overwritten.
+#include "device/wall_ports.h"
 #include "routing/preset_store.h"
 
 #include <QDir>
@@ -115,6 +116,25 @@ private slots:
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), content);
         QCOMPARE(store.save(preset("New"), false), QString());
+    }
+
+    void recallLeavesOutWhatDoesNotFit()
+    {
+        struct Wall final : WallPorts
+        {
+            bool isOutputInWall(int output) const override { return output == 1; }
+        } wall;
+        const Preset saved{QStringLiteral("Big"), 32, 32, {{0, 0}, {1, 5}, {2, 20}, {20, 2}}};
+        const RecallPlan plan = planRecall(saved, 16, 16, &wall, false);
+        QCOMPARE(plan.routes, (QList<PresetRoute>{{0, 0}}));
+        QCOMPARE(plan.outsideMatrix, (QList<PresetRoute>{{2, 20}, {20, 2}}));
+        QCOMPARE(plan.inWall, (QList<PresetRoute>{{1, 5}}));
+        QCOMPARE(describeLeftOut(plan, 16, 16),
+                 QStringLiteral("Left out: the routes of output 3, 21 do not fit this 16 x 16 "
+                                "matrix; output 2 feeds a stitched screen of the video wall."));
+        const RecallPlan groups = planRecall(saved, 16, 16, &wall, true);
+        QCOMPARE(groups.routes, (QList<PresetRoute>{{0, 0}, {1, 5}}));
+        QVERIFY(groups.inWall.isEmpty());
     }
 };
 
