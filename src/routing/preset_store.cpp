@@ -50,13 +50,12 @@ bool readPreset(const QJsonValue &value, Preset *preset)
     preset->routes.clear();
     for (const QJsonValue &entry : object.value(QLatin1String("routes")).toArray()) {
         const QJsonObject route = entry.toObject();
-        PresetRoute read;
+        RoutePair read;
         if (!readPort(route.value(QLatin1String("output")), preset->outputs, &read.output) ||
             !readPort(route.value(QLatin1String("input")), preset->inputs, &read.input))
             return false;
-        const bool twice =
-            std::any_of(preset->routes.cbegin(), preset->routes.cend(),
-                        [&](const PresetRoute &r) { return r.output == read.output; });
+        const bool twice = std::any_of(preset->routes.cbegin(), preset->routes.cend(),
+                                       [&](const RoutePair &r) { return r.output == read.output; });
         if (twice)
             return false;
         preset->routes.append(read);
@@ -92,7 +91,7 @@ QByteArray PresetStore::toJson(const QList<Preset> &presets)
     QJsonArray list;
     for (const Preset &preset : presets) {
         QJsonArray routes;
-        for (const PresetRoute &route : preset.routes)
+        for (const RoutePair &route : preset.routes)
             routes.append(QJsonObject{{QStringLiteral("output"), route.output + 1},
                                       {QStringLiteral("input"), route.input + 1}});
         list.append(QJsonObject{{QStringLiteral("name"), preset.name},
@@ -240,7 +239,7 @@ RecallPlan planRecall(const Preset &preset, int outputs, int inputs, const WallP
                       bool wholeGroups)
 {
     RecallPlan plan;
-    for (const PresetRoute &route : preset.routes) {
+    for (const RoutePair &route : preset.routes) {
         if (route.output >= outputs || route.input >= inputs)
             plan.outsideMatrix.append(route);
         else if (!wholeGroups && wall && wall->isOutputInWall(route.output))
@@ -253,10 +252,10 @@ RecallPlan planRecall(const Preset &preset, int outputs, int inputs, const WallP
 
 namespace {
 
-QString outputList(const QList<PresetRoute> &routes)
+QString outputList(const RoutePairs &routes)
 {
     QStringList numbers;
-    for (const PresetRoute &route : routes)
+    for (const RoutePair &route : routes)
         numbers.append(QString::number(route.output + 1));
     return numbers.join(QStringLiteral(", "));
 }

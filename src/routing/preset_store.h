@@ -4,24 +4,19 @@
 // presets is set aside under a new name with a message, never overwritten unread.
 #pragma once
 
+#include "routing/route_pair.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <functional>
-
-struct PresetRoute
-{
-    int output = 0; // 0-based
-    int input = 0;  // 0-based
-    bool operator==(const PresetRoute &) const = default;
-};
 
 struct Preset
 {
     QString name;
     int outputs = 0; // the matrix size it was saved on
     int inputs = 0;
-    QList<PresetRoute> routes; // at most one per output, in output order
+    RoutePairs routes; // at most one per output
 };
 
 class PresetStore
@@ -73,9 +68,9 @@ class WallPorts;
 // uses unless the recall asks for whole groups (the wall rule of a switch).
 struct RecallPlan
 {
-    QList<PresetRoute> routes;
-    QList<PresetRoute> outsideMatrix;
-    QList<PresetRoute> inWall;
+    RoutePairs routes;
+    RoutePairs outsideMatrix;
+    RoutePairs inWall;
 };
 
 RecallPlan planRecall(const Preset &preset, int outputs, int inputs, const WallPorts *wall,

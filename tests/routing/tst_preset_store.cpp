@@ -10,7 +10,7 @@
 
 namespace {
 
-Preset preset(const QString &name, QList<PresetRoute> routes = {{0, 1}, {2, 0}})
+Preset preset(const QString &name, RoutePairs routes = {{0, 1}, {2, 0}})
 {
     return Preset{name, 4, 4, routes};
 }
@@ -48,8 +48,8 @@ private slots:
         PresetStore again(path);
         QVERIFY(again.load(&message));
         QCOMPARE(again.presets().size(), 2);
-        QCOMPARE(again.find("Morning")->routes, (QList<PresetRoute>{{3, 3}}));
-        QCOMPARE(again.find("Evening")->routes, (QList<PresetRoute>{{1, 1}}));
+        QCOMPARE(again.find("Morning")->routes, (RoutePairs{{3, 3}}));
+        QCOMPARE(again.find("Evening")->routes, (RoutePairs{{1, 1}}));
         QVERIFY(!again.find("evening"));
     }
 
@@ -126,14 +126,14 @@ private slots:
         } wall;
         const Preset saved{QStringLiteral("Big"), 32, 32, {{0, 0}, {1, 5}, {2, 20}, {20, 2}}};
         const RecallPlan plan = planRecall(saved, 16, 16, &wall, false);
-        QCOMPARE(plan.routes, (QList<PresetRoute>{{0, 0}}));
-        QCOMPARE(plan.outsideMatrix, (QList<PresetRoute>{{2, 20}, {20, 2}}));
-        QCOMPARE(plan.inWall, (QList<PresetRoute>{{1, 5}}));
+        QCOMPARE(plan.routes, (RoutePairs{{0, 0}}));
+        QCOMPARE(plan.outsideMatrix, (RoutePairs{{2, 20}, {20, 2}}));
+        QCOMPARE(plan.inWall, (RoutePairs{{1, 5}}));
         QCOMPARE(describeLeftOut(plan, 16, 16),
                  QStringLiteral("Left out: the routes of output 3, 21 do not fit this 16 x 16 "
                                 "matrix; output 2 feeds a stitched screen of the video wall."));
         const RecallPlan groups = planRecall(saved, 16, 16, &wall, true);
-        QCOMPARE(groups.routes, (QList<PresetRoute>{{0, 0}, {1, 5}}));
+        QCOMPARE(groups.routes, (RoutePairs{{0, 0}, {1, 5}}));
         QVERIFY(groups.inWall.isEmpty());
     }
 };
