@@ -32,6 +32,10 @@ const OwnText Texts[] = {
     {"Hint_Names_ExportFailed", u"The port names could not be written to %1.",
      u"无法将端口名称写入 %1。"},
     {"Hint_Names_Imported", u"%1 port names imported.", u"已导入 %1 个端口名称。"},
+    // The filter above the port button view.
+    {"String_PortFilter", u"Filter by number or name", u"按编号或名称筛选"},
+    {"String_PortFilter_Hidden", u"%1 selected ports are hidden by the filter",
+     u"%1 个已选端口被筛选隐藏"},
     // The web panel of the control server; "{n}" and the like are filled in by the panel.
     {"panel.title", u"Matrix control", u"矩阵控制"},
     {"panel.filter", u"Find a port by number or name", u"按编号或名称查找端口"},

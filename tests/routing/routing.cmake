@@ -13,3 +13,5 @@ qelvo_add_test(tst_presets_page
           ${CMAKE_SOURCE_DIR}/tests/ctl/ctl_process.cpp
   FLOORS routing_ui LABELS gui TIMEOUT 120)
 add_dependencies(tst_presets_page qelvo-devsim)
+qelvo_add_test(tst_finding_ports SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_finding_ports.cpp
+  FLOORS routing_ui LABELS gui)
