@@ -14,6 +14,8 @@
 #include "netmodule/ui/network_page.h"
 #include "netmodule/ui/uart_page.h"
 #include "osd/ui/osd_page.h"
+#include "routing/preset_store.h"
+#include "routing/ui/presets_page.h"
 #include "routing/ui/routing_page.h"
 #include "shell/connection_bar.h"
 #include "shell/device_page.h"
@@ -195,6 +197,11 @@ void Application::start(const ApplicationOptions &options)
     });
     m_window->setPageFactory(
         PageId::FineTune, [this](QWidget *parent) { return new FineTunePage(m_fineTune, parent); });
+    m_presets = std::make_unique<PresetStore>(PresetStore::pathIn(m_settings.paths().dataFolder));
+    m_window->setPageFactory(PageId::Presets, [this](QWidget *parent) {
+        return new PresetsPage(*m_presets, m_session, m_routing, m_wall.get(), parent);
+    });
+    connect(m_window.get(), &MainWindow::presetHotKey, this, &Application::recallPresetAt);
     connect(m_window.get(), &MainWindow::closing, this, &Application::saveOnClose);
 
     m_window->setSwitchingLoopSending([this] { return m_switchLoop->isRunning(); });
@@ -307,4 +314,10 @@ void Application::rebuildForMatrixSize(int outputs, int inputs)
 void Application::relayoutMainWindow()
 {
     m_window->relayoutMainWindow();
+}
+
+void Application::recallPresetAt(int place)
+{
+    if (auto *presets = qobject_cast<PresetsPage *>(m_window->page(PageId::Presets)))
+        presets->recallAt(place);
 }

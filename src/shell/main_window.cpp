@@ -20,16 +20,20 @@
 #include "widgets/page_commands.h"
 #include "widgets/placeholder_page.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTextEdit>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <cstdio>
@@ -115,9 +119,21 @@ MainWindow::MainWindow(DeviceState &device, RoutingModel &model, PortNameStore &
     shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12), CommandNetworkAdvanced);
     shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F11), CommandSignalFormats);
     shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F2), CommandEngineerView);
+    for (int place = 0; place < 9; ++place) {
+        auto *recall = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + place)), this);
+        connect(recall, &QShortcut::activated, this, [this, place] {
+            // A digit typed with Ctrl into a field is the field's, not a recall.
+            const QWidget *focus = QApplication::focusWidget();
+            if (!qobject_cast<const QLineEdit *>(focus) &&
+                !qobject_cast<const QAbstractSpinBox *>(focus) &&
+                !qobject_cast<const QTextEdit *>(focus) &&
+                !qobject_cast<const QPlainTextEdit *>(focus))
+                emit presetHotKey(place);
+        });
+    }
 
     for (PageId pageId : m_pageTable.tabs())
-        m_tabs->addTab(uiText(PageTable::captionKey(pageId, m_device.enhancedDevice)));
+        m_tabs->addTab(PageTable::caption(pageId, m_device.enhancedDevice));
     m_tabs->setSelectionChanging([this] { return tabChanging(); });
     connect(m_tabs, &QTabBar::currentChanged, this, &MainWindow::tabChanged);
     m_caption->setTitle(uiText("String_AppName"));
@@ -397,7 +413,7 @@ void MainWindow::toggleEngineerView()
     const QSignalBlocker blocker(m_tabs);
     if (present) {
         const int at = m_pageTable.setUartTabPresent(true);
-        m_tabs->insertTab(at, uiText(PageTable::captionKey(PageId::Uart, m_device.enhancedDevice)));
+        m_tabs->insertTab(at, PageTable::caption(PageId::Uart, m_device.enhancedDevice));
     } else {
         const int at = m_pageTable.setUartTabPresent(false);
         if (m_currentPage == PageId::Uart) {
@@ -441,7 +457,7 @@ void MainWindow::setOsdTabVisible(bool visible)
     const QSignalBlocker blocker(m_tabs);
     if (visible) {
         const int at = m_pageTable.setOsdTabShown(true);
-        m_tabs->insertTab(at, uiText(PageTable::captionKey(PageId::Osd, m_device.enhancedDevice)));
+        m_tabs->insertTab(at, PageTable::caption(PageId::Osd, m_device.enhancedDevice));
     } else {
         const int at = m_pageTable.setOsdTabShown(false);
         if (m_currentPage == PageId::Osd) {
@@ -457,7 +473,7 @@ void MainWindow::retitleTabs()
 {
     for (int i = 0; i < m_tabs->count(); ++i) {
         const PageId page = m_pageTable.pageForTab(i);
-        m_tabs->setTabText(i, uiText(PageTable::captionKey(page, m_device.enhancedDevice)));
+        m_tabs->setTabText(i, PageTable::caption(page, m_device.enhancedDevice));
     }
     // A page not built yet shows its record's caption, which may follow the device variant.
     for (int i = 0; i < PageCount; ++i) {

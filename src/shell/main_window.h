@@ -120,6 +120,9 @@ signals:
     void closing();
     void currentPageChanged(PageId page);
     void rebuilt();
+    // Ctrl+1 to Ctrl+9 while no text field has the focus: recall the preset at that place
+    // (0 to 8) of the presets list.
+    void presetHotKey(int place);
 
 protected:
     bool event(QEvent *event) override;

@@ -82,6 +82,7 @@ private slots:
     void closingDebugWindowKeepsUartTab();
     void debugWindowFollowsMainWindow();
     void osdTabIsAddedOnce();
+    void presetHotKeysSkipTextFields();
     void switchingLoopRefusesTabChange();
     void otherPagesGetTheirHeightAndTitle();
     void rebuildRecreatesPagesForNewSize();
@@ -180,18 +181,37 @@ void TestMainWindow::debugWindowFollowsMainWindow()
     QCOMPARE(f.window->debugWindow()->pos(), QPoint(frame.right() + 1, frame.top()));
 }
 
+void TestMainWindow::presetHotKeysSkipTextFields()
+{
+    Fixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    QSignalSpy recalls(f.window.get(), &MainWindow::presetHotKey);
+    f.window->setFocus();
+    QTest::keyClick(f.window.get(), Qt::Key_3, Qt::ControlModifier);
+    QTest::keyClick(f.window.get(), Qt::Key_9, Qt::ControlModifier);
+    QCOMPARE(recalls.size(), 2);
+    QCOMPARE(recalls.at(0).at(0).toInt(), 2);
+    QCOMPARE(recalls.at(1).at(0).toInt(), 8);
+    // With the focus in a port name field the digit is the field's.
+    QLineEdit *name = f.window->mainPage()->routingPage()->grid()->nameEdit(false, 0);
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_1, Qt::ControlModifier);
+    QCOMPARE(recalls.size(), 2);
+}
+
 void TestMainWindow::osdTabIsAddedOnce()
 {
     Fixture f;
     f.window->setOsdTabVisible(true);
     f.window->setOsdTabVisible(true);
-    QCOMPARE(f.tabs().count(), 7);
+    QCOMPARE(f.tabs().count(), 7 + 1); // the device's tabs and the presets tab last
+    QCOMPARE(f.tabs().tabText(7), QStringLiteral("Presets"));
     QCOMPARE(f.tabs().tabText(4), uiText("String_OSD_CTRL"));
     f.clickTab(4);
     QCOMPARE(f.window->currentPage(), PageId::Osd);
     // An enhanced device loses the tab; its page gives way to the main page.
     f.window->setOsdTabVisible(false);
-    QCOMPARE(f.tabs().count(), 6);
+    QCOMPARE(f.tabs().count(), 6 + 1);
     QCOMPARE(f.window->currentPage(), PageId::Main);
     QCOMPARE(f.tabs().currentIndex(), 0);
 }
