@@ -259,17 +259,17 @@ QList<QByteArray> textHeaders(int port, OsdTextMode mode, const OsdSettings &set
     fixed.append(byteOf(plan.timeOffset));
     fixed.append('\0');
 
-    QList<QByteArray> headers;
-    qsizetype offset = 0;
-    do {
-        const QByteArray part = plan.characterSet.mid(offset, HeaderPartBytes);
-        offset += part.size();
-        QByteArray header = fixed + part;
-        if (offset >= plan.characterSet.size())
-            header[1] = char(flags | HeaderFlag::LastPart);
-        headers.append(header);
-    } while (offset < plan.characterSet.size());
-    return headers;
+    // A set of up to 74 bytes goes in one header flagged as the last part; a longer one in
+    // exactly two: its first 74 bytes unflagged, then all the rest flagged.
+    const QByteArray &set = plan.characterSet;
+    if (set.size() <= HeaderPartBytes) {
+        QByteArray header = fixed + set;
+        header[1] = char(flags | HeaderFlag::LastPart);
+        return {header};
+    }
+    QByteArray last = fixed + set.mid(HeaderPartBytes);
+    last[1] = char(flags | HeaderFlag::LastPart);
+    return {fixed + set.left(HeaderPartBytes), last};
 }
 
 QByteArray hiddenMarkHeader(int port, const OsdSettings &settings)

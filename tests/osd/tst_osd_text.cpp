@@ -181,7 +181,10 @@ void TstOsdText::longCharacterSetGoesInParts_data()
     // 48 two-byte characters and "/-.:" make 100 bytes.
     QTest::newRow("100 bytes") << 48 << QList<int>{74, 26};
     QTest::newRow("short") << 1 << QList<int>{6};
-    QTest::newRow("246 bytes in four parts") << 121 << QList<int>{74, 74, 74, 24};
+    QTest::newRow("74 bytes in one") << 35 << QList<int>{74};
+    QTest::newRow("76 bytes") << 36 << QList<int>{74, 2};
+    QTest::newRow("150 bytes in two parts") << 73 << QList<int>{74, 76};
+    QTest::newRow("246 bytes in two parts") << 121 << QList<int>{74, 172};
     QTest::newRow("more than the device keeps") << 122 << QList<int>{};
 }
 
