@@ -157,6 +157,21 @@ void TstOsdText::normalPlanSaysWhatWasLeftOut()
     QVERIFY(plan.leftOut.at(0).contains("24 to 25"));
     QVERIFY(plan.leftOut.at(1).contains("xxxxx"));
 
+    // With the clock the line is cut to 86 characters before it is cut to 70 bytes; the warning
+    // names all that was lost, the date included, not only characters 71 to 86.
+    settings.selfClocking = 1;
+    settings.dateLine = 0;
+    settings.timeLine = 1;
+    const QString longLine = QString(180, u'a') + QString(70, u'b');
+    const OsdText::Plan clocked =
+        OsdText::planNormal(longLine, settings, {2026, 12, 17}, {9, 5, 30});
+    QCOMPARE(clocked.lines.at(0), QByteArray(70, 'a'));
+    QCOMPARE(clocked.leftOut.size(), 1);
+    QCOMPARE(clocked.leftOut.at(0),
+             QStringLiteral("line 1, characters 71 to 260: \"%1%2\" (the date among them)")
+                 .arg(QString(110, u'a') + QString(70, u'b'), QStringLiteral("2026/12/17")));
+    settings.selfClocking = 0;
+
     // A cut never splits a two-byte character: 35 of them fill 70 bytes, the 36th is left out.
     const OsdText::Plan wide = OsdText::planNormal(QString(36, QChar(0x4E2D)), settings, {}, {});
     QCOMPARE(wide.lines.at(0).size(), 70);
