@@ -3,6 +3,8 @@ qelvo_add_test(tst_osd_model SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_osd_model.cpp
   LABELS unit)
 qelvo_add_test(tst_osd_page SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_osd_page.cpp FLOORS osd_ui
   LABELS gui)
+target_compile_definitions(tst_osd_page PRIVATE
+  QELVO_RESOURCES_DIR="${CMAKE_SOURCE_DIR}/resources")
 qelvo_add_test(tst_osd_end_to_end
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_osd_end_to_end.cpp
           ${CMAKE_SOURCE_DIR}/tests/common/devsim_process.cpp
