@@ -12,3 +12,8 @@ qelvo_add_test(tst_osd_end_to_end
 add_dependencies(tst_osd_end_to_end qelvo-devsim)
 qelvo_add_test(tst_osd_files SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_osd_files.cpp FLOORS osd
   LABELS unit)
+qelvo_add_test(tst_osd_operations
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_osd_operations.cpp
+          ${CMAKE_SOURCE_DIR}/tests/common/devsim_process.cpp
+  FLOORS osd LABELS integration TIMEOUT 120)
+add_dependencies(tst_osd_operations qelvo-devsim)
