@@ -2,7 +2,6 @@
 // and VGA sets, and the picture quality and position values. A change is one of the signal
 // operations (the page's requests, then the read-back); the verb parses, runs it and prints what
 // the device then reports.
-#include "base/text_tables.h"
 #include "ctl/device_refusal.h"
 #include "ctl/port_reports.h"
 #include "ctl/verb_context.h"
@@ -13,24 +12,10 @@
 #include "signal/signal_settings_model.h"
 #include "wall/wall_model.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
-#include <QSet>
 #include <algorithm>
-#include <functional>
 
 namespace {
-
-constexpr uint8_t TypeCode = 0xB0;
-constexpr uint8_t FormatCode = 0xB1;
-constexpr uint8_t PictureCode = 0xB2;
-constexpr uint8_t PositionCode = 0xB3;
-constexpr uint8_t PortReportCode = 0xB7;
-constexpr uint8_t HdcpCode = 0xB9;
-constexpr uint8_t AudioCode = 0xC4;
-// A report often brings more behind it (its timing frame, the variant or HDCP read it causes);
-// once the link has been idle this long after the last frame, nothing more is coming.
-constexpr int AfterAnswersMs = 100;
 
 const QStringList PictureWords{QStringLiteral("brightness"), QStringLiteral("contrast"),
                                QStringLiteral("saturation"), QStringLiteral("sharpness")};
@@ -126,57 +111,6 @@ std::optional<SignalModels> portModels(VerbContext &context, const PortChoice &c
     }
     return signalModels(*device);
 }
-
-// What arrives after the verb's requests went out: board changes per port, the device's refusal,
-// and when the last frame came.
-struct AnswerWatch
-{
-    AnswerWatch(CtlDevice &device, QSet<uint8_t> codes)
-        : m_device(device), m_refusal(device, [codes](const DeviceRefusal &refusal) {
-              return signalRefusalText(refusal, codes);
-          })
-    {
-        clock.start();
-        QObject::connect(&device, &CtlDevice::boardStateChanged, &device,
-                         [this](PortSide side, int port, BoardChange) {
-                             changed.insert({side == PortSide::Input, port});
-                         });
-        QObject::connect(&device, &CtlDevice::frameDispatched, &device,
-                         [this](const QByteArray &) { lastFrameMs = clock.elapsed(); });
-    }
-    // Forgets what the model's own calls changed, so that only the device's answers count.
-    void restart()
-    {
-        changed.clear();
-        lastFrameMs = clock.elapsed();
-    }
-    bool portChanged(const PortChoice &choice) const
-    {
-        return changed.contains({choice.input, choice.port});
-    }
-    // Waits until the device has refused, or done() holds and the link has gone idle behind the
-    // last answer. False with the link's message when it timed out or went down.
-    bool wait(const std::function<bool()> &done, QString *error)
-    {
-        return m_device.waitUntil(
-            [&] {
-                if (m_refusal.refused())
-                    return true;
-                return done() && m_device.session().link().activeLinkQuiet() &&
-                       clock.elapsed() - lastFrameMs >= AfterAnswersMs;
-            },
-            error);
-    }
-
-    // The device's refusal; empty while it took everything.
-    const QString &refused() const { return m_refusal.text(); }
-
-    CtlDevice &m_device;
-    RefusalWatch m_refusal;
-    QElapsedTimer clock;
-    QSet<QPair<bool, int>> changed;
-    qint64 lastFrameMs = 0;
-};
 
 QJsonValue selectedEntry(const ChoiceList &list)
 {
@@ -462,56 +396,24 @@ int runSignalAll(VerbContext &context)
     if (!device)
         return ExitDevice;
     SignalSettingsModel &model = *signalModels(*device).settings;
+    const PortSide portSide = input ? PortSide::Input : PortSide::Output;
+    SetAllBoardsOperation operation(device->session(), model, portSide, vga);
+    const OperationResult result = DeviceOperation::run(operation);
+
     const BoardStates &boards = model.boards();
     const int count = input ? boards.inputCount() : boards.outputCount();
-    // The boards that take the set: the multi-format ones, as the device reported them.
-    QList<int> changed;
-    for (int port = 0; port < count; ++port) {
-        const int type = input ? boards.input(port).type : boards.output(port).type;
-        if (type >= BoardType::Dvi && type <= BoardType::Hdmi)
-            changed.append(port);
-    }
-    // "All DVI" sets outputs to HDMI boards, which drive DVI displays too.
-    const int wantedType = vga ? BoardType::Vga : (input ? BoardType::Dvi : BoardType::Hdmi);
-
-    AnswerWatch watch(*device, {TypeCode, FormatCode, PortReportCode, HdcpCode});
-    const PortSide portSide = input ? PortSide::Input : PortSide::Output;
-    QString error;
-    if (!(vga ? model.setAllToVga(portSide) : model.setAllToDvi(portSide)))
-        return context.deviceError(device->sendFailureText());
-    watch.restart();
-    const auto allKnown = [&] {
-        for (int port = 0; port < count; ++port) {
-            if (!(input ? boards.input(port).typeKnown : boards.output(port).typeKnown))
-                return false;
-        }
-        return true;
-    };
-    const bool answered = watch.wait(allKnown, &error);
-
     QJsonArray ports;
-    QStringList wrong;
-    for (int port = 0; port < count; ++port) {
+    for (int port = 0; port < count; ++port)
         ports.append(input ? inputJson(model, port) : outputJson(model, port));
-        const int type = input ? boards.input(port).type : boards.output(port).type;
-        if (changed.contains(port) && type != wantedType)
-            wrong.append(QString::number(port + 1));
-    }
-    QJsonObject document{{QStringLiteral("side"), side},
-                         {QStringLiteral("type"), BoardType::name(wantedType)},
-                         {QStringLiteral("changed"), int(changed.size())},
-                         {input ? QStringLiteral("inputs") : QStringLiteral("outputs"), ports}};
+    QJsonObject document{
+        {QStringLiteral("side"), side},
+        {QStringLiteral("type"), BoardType::name(SetAllBoardsOperation::wantedType(portSide, vga))},
+        {QStringLiteral("changed"), int(operation.changedPorts().size())},
+        {input ? QStringLiteral("inputs") : QStringLiteral("outputs"), ports}};
     const QString text =
         input ? inputTable(model, allPorts(count)) : outputTable(model, allPorts(count));
-    if (!watch.refused().isEmpty())
-        return context.deviceError(watch.refused(), document, text);
-    if (!answered)
-        return context.deviceError(error, document, text);
-    if (!wrong.isEmpty())
-        return context.deviceError(
-            QStringLiteral("the device did not take %1 on %2 %3")
-                .arg(BoardType::name(wantedType), side, wrong.join(QStringLiteral(", "))),
-            document, text);
+    if (!result.succeeded())
+        return context.deviceError(result.message, document, text);
     return context.done(document, text);
 }
 

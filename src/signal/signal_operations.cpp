@@ -281,6 +281,69 @@ void BoardChangeOperation::verify()
 
 // ---------------------------------------------------------------------------------------------
 
+SetAllBoardsOperation::SetAllBoardsOperation(DeviceSession &session, SignalSettingsModel &model,
+                                             PortSide side, bool vga, QObject *parent)
+    : SignalOperation(session, {TypeCode, FormatCode, PortReportCode, HdcpCode}, parent),
+      m_model(model), m_side(side), m_vga(vga)
+{
+}
+
+int SetAllBoardsOperation::wantedType(PortSide side, bool vga)
+{
+    return vga ? BoardType::Vga : (side == PortSide::Input ? BoardType::Dvi : BoardType::Hdmi);
+}
+
+int SetAllBoardsOperation::typeOf(int port) const
+{
+    const BoardStates &boards = m_model.boards();
+    return m_side == PortSide::Input ? boards.input(port).type : boards.output(port).type;
+}
+
+bool SetAllBoardsOperation::allKnown() const
+{
+    const BoardStates &boards = m_model.boards();
+    const bool input = m_side == PortSide::Input;
+    const int count = input ? boards.inputCount() : boards.outputCount();
+    for (int port = 0; port < count; ++port) {
+        if (!(input ? boards.input(port).typeKnown : boards.output(port).typeKnown))
+            return false;
+    }
+    return true;
+}
+
+void SetAllBoardsOperation::begin()
+{
+    const BoardStates &boards = m_model.boards();
+    const int count = m_side == PortSide::Input ? boards.inputCount() : boards.outputCount();
+    for (int port = 0; port < count; ++port) {
+        const int type = typeOf(port);
+        if (type >= BoardType::Dvi && type <= BoardType::Hdmi)
+            m_changed.append(port);
+    }
+    if (!(m_vga ? m_model.setAllToVga(m_side) : m_model.setAllToDvi(m_side))) {
+        finish(OperationResult::notConnected(uiText("NAMESPACE_MATRIX::Hint_DeviceNotConnected")));
+        return;
+    }
+    settle([this] { return allKnown(); },
+           [this] {
+               const int wanted = wantedType(m_side, m_vga);
+               QStringList wrong;
+               for (int port : m_changed) {
+                   if (typeOf(port) != wanted)
+                       wrong.append(QString::number(port + 1));
+               }
+               if (wrong.isEmpty()) {
+                   finish(OperationResult::done());
+                   return;
+               }
+               finish(OperationResult::refused(QStringLiteral("the device did not take %1 on %2 %3")
+                                                   .arg(BoardType::name(wanted), sideWord(m_side),
+                                                        wrong.join(QStringLiteral(", ")))));
+           });
+}
+
+// ---------------------------------------------------------------------------------------------
+
 PictureOperation::PictureOperation(DeviceSession &session, FineTuneModel &model, int output,
                                    std::optional<std::pair<int, int>> sliderValue, QObject *parent)
     : SignalOperation(session, {PictureCode}, parent), m_model(model), m_output(output),

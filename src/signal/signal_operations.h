@@ -102,6 +102,34 @@ private:
     bool m_portAnswered = false;
 };
 
+// "All DVI" or "All VGA" of a side, as the signal settings page sends it (then its "Read All"):
+// done when every port has been read again and every multi-format board reports the type.
+class SetAllBoardsOperation final : public SignalOperation
+{
+    Q_OBJECT
+public:
+    SetAllBoardsOperation(DeviceSession &session, SignalSettingsModel &model, PortSide side,
+                          bool vga, QObject *parent = nullptr);
+
+    // The type the boards take: VGA, or for "All DVI" DVI on inputs and HDMI on outputs (an
+    // HDMI board drives DVI displays too).
+    static int wantedType(PortSide side, bool vga);
+    // The multi-format boards that take the set, as the device reported them before it.
+    const QList<int> &changedPorts() const { return m_changed; }
+
+protected:
+    void begin() override;
+
+private:
+    int typeOf(int port) const;
+    bool allKnown() const;
+
+    SignalSettingsModel &m_model;
+    PortSide m_side;
+    bool m_vga;
+    QList<int> m_changed;
+};
+
 // An output board's brightness, contrast, saturation and sharpness: optionally sets one, then
 // reads the four back. Done when all four came and the one set reads as sent.
 class PictureOperation final : public SignalOperation

@@ -64,6 +64,7 @@ class TestSignalOperations : public QObject
 private slots:
     void boardChange_data();
     void boardChange();
+    void setAllTakesMultiFormatBoards();
     void pictureAndPosition();
     void enhancedDeviceHasNoPosition();
 };
@@ -119,13 +120,16 @@ void TestSignalOperations::boardChange()
     FakeWall wall;
     if (inWall)
         (PortSide(side) == PortSide::Input ? wall.inputs : wall.outputs).insert(port);
-    // The traffic log shows every frame written; the connect flow's extender lines are no
-    // signal request.
+    // The traffic log shows every frame written; only a set (read flag clear) of a type,
+    // format or HDCP counts, not the reads that the connect sequence may still have going.
     int lines = 0;
     connect(&session.device.link(), &DeviceLink::trafficLogged, this,
             [&lines](const QString &line) {
-                for (const char *code : {"7B 7B B0", "7B 7B B1", "7B 7B B7", "7B 7B B9"})
-                    lines += line.startsWith(QLatin1String(code)) ? 1 : 0;
+                const QStringList bytes = line.trimmed().split(QLatin1Char(' '));
+                const QStringList codes{"B0", "B1", "B9"};
+                if (bytes.size() > 5 && bytes[0] == "7B" && bytes[1] == "7B" &&
+                    codes.contains(bytes[2]) && !(bytes[5].toInt(nullptr, 16) & 0x80))
+                    ++lines;
             });
 
     BoardChangeOperation operation(session.device, session.model, &wall,
@@ -146,6 +150,18 @@ void TestSignalOperations::boardChange()
     QCOMPARE(list.entries.value(list.selected), shown);
     // The page's own rule refuses what the operation refuses, with nothing for the notifier.
     QVERIFY(session.notifier.messages().isEmpty());
+}
+
+void TestSignalOperations::setAllTakesMultiFormatBoards()
+{
+    Session session;
+    QVERIFY2(session.start(), qPrintable(session.devsim.errorText()));
+    SetAllBoardsOperation operation(session.device, session.model, PortSide::Output, true);
+    QCOMPARE(DeviceOperation::run(operation).outcome, Outcome::Done);
+    QCOMPARE(operation.changedPorts(), (QList<int>{0, 2, 3}));
+    for (int output : {0, 2, 3})
+        QCOMPARE(session.device.boards().output(output).type, int(BoardType::Vga));
+    QCOMPARE(session.device.boards().output(1).type, int(BoardType::HdmiDirect));
 }
 
 void TestSignalOperations::pictureAndPosition()
