@@ -20,10 +20,6 @@ namespace {
 // An OSD file holds at most a thousand short lines, a flash data file twenty; anything much
 // larger is not one.
 constexpr qint64 MaxFileBytes = 4 * 1024 * 1024;
-// The clock updates follow one another a second apart, as the page's timer sends them; a busy
-// device may hold them back for the seconds it asked for.
-constexpr int ClockTickMs = 1000;
-constexpr int MaxClockTicks = 30;
 
 const char *const FontFamilies[OsdLimits::FontFamilies] = {"SimHei", "KaiTi", "SimSun"};
 const char *const TextModes[3] = {"normal", "3x3", "3x4"};
@@ -60,6 +56,12 @@ public:
         if (!result.succeeded())
             *error = result.message;
         return result.succeeded();
+    }
+    // "Update" of the page's clock, the updates sent at its one-second ticks.
+    OperationResult syncClock()
+    {
+        OsdClockSyncOperation operation(m_device.session(), m_model, m_counter);
+        return DeviceOperation::run(operation);
     }
     // Until the device has answered everything queued so far.
     bool wait(QString *error) { return exchange({}, false, error); }
@@ -639,19 +641,9 @@ int runClockSync(VerbContext &context)
         sentTime = QDateTime::currentDateTime();
         return sentTime;
     });
-    // "Update" of the page, then its one-second timer until the three updates are out.
-    model.updateClock();
-    QString error;
-    for (int tick = 0; model.clockSendsLeft() > 0; ++tick) {
-        if (tick == MaxClockTicks)
-            return context.deviceError(
-                QStringLiteral("the device stayed busy; the clock was not set"));
-        if (tick > 0 && !device->waitFor(ClockTickMs, &error))
-            return context.deviceError(error);
-        model.tick();
-    }
-    if (!run.wait(&error))
-        return context.deviceError(error);
+    const OperationResult result = run.syncClock();
+    if (!result.succeeded())
+        return context.deviceError(result.message);
     const QString when = sentTime.toString(Qt::ISODate);
     return context.done(
         {{QStringLiteral("clock"), when}, {QStringLiteral("updates"), OsdClock::Updates}},

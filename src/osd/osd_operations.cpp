@@ -142,3 +142,50 @@ void OsdOperation::check()
     if (link.activeLinkQuiet() && quietMs >= SettleMs)
         finish(OperationResult::done());
 }
+
+OsdClockSyncOperation::OsdClockSyncOperation(DeviceSession &session, OsdModel &model,
+                                             OsdRequestCounter &counter, QObject *parent)
+    : DeviceOperation(session, parent), m_model(model), m_counter(counter)
+{
+    m_ticks.setInterval(TickMs);
+    connect(&m_ticks, &QTimer::timeout, this, &OsdClockSyncOperation::tick);
+}
+
+QString OsdClockSyncOperation::refusalMessage(const DeviceRefusal &refusal) const
+{
+    return OsdOperation::refusalText(refusal);
+}
+
+void OsdClockSyncOperation::begin()
+{
+    m_model.updateClock();
+    tick();
+    if (!isFinished() && !m_answers)
+        m_ticks.start();
+}
+
+void OsdClockSyncOperation::tick()
+{
+    if (isFinished()) {
+        m_ticks.stop();
+        return;
+    }
+    if (m_model.clockSendsLeft() > 0) {
+        if (m_ticked == MaxTicks) {
+            m_ticks.stop();
+            finish(OperationResult::refused(
+                QStringLiteral("the device stayed busy; the clock was not set")));
+            return;
+        }
+        ++m_ticked;
+        m_model.tick();
+        if (m_model.clockSendsLeft() > 0)
+            return;
+    }
+    m_ticks.stop();
+    m_answers =
+        std::make_unique<OsdOperation>(session(), m_model, m_counter, OsdOperation::Action());
+    connect(m_answers.get(), &DeviceOperation::finished, this,
+            [this](const OperationResult &result) { finish(result); });
+    m_answers->start();
+}

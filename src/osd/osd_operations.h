@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 class OsdModel;
 
@@ -81,4 +82,31 @@ private:
     QTimer m_poll;
     QElapsedTimer m_clock;
     qint64 m_lastFrameMs = 0;
+};
+
+// The page's "Update" of the device clock run to its end: the page's one-second timer sends the
+// three clock updates (later while the device is busy), then the operation waits for their
+// answers. Refused when the device stays busy too long to take them.
+class OsdClockSyncOperation final : public DeviceOperation
+{
+    Q_OBJECT
+public:
+    static constexpr int TickMs = 1000;
+    static constexpr int MaxTicks = 30;
+
+    OsdClockSyncOperation(DeviceSession &session, OsdModel &model, OsdRequestCounter &counter,
+                          QObject *parent = nullptr);
+
+protected:
+    void begin() override;
+    QString refusalMessage(const DeviceRefusal &refusal) const override;
+
+private:
+    void tick();
+
+    OsdModel &m_model;
+    OsdRequestCounter &m_counter;
+    QTimer m_ticks;
+    int m_ticked = 0;
+    std::unique_ptr<OsdOperation> m_answers;
 };

@@ -9,7 +9,10 @@
 #include "osd/osd_model.h"
 #include "osd/osd_operations.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -18,10 +21,27 @@ namespace {
 
 using Outcome = OperationResult::Outcome;
 
+// The clock updates the simulator received: line commands to every port.
+int clockUpdatesLogged(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    int count = 0;
+    while (!file.atEnd()) {
+        const QJsonObject record = QJsonDocument::fromJson(file.readLine()).object();
+        if (record.value("dir").toString() == "rx" &&
+            record.value("hex").toString().startsWith("7B 7B 85 12 FE"))
+            ++count;
+    }
+    return count;
+}
+
 struct Rig
 {
     RecordingNotifier notifier;
     QTemporaryDir dir;
+    QString log = dir.filePath("devsim.jsonl");
     DevsimProcess devsim;
     Settings stored;
     DeviceSession session;
@@ -31,7 +51,8 @@ struct Rig
     bool start()
     {
         const QString pty = dir.path() + "/" + QFileInfo(dir.path()).fileName() + "-pty";
-        if (!devsim.start({"--pty", pty, "--no-search", "--outputs", "4", "--inputs", "4"}))
+        if (!devsim.start(
+                {"--pty", pty, "--no-search", "--outputs", "4", "--inputs", "4", "--log", log}))
             return false;
         session.configure(stored, pty);
         model.loadStored(stored);
@@ -62,6 +83,7 @@ class TstOsdOperations : public QObject
 private slots:
     void textIsSentAndReadBack();
     void refusalEndsTheOperation();
+    void clockSyncSendsThreeUpdates();
 };
 
 void TstOsdOperations::textIsSentAndReadBack()
@@ -98,6 +120,19 @@ void TstOsdOperations::refusalEndsTheOperation()
     QCOMPARE(result.outcome, Outcome::Refused);
     QVERIFY2(result.message.startsWith("OSD CTRL:OSD Size  failed!"), qPrintable(result.message));
     QVERIFY(result.message.contains("0x89"));
+}
+
+void TstOsdOperations::clockSyncSendsThreeUpdates()
+{
+    Rig rig;
+    QVERIFY2(rig.start(), qPrintable(rig.devsim.errorText()));
+    // Without the page's timer nothing ticks the model: the operation's ticks send them all,
+    // after the seconds the connect reads keep the device busy.
+    QCOMPARE(clockUpdatesLogged(rig.log), 0);
+    OsdClockSyncOperation operation(rig.session, rig.model, rig.counter);
+    QCOMPARE(DeviceOperation::run(operation).outcome, Outcome::Done);
+    QCOMPARE(clockUpdatesLogged(rig.log), 3);
+    QCOMPARE(rig.model.clockSendsLeft(), 0);
 }
 
 QTEST_MAIN(TstOsdOperations)
