@@ -445,12 +445,9 @@ int runText(VerbContext &context, const PortChoice &choice, const QStringList &l
             QStringLiteral("the OSD cannot carry all of the text; not sent: %1")
                 .arg(plan.leftOut.join(QStringLiteral("; "))));
 
+    // Sent, then what the device shows now read back.
     QString error;
-    if (!model.sendText() || !run->wait(&error))
-        return context.deviceError(error.isEmpty() ? QStringLiteral("the text could not be queued")
-                                                   : error);
-    // What the device shows now, read back.
-    if (!run->read(&error))
+    if (!run->exchange([&model] { return model.sendText(); }, true, &error))
         return context.deviceError(error);
     return printSettings(context, *run, choice);
 }
@@ -563,10 +560,8 @@ int runImport(VerbContext &context, const PortChoice &choice, const QString &pat
     if (!reading.clamped.isEmpty())
         Output::note(QStringLiteral("%1: values out of range limited: %2")
                          .arg(path, reading.clamped.join(QStringLiteral(", "))));
-    if (!run->model().importConfigData(content) || !run->wait(&error))
-        return context.deviceError(error.isEmpty() ? QStringLiteral("the file could not be applied")
-                                                   : error);
-    if (!run->read(&error))
+    OsdModel &model = run->model();
+    if (!run->exchange([&] { return model.importConfigData(content); }, true, &error))
         return context.deviceError(error);
     QString text;
     QJsonObject document = settingsJson(run->model(), choice, &text);
