@@ -430,6 +430,8 @@ int runWallUpload(VerbContext &context)
     }
 
     WallSession session(*device);
+    if (const QString refusal = session.wall.uploadRefusal(file->available); !refusal.isEmpty())
+        return context.deviceError(refusal);
     if (session.readLayout(&error) == WallSession::Read::Failed)
         return context.deviceError(error);
     WallMessages messages;
@@ -526,9 +528,14 @@ int runWallGrid(VerbContext &context)
                 .arg(*columns)
                 .arg(session->wall.outputCount())
                 .arg(most));
+    // Without AVAILABLE: as many as one upload to this device carries.
+    const int available = availableGiven ? *wanted : std::min(most, session->wall.uploadLimit());
+    // Refused before the groups leave, so that a wall the device cannot take changes nothing.
+    if (const QString refusal = session->wall.uploadRefusal(available); !refusal.isEmpty())
+        return context.deviceError(refusal);
     WallMessages messages;
     session->wall.dissolveAll();
-    session->wall.setGrid(*rows, *columns, std::min(*wanted, most));
+    session->wall.setGrid(*rows, *columns, available);
     session->wall.buildScreens();
     return finishChange(context, *session, messages);
 }
@@ -585,7 +592,6 @@ int runSceneList(VerbContext &context)
     WallSession session(*device);
     const WallScenes &scenes = session.scenes;
     const bool onDevice = session.keepsScenes();
-    const SceneFile::Limits limits{session.wall.outputCount(), session.wall.inputCount()};
     QJsonArray slotList;
     QList<QStringList> rows;
     for (int slot = 0; slot < int(scenes.slotEntries().size()); ++slot) {
@@ -596,7 +602,7 @@ int runSceneList(VerbContext &context)
             // The device does not tell which of its slots hold a scene.
             entry.insert(QStringLiteral("saved"), QJsonValue());
         } else {
-            const std::optional<SceneFile::Slot> stored = scenes.store().load(slot, limits);
+            const std::optional<SceneFile::Slot> stored = scenes.readSlot(slot);
             entry.insert(QStringLiteral("saved"), stored.has_value());
             saved = QStringLiteral("-");
             if (stored) {
@@ -639,8 +645,9 @@ int runSceneSave(VerbContext &context)
         device->saveSettings(&error);
         return context.deviceError(error);
     }
-    const QString name =
-        context.arguments().size() == 2 ? context.argument(1) : session.scenes.nameForSlot(*slot);
+    const QString name = session.scenes.nameToSave(*slot, context.arguments().size() == 2
+                                                              ? context.argument(1)
+                                                              : session.scenes.nameForSlot(*slot));
     const bool onDevice = session.keepsScenes();
     // The file keeps the wall the device runs, so it is read first.
     if (!onDevice && session.readLayout(&error) != WallSession::Read::Layout)
@@ -651,15 +658,17 @@ int runSceneSave(VerbContext &context)
         return context.deviceError(messages.error().isEmpty() ? messages.last() : messages.error());
     if (onDevice && !session.waitForEcho(SceneSaveCode, &error))
         return context.deviceError(error);
+    // The name that was saved: the dialog shows stored names only when config.ini was read at
+    // start-up, which a first run has not.
     QJsonObject document{{QStringLiteral("slot"), *slot + 1},
-                         {QStringLiteral("name"), session.scenes.nameForSlot(*slot)},
+                         {QStringLiteral("name"), name},
                          {QStringLiteral("store"), storeWord(session)}};
     if (!onDevice)
         document.insert(QStringLiteral("file"), session.scenes.store().writePath());
     return context.done(
         document, QStringLiteral("saved scene %1 \"%2\" %3")
                       .arg(*slot + 1)
-                      .arg(session.scenes.nameForSlot(*slot))
+                      .arg(name)
                       .arg(onDevice ? QStringLiteral("on the device")
                                     : QStringLiteral("to ") + session.scenes.store().writePath()));
 }

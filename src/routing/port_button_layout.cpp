@@ -2,7 +2,6 @@
 #include "routing/port_button_layout.h"
 
 #include <QtGlobal>
-
 #include <array>
 #include <utility>
 

@@ -49,11 +49,22 @@ QString WallScenes::nameForSlot(int slot) const
     return defaultName(slot);
 }
 
+QString WallScenes::nameToSave(int slot, const QString &name) const
+{
+    return name.isEmpty() ? defaultName(slot) : name;
+}
+
 bool WallScenes::saveNamed(int slot, const QString &name)
 {
     if (slot >= 0 && slot < SceneNameCount)
-        m_settings.storeSceneName(slot, name.isEmpty() ? defaultName(slot) : name);
+        m_settings.storeSceneName(slot, nameToSave(slot, name));
     return saveScene(slot);
+}
+
+bool WallScenes::loadChosen(int slot)
+{
+    m_wall.addDeviceBusy(LoadBusySeconds);
+    return loadScene(slot);
 }
 
 bool WallScenes::saveScene(int slot)
@@ -74,14 +85,47 @@ bool WallScenes::saveScene(int slot)
     return true;
 }
 
+std::optional<SceneFile::Slot> WallScenes::readSlot(int slot) const
+{
+    // Ports are one byte on the wire; whether they fit this matrix is judged on loading.
+    return m_store.load(slot, {LayoutStaging::Capacity, LayoutStaging::Capacity});
+}
+
+QString WallScenes::matrixRefusal(int slot, SceneFile::Slot &saved) const
+{
+    const int outputs = m_wall.outputCount();
+    const int inputs = m_wall.inputCount();
+    saved.header.available = std::min(saved.header.available, outputs);
+    int neededOutputs = 0;
+    int neededInputs = 0;
+    for (WallScreen &screen : saved.screens) {
+        screen.inUse = screen.index < saved.header.available ? 1 : 0;
+        if (screen.inUse) {
+            neededOutputs = std::max(neededOutputs, screen.output + 1);
+            neededInputs = std::max(neededInputs, screen.input + 1);
+        } else if (screen.output >= outputs || screen.input >= inputs) {
+            // A screen out of use feeds nothing; it takes the port a new wall would give it.
+            screen.output = screen.index % outputs;
+            screen.input = m_wall.routedInput(screen.output);
+        }
+    }
+    if (neededOutputs <= outputs && neededInputs <= inputs)
+        return {};
+    return uiText("NAMESPACE_TVWALL::Notification_SceneNeedsOtherMatrix")
+        .arg(slot + 1)
+        .arg(neededOutputs)
+        .arg(neededInputs)
+        .arg(outputs)
+        .arg(inputs);
+}
+
 bool WallScenes::loadScene(int slot)
 {
     if (m_wall.device().deviceSceneCount != 0) {
         m_wall.send(MatrixCommands::sceneRecall(slot));
         return true;
     }
-    const std::optional<SceneFile::Slot> loaded =
-        m_store.load(slot, {m_wall.outputCount(), m_wall.inputCount()});
+    std::optional<SceneFile::Slot> loaded = readSlot(slot);
     if (!loaded) {
         if (m_wall.screens().empty())
             m_wall.buildScreens();
@@ -89,6 +133,13 @@ bool WallScenes::loadScene(int slot)
                               uiText("NAMESPACE_TVWALL::Notification_NoDataSavedBefore"));
         return false;
     }
+    // Refused before anything is sent: the wall and the device stay as they were.
+    if (const QString refusal = matrixRefusal(slot, *loaded); !refusal.isEmpty()) {
+        userNotifier().notify(Severity::Information, wallCaption(), refusal);
+        return false;
+    }
+    if (!m_wall.checkUploadSize(loaded->header.available))
+        return false;
     std::vector<WallScreen> screens = loaded->screens;
     const int outputs = m_wall.outputCount();
 

@@ -214,6 +214,8 @@ void TestCtlWall::sceneFileRoundTrip()
         ctl.run({"--port", sim.port, "--json", "scene", "save", "3", "Morning show"});
     QVERIFY2(saved.exitCode == 0, saved.err.constData());
     QCOMPARE(saved.json().value("store").toString(), QStringLiteral("file"));
+    // A first run: the name reported is the one saved.
+    QCOMPARE(saved.json().value("name").toString(), QStringLiteral("Morning show"));
     const QString sceneFile = saved.json().value("file").toString();
     // Slot 3 written into a new file: the headers, two empty areas and its six records.
     QCOMPARE(QFileInfo(sceneFile).size(), 600 + 2 * 81920 + 6 * 320);

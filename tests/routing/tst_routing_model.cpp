@@ -36,6 +36,7 @@ private slots:
     void clickSteps();
     void routeReportReselectsSource();
     void routeReportOutOfRangeIsIgnored();
+    void disconnectionKeepsLastRoutes();
     void onlyGridRowsGoToTheWall();
     void hoverMarksPartners();
     void cancelClearsEverything();
@@ -176,8 +177,29 @@ void TestRoutingModel::routeReportOutOfRangeIsIgnored()
         QCOMPARE(model.port(o).currentInput, -1);
     model.reportRoute(3, 1);
     QCOMPARE(model.port(3).currentInput, 1);
+}
+
+void TestRoutingModel::disconnectionKeepsLastRoutes()
+{
+    RoutingModel model;
+    model.build(4, 4);
+    model.reportRoute(3, 1);
+    model.reportRoute(2, 1);
+    model.setPortSignal(true, 1, true);
+    QVERIFY(model.routesConfirmed());
     model.clearSignals();
-    QCOMPARE(model.port(3).currentInput, -1);
+    QVERIFY(!model.routesConfirmed());
+    QVERIFY(!model.port(model.inputIndex(1)).signalPresent);
+    QCOMPARE(model.port(3).currentInput, 1);
+    // The port button view still shows the partners and the status of the last routes.
+    clickPorts(model, {"I2"});
+    QVERIFY(model.port(2).partnerLit);
+    QVERIFY(model.port(3).partnerLit);
+    QCOMPARE(model.statusText(model.inputIndex(1)), label("String_Input", 2) + "\r\n--->\r\n" +
+                                                        label("String_Output", 3) + "\r\n" +
+                                                        label("String_Output", 4) + "\r\n");
+    model.reportRoute(0, 0);
+    QVERIFY(model.routesConfirmed());
 }
 
 void TestRoutingModel::onlyGridRowsGoToTheWall()
