@@ -1,14 +1,13 @@
-// The routing verbs of qelvo-ctl: route, names and name. Requests are built by the routing
-// model as the routing page builds them; routes are taken from the device's route reports.
+// The routing verbs of qelvo-ctl: route, names, name and routing snapshots. The switches are the
+// core's switch operation, done once the device has reported every route.
 #include "base/settings.h"
-#include "ctl/device_refusal.h"
 #include "ctl/port_reports.h"
 #include "ctl/route_snapshot.h"
 #include "ctl/user_files.h"
 #include "ctl/verb_context.h"
 #include "routing/port_names.h"
 #include "routing/routing_model.h"
-#include "wall/switch_routes_operation.h"
+#include "wall/load_routes_operation.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,8 +15,6 @@
 
 namespace {
 
-// Routes per multi-route request when a snapshot is loaded.
-constexpr int PairsPerRequest = 51;
 // A snapshot file is a few kilobytes; anything much larger is not one.
 constexpr qint64 MaxSnapshotBytes = 4 * 1024 * 1024;
 
@@ -29,21 +26,6 @@ std::optional<bool> sideIsInput(const QString &word)
         return true;
     return std::nullopt;
 }
-
-// Collects the route reports that arrive from now on, and the device's refusal of a request.
-struct ReportWatch
-{
-    ReportWatch(CtlDevice &device, uint8_t code)
-        : refusal(device, [code](const DeviceRefusal &refused) {
-              return refused.code == code ? refused.text() : QString();
-          })
-    {
-        QObject::connect(&device.routing(), &RoutingModel::routeReported, &device,
-                         [this](int output, int input) { reported[output] = input; });
-    }
-    QMap<int, int> reported; // output -> input, 0-based
-    RefusalWatch refusal;
-};
 
 int runRoute(VerbContext &context)
 {
@@ -228,28 +210,10 @@ int runRoutesLoad(VerbContext &context)
     RoutingModel &routing = device->routing();
     const int outputs = routing.outputCount();
     const int inputs = routing.inputCount();
-    const bool sameSize = snapshot->outputs == outputs && snapshot->inputs == inputs;
-    if (!sameSize && !context.has(QStringLiteral("force")))
-        return context.usageError(
-            QStringLiteral("%1 is a snapshot of a %2 x %3 matrix, the device is %4 x %5; "
-                           "--force loads the routes and names that fit")
-                .arg(path)
-                .arg(snapshot->outputs)
-                .arg(snapshot->inputs)
-                .arg(outputs)
-                .arg(inputs));
+    const bool force = context.has(QStringLiteral("force"));
+    LoadRoutesOperation operation(device->session(), routing, nullptr,
+                                  {snapshot->outputs, snapshot->inputs, snapshot->routes}, force);
 
-    QList<QPair<int, int>> pairs; // (input, output), 0-based
-    int skipped = 0;
-    for (int output = 0; output < snapshot->outputs; ++output) {
-        const int input = snapshot->routes[output];
-        if (input < 0)
-            continue;
-        if (output < outputs && input < inputs)
-            pairs.append({input, output});
-        else
-            ++skipped;
-    }
     QList<QPair<int, QString>> renames; // routing index, name
     for (int i = 0; i < qMin(int(snapshot->outputNames.size()), outputs); ++i)
         renames.append({routing.outputIndex(i), snapshot->outputNames[i]});
@@ -259,62 +223,54 @@ int runRoutesLoad(VerbContext &context)
     for (const auto &[index, name] : renames)
         namesChange = namesChange || routing.port(index).name != clampPortName(name);
     // Refused before anything is sent, so that a load is never half done.
-    if (namesChange && !device->settingsWritable(&error))
+    if ((operation.sameSize() || force) && namesChange && !device->settingsWritable(&error))
         return context.deviceError(error);
 
-    ReportWatch watch(*device, RoutingModel::MultiRouteCommand);
-    for (qsizetype first = 0; first < pairs.size(); first += PairsPerRequest) {
-        if (!device->send(MatrixCommands::multiRoutePairs(pairs.mid(first, PairsPerRequest)),
-                          &error))
-            return context.deviceError(error);
-    }
-    const auto allReported = [&] {
-        if (watch.refusal.refused())
-            return true;
-        for (const auto &[input, output] : pairs) {
-            if (watch.reported.value(output, -1) != input)
-                return false;
-        }
-        return true;
-    };
-    const bool answered = device->waitUntil(allReported, &error);
+    const OperationResult result = DeviceOperation::run(operation);
+    if (result.outcome == OperationResult::Outcome::Invalid)
+        return context.usageError(
+            QStringLiteral("%1 is %2; --force loads the routes and names that fit")
+                .arg(path, result.message));
 
+    QMap<int, int> reported;
+    for (const RoutePair &route : operation.reported())
+        reported[route.output] = route.input;
+    const RoutePairs &sent = operation.sent();
     QJsonArray routes;
     QList<QStringList> rows;
     QStringList wrong;
-    for (const auto &[input, output] : pairs) {
-        const int got = watch.reported.value(output, -1);
-        routes.append(PortReports::routeJson(routing, output, got));
+    for (const RoutePair &route : sent) {
+        const int got = reported.value(route.output, -1);
+        routes.append(PortReports::routeJson(routing, route.output, got));
         rows.append(
-            {PortReports::label(routing, output),
+            {PortReports::label(routing, route.output),
              got < 0 ? QStringLiteral("-") : PortReports::label(routing, routing.inputIndex(got))});
-        if (got != input)
-            wrong.append(QString::number(output + 1));
+        if (got != route.input)
+            wrong.append(QString::number(route.output + 1));
     }
     if (namesChange) {
         for (const auto &[index, name] : renames)
             routing.setName(index, name);
     }
+    const int skipped = operation.skipped();
     QJsonObject document{{QStringLiteral("file"), path},
-                         {QStringLiteral("sent"), int(pairs.size())},
-                         {QStringLiteral("verified"), int(pairs.size() - wrong.size())},
+                         {QStringLiteral("sent"), int(sent.size())},
+                         {QStringLiteral("verified"), int(sent.size() - wrong.size())},
                          {QStringLiteral("skipped"), skipped},
                          {QStringLiteral("namesChanged"), namesChange},
                          {QStringLiteral("routes"), routes}};
     const QString text =
         alignedTable({QStringLiteral("Output"), QStringLiteral("Input")}, rows) +
         QStringLiteral("\n%1 of %2 routes verified")
-            .arg(pairs.size() - wrong.size())
-            .arg(pairs.size()) +
+            .arg(sent.size() - wrong.size())
+            .arg(sent.size()) +
         (skipped ? QStringLiteral(", %1 beyond the device skipped").arg(skipped) : QString());
-    if (watch.refusal.refused())
-        return context.deviceError(watch.refusal.text(), document, text);
-    if (!answered || !wrong.isEmpty())
-        return context.deviceError(
-            QStringLiteral("%1; not confirmed: output %2")
-                .arg(answered ? QStringLiteral("the device reported other routes") : error,
-                     wrong.join(QStringLiteral(", "))),
-            document, text);
+    if (!result.succeeded())
+        return context.deviceError(wrong.isEmpty()
+                                       ? result.message
+                                       : QStringLiteral("%1; not confirmed: output %2")
+                                             .arg(result.message, wrong.join(QStringLiteral(", "))),
+                                   document, text);
     if (namesChange && !device->saveSettings(&error))
         return context.deviceError(error, document, text);
     return context.done(document, text);
@@ -365,7 +321,7 @@ const VerbRegistration registration{
                     "once the device has reported every one of them. The port names of the "
                     "snapshot are saved to config.ini. A snapshot of another matrix size is "
                     "refused unless --force is given.")
-         .arg(PairsPerRequest),
+         .arg(SwitchRoutesOperation::PairsPerRequest),
      1,
      1,
      {{QStringLiteral("force"), QString(),
