@@ -10,6 +10,7 @@
 #include "ctl/wall_report.h"
 #include "link/control_frame.h"
 #include "wall/wall_model.h"
+#include "wall/wall_operations.h"
 #include "wall/wall_scenes.h"
 
 #include <QCoreApplication>
@@ -119,29 +120,12 @@ public:
     // Reads the layout the device holds into the model, as the page's "Read".
     Read readLayout(QString *error)
     {
-        bool ready = false;
-        bool rejected = false;
-        const QMetaObject::Connection readyConnection =
-            QObject::connect(&wall, &WallModel::layoutReady, [&ready] { ready = true; });
-        const QMetaObject::Connection rejectedConnection =
-            QObject::connect(&wall, &WallModel::layoutRejected, [&rejected] { rejected = true; });
-        wall.requestLayout();
-        const bool answered =
-            m_device.waitUntil([&] { return ready || rejected || m_refusal.refused(); }, error);
-        QObject::disconnect(readyConnection);
-        QObject::disconnect(rejectedConnection);
-        if (m_refusal.refused()) {
-            *error = m_refusal.text();
-            return Read::Failed;
-        }
-        if (!answered)
-            return Read::Failed;
-        if (rejected && !ready) {
-            *error = noLayoutText();
-            return Read::Nothing;
-        }
-        wall.applyLayout();
-        return Read::Layout;
+        ReadWallOperation read(m_device.session(), wall);
+        const OperationResult result = DeviceOperation::run(read);
+        if (result.succeeded())
+            return Read::Layout;
+        *error = result.message;
+        return read.holdsNoLayout() ? Read::Nothing : Read::Failed;
     }
 
     // Waits until every command the wall queued (pauses included) has been written and answered
@@ -184,22 +168,16 @@ public:
         return answered;
     }
 
-    // Uploads nothing itself: drains what the operation queued, reads the wall back and compares
-    // it with the model's. False with the message when the device holds another wall; the
-    // device's wall is then in the model.
-    bool verify(QString *error)
+    // Drains what a change queued (uploaded with upload), reads the wall back and compares it
+    // with the model's. False with the message when the device refused or holds another wall;
+    // the device's wall is then in the model.
+    bool verify(bool upload, QString *error)
     {
-        const QJsonObject expected = WallReport::structure(wall);
-        if (!drain(error))
-            return false;
-        const Read read = readLayout(error);
-        if (read == Read::Failed)
-            return false;
-        if (read == Read::Nothing || WallReport::structure(wall) != expected) {
-            *error = QStringLiteral("the device reported another wall than the one sent");
-            return false;
-        }
-        return true;
+        VerifyWallOperation verification(m_device.session(), wall, upload);
+        const OperationResult result = DeviceOperation::run(verification);
+        if (!result.succeeded())
+            *error = result.message;
+        return result.succeeded();
     }
 
     // The centre of a screen's cell, where a click or a drag lands on the page.
@@ -311,11 +289,10 @@ int runWallSave(VerbContext &context)
 // Sends the changes an operation made, checks the device took them and prints the wall.
 int finishChange(VerbContext &context, WallSession &session, WallMessages &messages)
 {
+    Q_UNUSED(messages);
     session.wall.clearCurrent();
-    if (!session.wall.uploadLayout())
-        return context.deviceError(messages.last());
     QString error;
-    if (!session.verify(&error))
+    if (!session.verify(true, &error))
         return context.deviceError(error, WallReport::toJson(session.wall),
                                    WallReport::toText(session.wall));
     return wallDone(context, session.wall);
@@ -712,7 +689,7 @@ int runSceneLoad(VerbContext &context)
     WallMessages messages;
     if (!session.scenes.loadScene(*slot))
         return context.deviceError(messages.last(), extra);
-    if (!session.verify(&error))
+    if (!session.verify(false, &error))
         return context.deviceError(error, WallReport::toJson(session.wall),
                                    WallReport::toText(session.wall));
     return wallDone(context, session.wall, extra, heading);
