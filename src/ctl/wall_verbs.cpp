@@ -4,11 +4,10 @@
 #include "base/settings.h"
 #include "base/text_tables.h"
 #include "base/user_notifier.h"
-#include "ctl/device_refusal.h"
 #include "ctl/user_files.h"
 #include "ctl/verb_context.h"
 #include "ctl/wall_report.h"
-#include "link/control_frame.h"
+#include "wall/scene_operations.h"
 #include "wall/wall_model.h"
 #include "wall/wall_operations.h"
 #include "wall/wall_scenes.h"
@@ -22,8 +21,6 @@
 
 namespace {
 
-constexpr uint8_t SceneSaveCode = 0x97;
-constexpr uint8_t SceneRecallCode = 0x98;
 // A wall file of 256 screens is some tens of kilobytes; anything much larger is not one.
 constexpr qint64 MaxWallFileBytes = 4 * 1024 * 1024;
 constexpr int MaxScreens = WallLayout::MaxRows * WallLayout::MaxColumns;
@@ -98,8 +95,7 @@ public:
     explicit WallSession(CtlDevice &device)
         : m_device(device),
           wall(device.device(), device.boards(), device.routing(), device.session().link()),
-          scenes(wall, device.settings()),
-          m_refusal(device, [](const DeviceRefusal &refusal) { return refusal.text(); })
+          scenes(wall, device.settings())
     {
         device.changeTargets([this](DispatchTargets &targets) {
             targets.wall = &wall;
@@ -126,46 +122,6 @@ public:
             return Read::Layout;
         *error = result.message;
         return read.holdsNoLayout() ? Read::Nothing : Read::Failed;
-    }
-
-    // Waits until every command the wall queued (pauses included) has been written and answered
-    // or given up on. False with the message when the link failed or the device refused one.
-    bool drain(QString *error)
-    {
-        while (wall.commandsPending()) {
-            if (!m_device.waitFor(20, error))
-                return false;
-        }
-        if (!m_device.waitUntil(
-                [this] {
-                    return !wall.commandsPending() && m_device.session().link().activeLinkQuiet();
-                },
-                error))
-            return false;
-        if (m_refusal.refused()) {
-            *error = m_refusal.text();
-            return false;
-        }
-        return true;
-    }
-
-    // Waits for the device's echo of a request with this code (or its refusal).
-    bool waitForEcho(uint8_t code, QString *error)
-    {
-        bool echoed = false;
-        const QMetaObject::Connection connection = QObject::connect(
-            &m_device, &CtlDevice::frameDispatched, [&echoed, code](const QByteArray &frame) {
-                echoed = echoed ||
-                         (ControlFrame::isValid(frame) && ControlFrame::command(frame) == code);
-            });
-        const bool answered =
-            m_device.waitUntil([&] { return echoed || m_refusal.refused(); }, error);
-        QObject::disconnect(connection);
-        if (m_refusal.refused()) {
-            *error = m_refusal.text();
-            return false;
-        }
-        return answered;
     }
 
     // Drains what a change queued (uploaded with upload), reads the wall back and compares it
@@ -212,9 +168,6 @@ public:
 
     WallModel wall;
     WallScenes scenes;
-
-private:
-    RefusalWatch m_refusal;
 };
 
 // A wall verb's result: the wall as the device reported it.
@@ -626,15 +579,11 @@ int runSceneSave(VerbContext &context)
                                                               ? context.argument(1)
                                                               : session.scenes.nameForSlot(*slot));
     const bool onDevice = session.keepsScenes();
-    // The file keeps the wall the device runs, so it is read first.
-    if (!onDevice && session.readLayout(&error) != WallSession::Read::Layout)
-        return context.deviceError(error);
-
     WallMessages messages;
-    if (!session.scenes.saveNamed(*slot, name))
-        return context.deviceError(messages.error().isEmpty() ? messages.last() : messages.error());
-    if (onDevice && !session.waitForEcho(SceneSaveCode, &error))
-        return context.deviceError(error);
+    SaveSceneOperation operation(device->session(), session.wall, session.scenes, *slot, name);
+    const OperationResult result = DeviceOperation::run(operation);
+    if (!result.succeeded())
+        return context.deviceError(result.message);
     // The name that was saved: the dialog shows stored names only when config.ini was read at
     // start-up, which a first run has not.
     QJsonObject document{{QStringLiteral("slot"), *slot + 1},
@@ -658,40 +607,27 @@ int runSceneLoad(VerbContext &context)
     if (!scenes)
         return exit;
     WallSession &session = *scenes;
-    const bool onDevice = session.keepsScenes();
     const QJsonObject extra{{QStringLiteral("slot"), *slot + 1},
                             {QStringLiteral("name"), session.scenes.nameForSlot(*slot)},
                             {QStringLiteral("store"), storeWord(session)}};
     const QString heading = QStringLiteral("loaded scene %1 \"%2\"\n")
                                 .arg(*slot + 1)
                                 .arg(session.scenes.nameForSlot(*slot));
-    QString error;
-    if (onDevice) {
-        WallMessages messages;
-        session.scenes.loadScene(*slot);
-        if (!session.waitForEcho(SceneRecallCode, &error) || !session.drain(&error))
-            return context.deviceError(error, extra);
-        // The device runs the recalled wall now; show it as it reports it.
-        const WallSession::Read read = session.readLayout(&error);
-        if (read == WallSession::Read::Failed)
-            return context.deviceError(error, extra);
-        if (read == WallSession::Read::Nothing) {
-            QJsonObject document = extra;
-            document.insert(QStringLiteral("rows"), QJsonValue());
-            return context.done(document, heading + error);
-        }
-        return wallDone(context, session.wall, extra, heading);
-    }
-
-    // The scene replaces the wall the device runs: its groups leave unless the scene keeps them.
-    if (session.readLayout(&error) == WallSession::Read::Failed)
-        return context.deviceError(error, extra);
     WallMessages messages;
-    if (!session.scenes.loadScene(*slot))
-        return context.deviceError(messages.last(), extra);
-    if (!session.verify(false, &error))
-        return context.deviceError(error, WallReport::toJson(session.wall),
-                                   WallReport::toText(session.wall));
+    LoadSceneOperation operation(context.device()->session(), session.wall, session.scenes, *slot);
+    const OperationResult result = DeviceOperation::run(operation);
+    if (!result.succeeded()) {
+        if (operation.sceneApplied())
+            return context.deviceError(result.message, WallReport::toJson(session.wall),
+                                       WallReport::toText(session.wall));
+        return context.deviceError(result.message, extra);
+    }
+    if (operation.noWallReported()) {
+        // The device runs the recalled scene but reports no wall.
+        QJsonObject document = extra;
+        document.insert(QStringLiteral("rows"), QJsonValue());
+        return context.done(document, heading + result.message);
+    }
     return wallDone(context, session.wall, extra, heading);
 }
 

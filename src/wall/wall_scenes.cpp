@@ -76,8 +76,8 @@ bool WallScenes::saveScene(int slot)
     if (m_wall.screens().empty() || slot < 0 || slot >= SceneFile::SlotCount)
         return true;
     if (!m_store.save(slot, SceneFile::headerOf(m_wall.layout()), m_wall.screens())) {
-        userNotifier().notify(Severity::Error, uiText("String_AppName"),
-                              uiText("Info_ConfigFile_SaveFail"));
+        m_lastRefusal = uiText("Info_ConfigFile_SaveFail");
+        userNotifier().notify(Severity::Error, uiText("String_AppName"), m_lastRefusal);
         return false;
     }
     userNotifier().notify(Severity::Information, wallCaption(),
@@ -129,15 +129,17 @@ bool WallScenes::loadScene(int slot)
     if (!loaded) {
         if (m_wall.screens().empty())
             m_wall.buildScreens();
-        userNotifier().notify(Severity::Information, wallCaption(),
-                              uiText("NAMESPACE_TVWALL::Notification_NoDataSavedBefore"));
+        m_lastRefusal = uiText("NAMESPACE_TVWALL::Notification_NoDataSavedBefore");
+        userNotifier().notify(Severity::Information, wallCaption(), m_lastRefusal);
         return false;
     }
     // Refused before anything is sent: the wall and the device stay as they were.
     if (const QString refusal = matrixRefusal(slot, *loaded); !refusal.isEmpty()) {
+        m_lastRefusal = refusal;
         userNotifier().notify(Severity::Information, wallCaption(), refusal);
         return false;
     }
+    m_lastRefusal = m_wall.uploadRefusal(loaded->header.available);
     if (!m_wall.checkUploadSize(loaded->header.available))
         return false;
     std::vector<WallScreen> screens = loaded->screens;

@@ -47,6 +47,8 @@ public:
     QString matrixRefusal(int slot, SceneFile::Slot &saved) const;
 
     const SceneStore &store() const { return m_store; }
+    // What the user was told when the last save or load was refused.
+    const QString &lastRefusal() const { return m_lastRefusal; }
 
 private:
     QString defaultName(int slot) const;
@@ -54,4 +56,5 @@ private:
     WallModel &m_wall;
     Settings &m_settings;
     SceneStore m_store;
+    QString m_lastRefusal;
 };
