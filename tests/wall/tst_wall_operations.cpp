@@ -1,11 +1,15 @@
 // The wall operations against qelvo-devsim: the device's wall read into the model, or none; a
 // change verified by reading it back, and a change the device refuses.
+#include "base/settings.h"
 #include "base/text_tables.h"
 #include "common/devsim_process.h"
 #include "common/recording_notifier.h"
 #include "operation_session.h"
+#include "wall/scene_operations.h"
 #include "wall/wall_operations.h"
+#include "wall/wall_scenes.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -42,6 +46,7 @@ private slots:
     void readBringsTheDevicesWall();
     void changeIsVerified_data();
     void changeIsVerified();
+    void scenesInTheFileAndInTheDevice();
 };
 
 void TestWallOperations::readBringsTheDevicesWall_data()
@@ -116,6 +121,55 @@ void TestWallOperations::changeIsVerified()
     QVERIFY2(result.message.contains(message), qPrintable(result.message));
     if (outcome == Outcome::Done)
         QCOMPARE(WallShape::of(wall), sent);
+}
+
+void TestWallOperations::scenesInTheFileAndInTheDevice()
+{
+    RecordingNotifier notifier;
+    QTemporaryDir folders;
+    AppPaths paths;
+    paths.programFolder = folders.filePath("program");
+    paths.dataFolder = folders.filePath("data");
+    QDir().mkpath(paths.programFolder);
+    QDir().mkpath(paths.dataFolder);
+    for (const bool onDevice : {false, true}) {
+        Sim sim;
+        QVERIFY2(sim.start(onDevice ? QStringList{"--scene-count", "4", "--layout", "2x2"}
+                                    : QStringList{"--layout", "2x3"}),
+                 qPrintable(sim.process.errorText()));
+        OperationSession core(sim.port);
+        Settings settings(paths);
+        WallScenes scenes(core.wall, settings);
+        QVERIFY(core.connect());
+        const WallShape saved = WallShape::of(core.wall);
+
+        SaveSceneOperation save(core.session, core.wall, scenes, 2, QString());
+        const OperationResult stored = DeviceOperation::run(save);
+        QVERIFY2(stored.succeeded(), qPrintable(stored.message));
+        QCOMPARE(save.keptByDevice(), onDevice);
+        QCOMPARE(save.savedName(), uiText("NAMESPACE_TVWALL::String_Scene") + " 3");
+
+        // Another wall, then the scene again: the device reports the saved wall back.
+        core.wall.dissolveAll();
+        core.wall.setGrid(1, 2, 2);
+        core.wall.buildScreens();
+        VerifyWallOperation change(core.session, core.wall, true);
+        QVERIFY(DeviceOperation::run(change).succeeded());
+        LoadSceneOperation load(core.session, core.wall, scenes, 2);
+        const OperationResult loaded = DeviceOperation::run(load);
+        QVERIFY2(loaded.succeeded(), qPrintable(loaded.message));
+        QCOMPARE(WallShape::of(core.wall), saved);
+
+        // A slot never saved: the file's text, or the device's refusal.
+        LoadSceneOperation empty(core.session, core.wall, scenes, 3);
+        const OperationResult nothing = DeviceOperation::run(empty);
+        QCOMPARE(nothing.outcome, Outcome::Refused);
+        QVERIFY2(nothing.message.contains(
+                     onDevice ? QStringLiteral("refused request 0x98")
+                              : uiText("NAMESPACE_TVWALL::Notification_NoDataSavedBefore")),
+                 qPrintable(nothing.message));
+        QCOMPARE(WallShape::of(core.wall), saved);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestWallOperations)
