@@ -8,6 +8,7 @@
 #include "routing/port_names.h"
 #include "routing/routing_model.h"
 #include "wall/load_routes_operation.h"
+#include "wall/wall_model.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -43,12 +44,28 @@ int runRoute(VerbContext &context)
             routes.append({*output - 1, *input - 1});
     }
 
-    CtlDevice *device = context.connect();
+    // The wall the device runs is read with everything else, so that a switch knows its groups.
+    WallModel *wall = nullptr;
+    ReadNeeds needs;
+    needs.beforeStart = [&wall](CtlDevice &connected) {
+        // Parented to the device, so that it outlives the session's answers.
+        wall = new WallModel(connected.device(), connected.boards(), connected.routing(),
+                             connected.session().link(), &connected);
+        QObject::connect(&connected.routing(), &RoutingModel::wallRouteReported, wall,
+                         &WallModel::routeReported);
+        QObject::connect(
+            wall, &WallModel::layoutReady, wall, [wall] { wall->applyLayout(); },
+            Qt::QueuedConnection);
+        connected.changeTargets([wall](DispatchTargets &targets) { targets.wall = wall; });
+    };
+    CtlDevice *device = context.connect(needs);
     if (!device)
         return ExitDevice;
     RoutingModel &routing = device->routing();
+    const WallRule rule =
+        context.has(QStringLiteral("whole-group")) ? WallRule::WholeGroup : WallRule::Refuse;
     // The routing page's port button view: the input first, then its outputs, in one request.
-    SwitchRoutesOperation operation(device->session(), routing, nullptr, routes, WallRule::Refuse,
+    SwitchRoutesOperation operation(device->session(), routing, wall, routes, rule,
                                     SwitchRoutesOperation::Form::Selection);
     const OperationResult result = DeviceOperation::run(operation);
     if (result.outcome == OperationResult::Outcome::Invalid)
@@ -281,10 +298,14 @@ const VerbRegistration registration{
      QStringLiteral("IN OUT [OUT...]"),
      QStringLiteral("switch input IN to the outputs OUT and print what the device reported"),
      QStringLiteral("Ports are counted from 1. All outputs go in one multi-route request; the "
-                    "verb waits for the device's route report of every output."),
+                    "verb waits for the device's route report of every output. An output that a "
+                    "stitched group of the video wall uses is refused, unless --whole-group "
+                    "switches every screen of the group to the input."),
      2,
      -1,
-     {},
+     {{QStringLiteral("whole-group"), QString(),
+       QStringLiteral("switch the whole stitched group of such an output, as the wall page does "
+                      "after its question")}},
      runRoute},
     {QStringLiteral("names"),
      QString(),

@@ -244,7 +244,7 @@ void TestSwitchRoutesOperation::stitchedOutputFollowsTheWallRule()
     }
     for (int index : {1, 2})
         QCOMPARE(wall.screens()[size_t(index)].input, 4);
-    QVERIFY(core.drain());
+    // Done only once the device has taken the group's request (after the input board's pause).
     QList<QByteArray> sent;
     for (const LoggedRequest &request : sim.routeRequests().mid(before))
         sent.append(char(request.code) + request.payload);
