@@ -6,6 +6,7 @@
 #include "ctl/user_files.h"
 #include "ctl/verb_context.h"
 #include "routing/port_names.h"
+#include "routing/port_rename.h"
 #include "routing/routing_model.h"
 #include "wall/load_routes_operation.h"
 #include "wall/wall_model.h"
@@ -135,26 +136,23 @@ int runName(VerbContext &context)
     if (!device)
         return ExitDevice;
     RoutingModel &routing = device->routing();
-    const int count = *isInput ? routing.inputCount() : routing.outputCount();
-    if (*number > count)
-        return context.usageError(QStringLiteral("the device has %1 %2s, not %3")
-                                      .arg(count)
-                                      .arg(PortReports::sideWord(*isInput))
-                                      .arg(*number));
-    // Checked before the rename, so that nothing is half done when the file must stay alone.
-    if (QString error; !device->settingsWritable(&error))
-        return context.deviceError(error);
+    const PortNameStorage storage{
+        [device](QString *error) { return device->settingsWritable(error); },
+        [device](QString *error) { return device->saveSettings(error); }};
+    const OperationResult result =
+        renamePort(routing, *isInput, *number - 1,
+                   toDefault ? std::nullopt : std::optional(context.argument(2)), storage);
+    if (result.outcome == OperationResult::Outcome::Invalid)
+        return context.usageError(result.message);
+    if (!result.succeeded())
+        return context.deviceError(result.message);
     const int index = *isInput ? routing.inputIndex(*number - 1) : routing.outputIndex(*number - 1);
-    routing.setName(index, toDefault ? routing.defaultLabel(index) : context.argument(2));
-    QString error;
-    if (!device->saveSettings(&error))
-        return context.deviceError(error);
     QJsonObject document = PortReports::nameJson(routing, index);
     document.insert(QStringLiteral("side"), PortReports::sideWord(*isInput));
     return context.done(document, QStringLiteral("%1 %2: %3")
                                       .arg(PortReports::sideWord(*isInput))
                                       .arg(*number)
-                                      .arg(routing.port(index).name));
+                                      .arg(result.message));
 }
 
 bool readSnapshotFile(const QString &path, QByteArray *data, QString *error)

@@ -3,6 +3,7 @@
 #include "base/text_tables.h"
 #include "routing/port_button_layout.h"
 #include "routing/port_names.h"
+#include "routing/port_rename.h"
 #include "routing/routing_model.h"
 
 #include <QSignalSpy>
@@ -42,6 +43,7 @@ private slots:
     void cancelClearsEverything();
     void statusTextOfInputAndOutput();
     void portNames();
+    void renameIsKeptOrRefused();
     void buttonColumns_data();
     void buttonColumns();
     void buttonLayoutPlacesBlocks();
@@ -300,6 +302,46 @@ void TestRoutingModel::portNames()
     QCOMPARE(model.port(1).name, QString());
     model.build(8, 4);
     QCOMPARE(model.port(0).name, label("String_Output", 1));
+}
+
+void TestRoutingModel::renameIsKeptOrRefused()
+{
+    RoutingModel model;
+    model.build(4, 2);
+    QStringList saved; // the names the storage was asked to keep
+    QString refusal;   // non-empty: the storage must stay as it is
+    bool saveFails = false;
+    const PortNameStorage storage{[&](QString *error) {
+                                      *error = refusal;
+                                      return refusal.isEmpty();
+                                  },
+                                  [&](QString *error) {
+                                      *error = QStringLiteral("disk full");
+                                      saved.append(model.port(model.inputIndex(1)).name);
+                                      return !saveFails;
+                                  }};
+    using Outcome = OperationResult::Outcome;
+
+    OperationResult result = renamePort(model, true, 2, QStringLiteral("Camera"), storage);
+    QCOMPARE(result.outcome, Outcome::Invalid);
+    QCOMPARE(result.message, QStringLiteral("the device has 2 inputs, not 3"));
+    refusal = QStringLiteral("held by the desktop program");
+    result = renamePort(model, true, 1, QStringLiteral("Camera"), storage);
+    QCOMPARE(result.outcome, Outcome::Refused);
+    QCOMPARE(result.message, refusal);
+    QVERIFY(saved.isEmpty());
+    QCOMPARE(model.port(model.inputIndex(1)).name, label("String_Input", 2));
+
+    refusal.clear();
+    result = renamePort(model, true, 1, QStringLiteral("Camera"), storage);
+    QVERIFY(result.succeeded());
+    QCOMPARE(result.message, QStringLiteral("Camera"));
+    QCOMPARE(saved, QStringList{"Camera"});
+    saveFails = true;
+    result = renamePort(model, true, 1, std::nullopt, storage);
+    QCOMPARE(result.outcome, Outcome::Refused);
+    QCOMPARE(result.message, QStringLiteral("disk full"));
+    QCOMPARE(saved.last(), label("String_Input", 2));
 }
 
 void TestRoutingModel::buttonColumns_data()
