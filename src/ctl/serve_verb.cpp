@@ -6,8 +6,10 @@
 #include "base/termination_signals.h"
 #include "base/text_tables.h"
 #include "ctl/verb_context.h"
+#include "server/access_token.h"
 #include "server/server_host.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -166,7 +168,26 @@ int runServe(VerbContext &context)
     // Messages of the core the server reports itself stay off standard error.
     device->setMessageFilter([](const QString &) { return true; });
 
+    // The access token of the HTTP API: shown when it is made, and only on a terminal, so that
+    // it never lands in a log that standard error is redirected to.
+    const AccessToken::Loaded token = AccessToken::loadOrCreate(
+        settings.paths().dataFolder, context.has(QStringLiteral("new-token")));
+    if (!token.ok())
+        return context.deviceError(token.error);
+    if (token.created) {
+        const QString path =
+            QDir(settings.paths().dataFolder).filePath(QString::fromLatin1(AccessToken::FileName));
+        if (Platform::standardErrorIsTerminal())
+            status.note(QStringLiteral("new access token for the HTTP API beyond this PC (shown "
+                                       "once, kept in %1): %2")
+                            .arg(QDir::toNativeSeparators(path), QString::fromLatin1(token.token)));
+        else
+            status.note(QStringLiteral("made a new access token for the HTTP API; it is kept in %1")
+                            .arg(QDir::toNativeSeparators(path)));
+    }
+
     ServerHost host(device->session(), device->routing(), options);
+    host.setAccessToken(token.token);
     ControlService::Hooks hooks;
     if (ownsSettings && !settings.readFailed()) {
         hooks.saveNames = [&settings](QString *error) {
@@ -211,9 +232,13 @@ const VerbRegistration registration{
          "Speaks the router text protocol of video routers (Videohub 2.x) on port %1, the "
          "port Companion's Videohub connection uses. The link stays open and is opened again "
          "after a loss, after 1 s, then up to 30 s. Panels beyond this PC may only read unless "
-         "--router-allow names their network. A status line is kept on standard error when it "
-         "is a terminal.")
-         .arg(ServerOptions::DefaultRouterPort),
+         "--router-allow names their network. The JSON API and its WebSocket events are "
+         "served over HTTP on port %2; beyond this PC every request carries the access token "
+         "(\"Authorization: Bearer TOKEN\", or ?token=TOKEN on the WebSocket), made at the "
+         "first start and kept in the data folder. A status line is kept on standard error "
+         "when it is a terminal.")
+         .arg(ServerOptions::DefaultRouterPort)
+         .arg(ServerOptions::DefaultHttpPort),
      0,
      0,
      {{QStringLiteral("router-port"), QStringLiteral("P"),
@@ -224,7 +249,9 @@ const VerbRegistration registration{
        QStringLiteral("the address to listen on (default 127.0.0.1, the loopback only)")},
       {QStringLiteral("router-allow"), QStringLiteral("ADDR/BITS"),
        QStringLiteral("networks beyond this PC that may change routes, names and locks, "
-                      "comma-separated (192.168.1.0/24)")}},
+                      "comma-separated (192.168.1.0/24)")},
+      {QStringLiteral("new-token"), QString(),
+       QStringLiteral("replace the HTTP API's access token with a new one and show it")}},
      runServe},
 };
 
