@@ -1,6 +1,7 @@
 // The router protocol's blocks without sockets: the reader's line ends, segments and bounds, and
 // what the parser makes of every kind of client block, good and bad.
 #include "server/router_protocol.h"
+#include "server/server_options.h"
 
 #include <QTest>
 
@@ -20,6 +21,9 @@ private slots:
     void parse_data();
     void parse();
     void parsedValues();
+    void peerRule_data();
+    void peerRule();
+    void badOptions();
 };
 
 void TestRouterProtocol::readerTakesEveryLineEnd_data()
@@ -180,6 +184,61 @@ void TestRouterProtocol::parsedValues()
     QCOMPARE(nak(), QByteArray("NAK\n\n"));
     QCOMPARE(block("VIDEO OUTPUT ROUTING:", {"4 2"}), QByteArray("VIDEO OUTPUT ROUTING:\n4 2\n\n"));
     QCOMPARE(block("END PRELUDE:", {}), QByteArray("END PRELUDE:\n\n"));
+}
+
+void TestRouterProtocol::peerRule_data()
+{
+    QTest::addColumn<QString>("allow");
+    QTest::addColumn<QString>("peer");
+    QTest::addColumn<bool>("mayChange");
+    QTest::newRow("loopback") << QString() << "127.0.0.1" << true;
+    QTest::newRow("loopback v6") << QString() << "::1" << true;
+    QTest::newRow("loopback mapped") << QString() << "::ffff:127.0.0.1" << true;
+    QTest::newRow("beyond, nothing allowed") << QString() << "192.168.1.20" << false;
+    QTest::newRow("in the allowed network") << "192.168.1.0/24"
+                                            << "192.168.1.20" << true;
+    QTest::newRow("mapped, in the network") << "192.168.1.0/24"
+                                            << "::ffff:192.168.1.20" << true;
+    QTest::newRow("next network") << "192.168.1.0/24"
+                                  << "192.168.2.20" << false;
+    QTest::newRow("second of two") << "10.0.0.0/8,192.168.1.7/32"
+                                   << "192.168.1.7" << true;
+    QTest::newRow("beside a host") << "10.0.0.0/8,192.168.1.7/32"
+                                   << "192.168.1.8" << false;
+}
+
+void TestRouterProtocol::peerRule()
+{
+    QFETCH(QString, allow);
+    QFETCH(QString, peer);
+    QFETCH(bool, mayChange);
+    ServerOptions options;
+    QString error;
+    if (!allow.isEmpty())
+        QVERIFY2(options.set("router-allow", allow, &error), qPrintable(error));
+    QCOMPARE(options.mayChange(QHostAddress(peer)), mayChange);
+}
+
+void TestRouterProtocol::badOptions()
+{
+    const QList<QPair<QString, QString>> bad = {{"router-port", "70000"},
+                                                {"router-port", "x"},
+                                                {"http", "-1"},
+                                                {"listen", "example.org"},
+                                                {"router-allow", "192.168.1.0"},
+                                                {"router-allow", "192.168.1.0/40"},
+                                                {"router-allow", "nowhere/8"}};
+    for (const auto &[option, value] : bad) {
+        ServerOptions options;
+        QString error;
+        QVERIFY2(!options.set(option, value, &error), qPrintable(option + ' ' + value));
+        QVERIFY(error.contains("--" + option));
+    }
+    ServerOptions options;
+    QString error;
+    QVERIFY(options.set("listen", "0.0.0.0", &error));
+    QCOMPARE(options.listenAddress, QHostAddress(QHostAddress::AnyIPv4));
+    QCOMPARE(ServerOptions().listenAddress, QHostAddress(QHostAddress::LocalHost));
 }
 
 QTEST_GUILESS_MAIN(TestRouterProtocol)
