@@ -7,6 +7,7 @@
 #include "base/text_tables.h"
 #include "ctl/verb_context.h"
 #include "server/server_host.h"
+#include "wall/wall_model.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -166,8 +167,31 @@ int runServe(VerbContext &context)
     // Messages of the core the server reports itself stay off standard error.
     device->setMessageFilter([](const QString &) { return true; });
 
+    // The video wall as the desktop program knows it: read from the device whenever it is back,
+    // so that a route into a stitched group is refused.
+    WallModel wall(device->device(), device->boards(), device->routing(), device->session().link());
+    device->changeTargets([&wall](DispatchTargets &targets) { targets.wall = &wall; });
+    QObject::connect(&device->routing(), &RoutingModel::routeReported, &wall,
+                     &WallModel::routeReported);
+    QObject::connect(&wall, &WallModel::layoutReady, &wall, [&wall] { wall.applyLayout(); });
+    wall.buildScreens();
+    struct TargetsBack
+    {
+        CtlDevice *device;
+        ~TargetsBack()
+        {
+            device->changeTargets([](DispatchTargets &targets) { targets.wall = nullptr; });
+        }
+    } targetsBack{device};
+
     ServerHost host(device->session(), device->routing(), options);
+    QObject::connect(&host.service(), &ControlService::connectionChanged, &wall,
+                     [&wall](bool present) {
+                         if (present)
+                             wall.requestLayout();
+                     });
     ControlService::Hooks hooks;
+    hooks.wall = &wall;
     if (ownsSettings && !settings.readFailed()) {
         hooks.saveNames = [&settings](QString *error) {
             if (settings.save())

@@ -80,6 +80,7 @@ private slots:
     void panelsSeeEveryChange();
     void badBlocksChangeNothing();
     void lockBelongsToItsConnection();
+    void stitchedOutputRefused();
     void deviceLostAndBack();
     void sixtyFourPanels();
     void boundsCloseTheConnection();
@@ -351,6 +352,37 @@ void TestServer::lockBelongsToItsConnection()
     other.send("VIDEO OUTPUT LOCKS:\n7 F\n\n");
     QCOMPARE(answer(other), QByteArray("ACK"));
     QCOMPARE(third.waitFor(Locks)->lines, QList<QByteArray>{"7 U"});
+}
+
+void TestServer::stitchedOutputRefused()
+{
+    // One stitched group of 2 x 2 screens on outputs 1 to 4.
+    auto rig = startRig({"--layout", "2x2"});
+    QVERIFY(rig);
+    RouterClient client;
+    QVERIFY(client.connectTo(rig->serve.routerPort()));
+    QVERIFY(!client.dump().isEmpty());
+    // The wall is read after the dump: until then the server knows no group.
+    const auto refused = [&] {
+        client.send("VIDEO OUTPUT ROUTING:\n1 6\n\n");
+        return answer(client) == "NAK";
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(refused(), 10000);
+    const QList<int> before = simulatorRoutes(rig->sim.process);
+    client.send("VIDEO OUTPUT ROUTING:\n5 6\n2 6\n\n");
+    QCOMPARE(answer(client), QByteArray("NAK"));
+    client.send("VIDEO OUTPUT ROUTING:\n5 6\n\n");
+    QCOMPARE(answer(client), QByteArray("ACK"));
+    // Updates of the switches taken before the wall was known may come first.
+    std::optional<ServerBlock> update;
+    do
+        update = client.waitFor(Routing);
+    while (update && update->lines != QList<QByteArray>{"5 6"});
+    QVERIFY(update);
+    QList<int> after = simulatorRoutes(rig->sim.process);
+    QCOMPARE(after.value(5), 6);
+    after[5] = before.value(5);
+    QCOMPARE(after, before);
 }
 
 void TestServer::deviceLostAndBack()
