@@ -8,6 +8,7 @@
 #include "ctl/verb_context.h"
 #include "server/access_token.h"
 #include "server/server_host.h"
+#include "wall/wall_model.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -186,9 +187,32 @@ int runServe(VerbContext &context)
                             .arg(QDir::toNativeSeparators(path)));
     }
 
+    // The video wall as the desktop program knows it: read from the device whenever it is back,
+    // so that a route into a stitched group is refused.
+    WallModel wall(device->device(), device->boards(), device->routing(), device->session().link());
+    device->changeTargets([&wall](DispatchTargets &targets) { targets.wall = &wall; });
+    QObject::connect(&device->routing(), &RoutingModel::routeReported, &wall,
+                     &WallModel::routeReported);
+    QObject::connect(&wall, &WallModel::layoutReady, &wall, [&wall] { wall.applyLayout(); });
+    wall.buildScreens();
+    struct TargetsBack
+    {
+        CtlDevice *device;
+        ~TargetsBack()
+        {
+            device->changeTargets([](DispatchTargets &targets) { targets.wall = nullptr; });
+        }
+    } targetsBack{device};
+
     ServerHost host(device->session(), device->routing(), options);
     host.setAccessToken(token.token);
+    QObject::connect(&host.service(), &ControlService::connectionChanged, &wall,
+                     [&wall](bool present) {
+                         if (present)
+                             wall.requestLayout();
+                     });
     ControlService::Hooks hooks;
+    hooks.wall = &wall;
     if (ownsSettings && !settings.readFailed()) {
         hooks.saveNames = [&settings](QString *error) {
             if (settings.save())

@@ -1,11 +1,11 @@
 #include "server/control_service.h"
 
-#include "device/device_operation.h"
+#include "base/text_tables.h"
 #include "device/device_session.h"
 #include "link/control_frame.h"
-#include "link/matrix_commands.h"
 #include "routing/port_names.h"
 #include "routing/routing_model.h"
+#include "wall/wall_model.h"
 
 #include <QMap>
 
@@ -30,78 +30,6 @@ bool hasControlCharacter(const QString &text)
 }
 
 } // namespace
-
-// One switch request: the multi-route requests go out at once, and the run ends when the device
-// has reported every output asked, refused the request, or let the time pass.
-class ControlService::SwitchRun final : public DeviceOperation
-{
-public:
-    SwitchRun(DeviceSession &session, RoutingModel &routing, QList<RoutePair> routes)
-        : DeviceOperation(session), m_routing(routing), m_routes(std::move(routes))
-    {
-    }
-
-    const QMap<int, int> &reported() const { return m_reported; }
-    const QList<RoutePair> &routes() const { return m_routes; }
-
-protected:
-    void begin() override
-    {
-        connect(&m_routing, &RoutingModel::routeReported, this, [this](int output, int input) {
-            for (const RoutePair &route : m_routes) {
-                if (route.output == output) {
-                    m_reported[output] = input;
-                    break;
-                }
-            }
-            if (m_reported.size() == m_routes.size())
-                finish(outcome());
-        });
-        for (qsizetype first = 0; first < m_routes.size(); first += PairsPerRequest) {
-            QList<QPair<int, int>> pairs;
-            for (const RoutePair &route : m_routes.mid(first, PairsPerRequest))
-                pairs.append({route.input, route.output});
-            if (!send(MatrixCommands::multiRoutePairs(pairs, SwitchTimeoutMs)))
-                return;
-        }
-        armTimeout(SwitchTimeoutMs,
-                   QStringLiteral("the device reported no route in time for output %1")
-                       .arg(firstMissing() + 1));
-    }
-
-    QString refusalMessage(const DeviceRefusal &refusal) const override
-    {
-        return refusal.code == RoutingModel::MultiRouteCommand ? refusal.text() : QString();
-    }
-
-private:
-    int firstMissing() const
-    {
-        for (const RoutePair &route : m_routes) {
-            if (!m_reported.contains(route.output))
-                return route.output;
-        }
-        return m_routes.isEmpty() ? 0 : m_routes.first().output;
-    }
-
-    OperationResult outcome() const
-    {
-        for (const RoutePair &route : m_routes) {
-            const int got = m_reported.value(route.output, -1);
-            if (got != route.input)
-                return OperationResult::refused(
-                    QStringLiteral("the device reported output %1 on input %2, not %3")
-                        .arg(route.output + 1)
-                        .arg(got + 1)
-                        .arg(route.input + 1));
-        }
-        return OperationResult::done();
-    }
-
-    RoutingModel &m_routing;
-    QList<RoutePair> m_routes;
-    QMap<int, int> m_reported;
-};
 
 ControlService::ControlService(DeviceSession &session, RoutingModel &routing, QObject *parent)
     : QObject(parent), m_session(session), m_routing(routing)
@@ -180,34 +108,22 @@ QString ControlService::lockedText(int output, const QString &holder)
     return QStringLiteral("Output %1 is locked by %2").arg(output + 1).arg(holder);
 }
 
-QList<int> ControlService::expandGroups(const QList<RoutePair> &routes,
-                                        QList<RoutePair> *expanded) const
+RoutePairs ControlService::lastPerOutput(const RoutePairs &routes)
 {
-    // Each output once, the last pair naming it winning, as a panel that sends two lines for one
-    // output means the second; the outputs that lie in a stitched group are returned.
-    QList<int> stitched;
-    QMap<int, int> inputOf;
-    QList<int> order;
-    const auto add = [&](int output, int input) {
-        if (!inputOf.contains(output))
-            order.append(output);
-        inputOf[output] = input;
-    };
+    // A panel that sends two lines for one output means the second.
+    RoutePairs kept;
     for (const RoutePair &route : routes) {
-        const QList<int> group = m_hooks.wallGroup ? m_hooks.wallGroup(route.output) : QList<int>{};
-        if (group.isEmpty()) {
-            add(route.output, route.input);
-            continue;
+        bool replaced = false;
+        for (RoutePair &earlier : kept) {
+            if (earlier.output == route.output) {
+                earlier.input = route.input;
+                replaced = true;
+            }
         }
-        stitched.append(route.output);
-        add(route.output, route.input);
-        for (int member : group)
-            add(member, route.input);
+        if (!replaced)
+            kept.append(route);
     }
-    expanded->clear();
-    for (int output : order)
-        expanded->append({output, inputOf.value(output)});
-    return stitched;
+    return kept;
 }
 
 OperationResult ControlService::checkRoutes(const QList<RoutePair> &routes, const QString &clientId,
@@ -227,14 +143,11 @@ OperationResult ControlService::checkRoutes(const QList<RoutePair> &routes, cons
                                                 .arg(inputCount())
                                                 .arg(route.input + 1));
     }
-    QList<RoutePair> expanded;
-    const QList<int> stitched = expandGroups(routes, &expanded);
-    if (!stitched.isEmpty() && wallRule == WallRule::Refuse)
-        return OperationResult::refused(
-            m_hooks.wallRefusalText.isEmpty()
-                ? QStringLiteral("output %1 is part of a video wall").arg(stitched.first() + 1)
-                : m_hooks.wallRefusalText);
-    for (const RoutePair &route : expanded) {
+    for (const RoutePair &route : routes) {
+        const bool stitched = m_hooks.wall && !m_hooks.wall->groupsFedBy(route.output).isEmpty();
+        if (stitched && wallRule == WallRule::Refuse)
+            return OperationResult::refused(
+                uiText("NAMESPACE_TVWALL::Notification_PortUsedInTVWall"));
         const QString holder = lockHolder(route.output);
         if (!holder.isEmpty() && holder != clientId)
             return OperationResult::refused(lockedText(route.output, holder));
@@ -251,21 +164,15 @@ void ControlService::switchRoutes(const QList<RoutePair> &routes, const QString 
             completion(check, {});
         return;
     }
-    QList<RoutePair> expanded;
-    expandGroups(routes, &expanded);
-    auto *run = new SwitchRun(m_session, m_routing, expanded);
-    connect(run, &DeviceOperation::finished, this,
-            [run, completion = std::move(completion)](const OperationResult &result) {
-                QList<RoutePair> reported;
-                for (const RoutePair &route : run->routes()) {
-                    if (run->reported().contains(route.output))
-                        reported.append({route.output, run->reported().value(route.output)});
-                }
+    auto *operation = new SwitchRoutesOperation(m_session, m_routing, m_hooks.wall,
+                                                lastPerOutput(routes), wallRule);
+    connect(operation, &DeviceOperation::finished, this,
+            [operation, completion = std::move(completion)](const OperationResult &result) {
                 if (completion)
-                    completion(result, reported);
-                run->deleteLater();
+                    completion(result, operation->reported());
+                operation->deleteLater();
             });
-    run->start();
+    operation->start();
 }
 
 OperationResult ControlService::checkName(PortSide side, int port, const QString &name) const

@@ -10,6 +10,8 @@
 
 #include "device/dispatch_targets.h"
 #include "device/operation_result.h"
+#include "routing/route_pair.h"
+#include "wall/switch_routes_operation.h"
 
 #include <QList>
 #include <QMap>
@@ -20,40 +22,21 @@
 
 class DeviceSession;
 class RoutingModel;
-
-struct RoutePair
-{
-    int output = 0; // 0-based
-    int input = 0;  // 0-based
-    friend bool operator==(const RoutePair &, const RoutePair &) = default;
-};
-
-// What a route to an output of a stitched video-wall group does.
-enum class WallRule {
-    Refuse,     // refused with the video wall's text; nothing is sent
-    WholeGroup, // every output of the group switches, as the desk does after "Yes"
-};
+class WallModel;
 
 class ControlService final : public QObject
 {
     Q_OBJECT
 public:
-    // Pairs per multi-route request; larger requests go out as several.
-    static constexpr int PairsPerRequest = 51;
-    // A switch not reported by the device within this time ends as TimedOut.
-    static constexpr int SwitchTimeoutMs = 3000;
-
     // The host's ways of doing what the service cannot do alone.
     struct Hooks
     {
         // Writes the port names where the desk's "Modify" writes them (config.ini). False with a
         // message; unset: names change in the session only.
         std::function<bool(QString *error)> saveNames;
-        // The outputs of the stitched video-wall group that output belongs to, output included;
-        // empty when it is in none. Unset: no video wall is known.
-        std::function<QList<int>(int output)> wallGroup;
-        // The text a route into a stitched group is refused with.
-        QString wallRefusalText;
+        // The video wall as the host knows it (its stitched groups); null: none is known and no
+        // route is refused for it.
+        WallModel *wall = nullptr;
     };
 
     using SwitchCompletion =
@@ -83,10 +66,10 @@ public:
     // Done when they can. Nothing is sent.
     OperationResult checkRoutes(const QList<RoutePair> &routes, const QString &clientId,
                                 WallRule wallRule) const;
-    // Checks, then switches in multi-route requests of PairsPerRequest pairs and completes once
-    // with the outcome and the routes the device reported for the outputs asked (and the group's
-    // under WallRule::WholeGroup). The completion may run before this returns only when the
-    // check failed.
+    // Checks, then switches through the switch operation (multi-route requests of 51 pairs) and
+    // completes once with the outcome and the routes the device reported for the outputs
+    // switched (the group's too under WallRule::WholeGroup). Two routes for one output: the last
+    // counts. The completion runs before this returns only when the check failed.
     void switchRoutes(const QList<RoutePair> &routes, const QString &clientId, WallRule wallRule,
                       SwitchCompletion completion);
     // Why the name cannot be set (a port beyond the matrix, a control character), or Done.
@@ -123,14 +106,12 @@ signals:
     void signalChanged(PortSide side, int port, bool present);
 
 private:
-    class SwitchRun;
-
     void onLinkState(bool connected);
     void onFrame(const QByteArray &frame);
     void onRebuilt();
     void onPortsChanged();
     void setPresent(bool present);
-    QList<int> expandGroups(const QList<RoutePair> &routes, QList<RoutePair> *expanded) const;
+    static RoutePairs lastPerOutput(const RoutePairs &routes);
 
     DeviceSession &m_session;
     RoutingModel &m_routing;
