@@ -56,6 +56,27 @@ void installLogFilterOnce()
 
 using Status = QHttpServerResponder::StatusCode;
 
+// Takes every request, whatever its path and method: the API reads paths and methods itself, so
+// that a wrong one gets a reason (404, 405) and every request passes the same access rule.
+class EveryRequestRule final : public QHttpServerRouterRule
+{
+public:
+    using QHttpServerRouterRule::QHttpServerRouterRule;
+
+protected:
+    bool matches(const QHttpServerRequest &, QRegularExpressionMatch *) const override
+    {
+        return true;
+    }
+};
+
+// A request that Qt's HTTP server hands to its WebSocket server once a rule has taken it.
+bool isWebSocketUpgrade(const QHttpServerRequest &request)
+{
+    return request.value("Upgrade").compare("websocket", Qt::CaseInsensitive) == 0 &&
+           request.value("Connection").toLower().contains("upgrade");
+}
+
 HttpApiServer::Reply errorReply(int status, const QString &text)
 {
     return {status, ApiDocuments::error(text)};
@@ -143,10 +164,14 @@ HttpApiServer::HttpApiServer(ControlService &service, RoutingModel &routing, Boa
       m_events(std::make_unique<WebSocketEvents>(service, routing, boards))
 {
     installLogFilterOnce();
-    m_http->setMissingHandler(
-        [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-            handle(request, std::move(responder));
-        });
+    m_http->route<EveryRequestRule>(QStringLiteral("/"), [this](const QHttpServerRequest &request,
+                                                                QHttpServerResponder &&responder) {
+        // Qt's HTTP server turns a request into a WebSocket only once a rule has taken it;
+        // the WebSocket's path and token are checked when it arrives.
+        if (isWebSocketUpgrade(request))
+            return;
+        handle(request, std::move(responder));
+    });
     connect(m_http.get(), &QAbstractHttpServer::newWebSocketConnection, this,
             &HttpApiServer::acceptWebSockets);
     connect(m_events.get(), &WebSocketEvents::clientRefused, this, &HttpApiServer::note);
