@@ -1,12 +1,15 @@
-#The control server : the router protocol's blocks alone, and qelvo-ctl serve against the
-#simulator on a pseudo - terminal with router panels on loopback sockets.
-qelvo_add_test(tst_router_protocol SOURCES ${CMAKE_CURRENT_LIST_DIR} /
-               tst_router_protocol.cpp FLOORS server LABELS unit)
+# The control server: the router protocol's blocks alone, and qelvo-ctl serve against the
+# simulator on a pseudo-terminal with router panels on loopback sockets.
+qelvo_add_test(tst_router_protocol SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_router_protocol.cpp
+  FLOORS server LABELS unit)
 
-    qelvo_add_test(tst_server SOURCES ${CMAKE_CURRENT_LIST_DIR} /
-                   tst_server.cpp ${CMAKE_CURRENT_LIST_DIR} /
-                   router_client.cpp ${CMAKE_CURRENT_LIST_DIR} /../ ctl /
-                   ctl_process.cpp ${CMAKE_CURRENT_LIST_DIR} /../ ctl /
-                   devsim_requests.cpp ${CMAKE_CURRENT_LIST_DIR} /../ common /
-                   devsim_process.cpp FLOORS devsim LABELS integration TIMEOUT 300)
-        add_dependencies(tst_server qelvo - ctl qelvo - devsim)
+qelvo_add_test(tst_server
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_server.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/router_client.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../ctl/ctl_process.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../ctl/devsim_requests.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../common/devsim_process.cpp
+  FLOORS devsim
+  LABELS integration
+  TIMEOUT 300)
+add_dependencies(tst_server qelvo-ctl qelvo-devsim)
