@@ -15,6 +15,7 @@
 #include "netmodule/ui/uart_page.h"
 #include "osd/ui/osd_page.h"
 #include "routing/ui/routing_page.h"
+#include "server/server_host.h"
 #include "shell/connection_bar.h"
 #include "shell/device_page.h"
 #include "signal/ui/fine_tune_page.h"
@@ -137,6 +138,8 @@ void Application::start(const ApplicationOptions &options)
     // times as long. The answers wait in the event queue until the window is there, and what the
     // attempt has to say waits in the start-up notifier.
     m_session.start();
+    if (options.serve)
+        hostServer(*options.serve);
     if (!automaticConnectWaits(options) && m_session.link().connectOrToggle())
         m_session.flow().readAll();
     // A first start writes the built-in texts out as Language-English.ini, with its sync; the probe
