@@ -43,6 +43,8 @@ struct ApplicationOptions
     bool searchNetwork = false;
     // --serve: the control server on the program's own connection.
     std::optional<ServerOptions> serve;
+    // --serve-honour-locks: the desk's clicks honour the panels' locks.
+    bool serveHonourLocks = false;
 };
 
 class Application final : public QObject, public ShellTarget
@@ -77,6 +79,9 @@ private:
     void saveOnClose();
     // Serves the matrix of this program's session to control panels (server_hosting.cpp).
     void hostServer(const ServerOptions &options);
+    // False, after telling the user who holds it, when a panel's lock keeps the desk off the
+    // output (only with --serve-honour-locks).
+    bool deskMaySwitch(int output);
 
     std::unique_ptr<StartupNotifier> m_startupNotifier;
     // Destroyed last, so the lock is held until the settings were saved at exit.
@@ -113,4 +118,5 @@ private:
     // Goes before the models it serves.
     std::unique_ptr<ServerHost> m_server;
     QString m_serverFailure;
+    bool m_honourLocks = false;
 };

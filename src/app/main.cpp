@@ -41,6 +41,8 @@ int main(int argc, char *argv[])
                       "With --serve: networks beyond this PC that may change routes, names and "
                       "locks, comma-separated (192.168.1.0/24).",
                       "ADDR/BITS"});
+    parser.addOption(
+        {"serve-honour-locks", "With --serve: a click on the desk honours the panels' locks."});
     addScreenshotOptions(parser);
     parser.process(qtApplication);
 
@@ -74,8 +76,10 @@ int main(int argc, char *argv[])
             }
         }
         options.serve = serve;
+        options.serveHonourLocks = parser.isSet("serve-honour-locks");
     } else {
-        for (const char *name : {"router-port", "http", "listen", "router-allow"}) {
+        for (const char *name :
+             {"router-port", "http", "listen", "router-allow", "serve-honour-locks"}) {
             if (parser.isSet(name)) {
                 std::fprintf(stderr, "--%s works only with --serve\n", name);
                 return 2;

@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "base/settings.h"
 #include "base/text_tables.h"
+#include "base/user_notifier.h"
 #include "server/server_host.h"
 
 #include <cstdio>
@@ -33,4 +34,16 @@ void Application::hostServer(const ServerOptions &options)
         std::fprintf(stderr, "qelvo-pc-tool: serving %s\n", qPrintable(line));
     std::fflush(stderr);
     m_server = std::move(host);
+}
+
+bool Application::deskMaySwitch(int output)
+{
+    if (!m_honourLocks || !m_server)
+        return true;
+    const QString holder = m_server->service().lockHolder(output);
+    if (holder.isEmpty())
+        return true;
+    userNotifier().notify(Severity::Warning, uiText("String_AppName"),
+                          ControlService::lockedText(output, holder));
+    return false;
 }

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -44,6 +45,7 @@ void TestServeDesktop::deskClickReachesPanel()
     ServerOptions serve;
     serve.routerPort = 0;
     options.serve = serve;
+    options.serveHonourLocks = true;
     application.start(options);
     QVERIFY2(application.server(), qPrintable(application.serverFailure()));
     MainWindow &window = application.window();
@@ -88,6 +90,26 @@ void TestServeDesktop::deskClickReachesPanel()
     // A panel's switch lights the desk.
     panel.send("VIDEO OUTPUT ROUTING:\n5 2\n\n");
     QTRY_VERIFY_WITH_TIMEOUT(grid->isCrosspointLit(5, 2), 8000);
+
+    // With --serve-honour-locks a panel's lock keeps the desk off the output, and says who holds
+    // it.
+    panel.send("VIDEO OUTPUT LOCKS:\n4 O\n\n");
+    QTRY_VERIFY_WITH_TIMEOUT(!application.server()->service().lockHolder(4).isEmpty(), 5000);
+    QTest::mouseClick(grid, Qt::LeftButton, {}, grid->crosspointRect(4, 1).center());
+    QMessageBox *box = nullptr;
+    const auto boxShown = [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *candidate = qobject_cast<QMessageBox *>(widget);
+            if (candidate && candidate->isVisible())
+                box = candidate;
+        }
+        return box != nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(boxShown(), 5000);
+    QCOMPARE(box->text(), QStringLiteral("Output 5 is locked by router client 1 (127.0.0.1)"));
+    box->close();
+    QTest::qWait(500);
+    QVERIFY(!grid->isCrosspointLit(4, 1));
 
     window.close();
     devsim.stop();
