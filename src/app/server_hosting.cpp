@@ -23,6 +23,9 @@ void Application::hostServer(const ServerOptions &options)
         return false;
     };
     host->service().setHooks(hooks);
+    // The signal settings model owns the board states' news in this program.
+    connect(&m_signal, &SignalSettingsModel::boardUpdated, &host->service(),
+            &ControlService::noteBoardChange);
     connect(host.get(), &ServerHost::note, this, [](const QString &text) {
         std::fprintf(stderr, "qelvo-pc-tool: %s\n", qPrintable(text));
     });
