@@ -73,6 +73,8 @@ bool RouterServer::listen(QString *error)
     m_server = std::make_unique<QTcpServer>();
     // Pending connections beyond the bound are not accepted by the system either.
     m_server->setMaxPendingConnections(MaxClients);
+    // So that panels connecting all at once are not held back by the system's accept queue.
+    m_server->setListenBacklogSize(MaxClients);
     if (!m_server->listen(m_options.listenAddress, m_options.routerPort)) {
         *error = QStringLiteral("cannot listen for router panels on %1 port %2: %3")
                      .arg(m_options.listenAddress.toString())

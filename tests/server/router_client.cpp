@@ -37,17 +37,16 @@ std::optional<ServerBlock> RouterClient::next(int timeoutMs)
     QElapsedTimer clock;
     clock.start();
     for (;;) {
+        const QByteArray bytes = m_socket.readAll();
+        m_raw += bytes;
+        m_buffer += bytes;
         ServerBlock block;
         if (takeBlock(&block))
             return block;
         const int left = timeoutMs - int(clock.elapsed());
         if (left <= 0 || m_socket.state() != QAbstractSocket::ConnectedState)
             return std::nullopt;
-        if (m_socket.bytesAvailable() == 0)
-            m_socket.waitForReadyRead(qMin(left, 100));
-        const QByteArray bytes = m_socket.readAll();
-        m_raw += bytes;
-        m_buffer += bytes;
+        m_socket.waitForReadyRead(qMin(left, 100));
     }
 }
 

@@ -9,5 +9,16 @@ qelvo_add_test(tst_server
           ${CMAKE_CURRENT_LIST_DIR}/../ctl/ctl_process.cpp
           ${CMAKE_CURRENT_LIST_DIR}/../ctl/devsim_requests.cpp
           ${CMAKE_CURRENT_LIST_DIR}/../common/devsim_process.cpp
-  FLOORS devsim LABELS integration TIMEOUT 300)
+  FLOORS devsim
+  LABELS integration
+  TIMEOUT 300)
 add_dependencies(tst_server qelvo-ctl qelvo-devsim)
+
+# qelvo-pc-tool --serve: the desktop program in-process, a desk click reaching a panel.
+qelvo_add_test(tst_serve_desktop
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_serve_desktop.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/router_client.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../ctl/ctl_process.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../common/devsim_process.cpp
+  FLOORS app devsim LABELS gui TIMEOUT 180)
+add_dependencies(tst_serve_desktop qelvo-devsim)

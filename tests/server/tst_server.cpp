@@ -362,13 +362,15 @@ void TestServer::stitchedOutputRefused()
     RouterClient client;
     QVERIFY(client.connectTo(rig->serve.routerPort()));
     QVERIFY(!client.dump().isEmpty());
-    // The wall is read after the dump: until then the server knows no group.
+    // The wall is read after the dump: until then the server knows no group, and takes the
+    // route output 2 already has.
+    const QList<int> before = simulatorRoutes(rig->sim.process);
+    QVERIFY(before.size() == 16);
     const auto refused = [&] {
-        client.send("VIDEO OUTPUT ROUTING:\n1 6\n\n");
+        client.send("VIDEO OUTPUT ROUTING:\n1 " + QByteArray::number(before[1]) + "\n\n");
         return answer(client) == "NAK";
     };
     QTRY_VERIFY_WITH_TIMEOUT(refused(), 10000);
-    const QList<int> before = simulatorRoutes(rig->sim.process);
     client.send("VIDEO OUTPUT ROUTING:\n5 6\n2 6\n\n");
     QCOMPARE(answer(client), QByteArray("NAK"));
     client.send("VIDEO OUTPUT ROUTING:\n5 6\n\n");
