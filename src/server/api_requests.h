@@ -46,7 +46,7 @@ struct RouteRequest
 std::optional<RouteRequest> parseRoutes(QByteArrayView body, int outputs, int inputs,
                                         QString *error);
 
-// {"name": "..."}: the new name, at most MaxPortNameLength characters.
+// {"name": "..."}: the new name, 1 to MaxPortNameLength characters.
 std::optional<QString> parseName(QByteArrayView body, QString *error);
 
 struct LockRequest

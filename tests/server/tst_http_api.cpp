@@ -7,6 +7,7 @@
 #include "server/http_client.h"
 #include "server/router_client.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QTest>
 #include <csignal>
@@ -81,6 +82,7 @@ private slots:
     void locksAcrossBothProtocols();
     void stitchedOutputs();
     void silentDeviceAndNoDevice();
+    void tokenMadeOnceAndReplaced();
 
 private:
     struct Rig
@@ -368,6 +370,41 @@ void TestHttpApi::silentDeviceAndNoDevice()
                  .value("present")
                  .toBool(true),
              false);
+}
+
+void TestHttpApi::tokenMadeOnceAndReplaced()
+{
+    CtlProgram ctl;
+    PtySim sim;
+    QVERIFY(ctl.isValid() && sim.start(ctl));
+    const QString path = ctl.filePath(QStringLiteral("data/ostrelkit/control_server_token"));
+    const auto tokenOnDisk = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+    };
+    QByteArray first;
+    for (const QStringList &extra : {QStringList(), QStringList(), QStringList{"--new-token"}}) {
+        ServeProcess serve;
+        QVERIFY(serve.start(ctl, sim.port, extra));
+        QVERIFY(serve.stop());
+        const QByteArray token = tokenOnDisk();
+        QCOMPARE(token.size(), 43);
+        QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // Standard error is no terminal here: it may be a log, so it never carries the token.
+        QVERIFY(!serve.standardError().contains(token));
+        const bool made = serve.standardError().contains("made a new access token");
+        if (first.isEmpty()) {
+            QVERIFY(made);
+            first = token;
+        } else if (extra.isEmpty()) {
+            QVERIFY(!made);
+            QCOMPARE(token, first);
+        } else {
+            QVERIFY(made);
+            QVERIFY(token != first);
+        }
+    }
 }
 
 QTEST_MAIN(TestHttpApi)

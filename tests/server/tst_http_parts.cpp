@@ -165,7 +165,7 @@ void TestHttpParts::readsNameAndLockBodies_data()
                           << "Camera 一"
                           << "";
     QTest::newRow("empty name") << QByteArray("name") << QByteArray(R"({"name":""})") << ""
-                                << "";
+                                << "may not be empty";
     QTest::newRow("name too long")
         << QByteArray("name") << QByteArray(R"({"name":")" + QByteArray(260, 'x') + R"("})") << ""
         << "at most 259";
