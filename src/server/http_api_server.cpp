@@ -286,10 +286,12 @@ void HttpApiServer::flush(Connection &connection)
             connection.socket->state() != QAbstractSocket::ConnectedState)
             continue;
         const Reply &reply = *pending.reply;
-        const QByteArray body = QJsonDocument(reply.body).toJson(QJsonDocument::Compact);
+        const bool page = !reply.contentType.isEmpty();
+        const QByteArray body =
+            page ? reply.content : QJsonDocument(reply.body).toJson(QJsonDocument::Compact);
         QHttpServerResponder &responder = *pending.responder;
         responder.writeStatusLine(Status(reply.status));
-        responder.writeHeader("Content-Type", "application/json");
+        responder.writeHeader("Content-Type", page ? reply.contentType : "application/json");
         responder.writeHeader("Content-Length", QByteArray::number(body.size()));
         responder.writeHeader("Cache-Control", "no-store");
         for (const auto &header : reply.headers)
@@ -302,6 +304,16 @@ std::optional<HttpApiServer::Reply> HttpApiServer::process(const QHttpServerRequ
                                                            quint64 connection, quint64 ticket)
 {
     const QHostAddress peer = rulesAddress(request.remoteAddress());
+    const QString path = request.url().path();
+    if (m_pages && !path.startsWith(QLatin1String("/api/")) &&
+        request.method() == QHttpServerRequest::Method::Get) {
+        if (const std::optional<Page> page = m_pages(path)) {
+            Reply reply;
+            reply.contentType = page->contentType;
+            reply.content = page->content;
+            return reply;
+        }
+    }
     ApiAccess::Request access;
     access.peerIsLocal = ServerOptions::isLoopback(peer);
     access.authorization = request.value("Authorization");

@@ -15,6 +15,7 @@
 #include <QPair>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class BoardStates;
 class ControlService;
@@ -36,7 +37,19 @@ public:
         int status = 200;
         QJsonObject body;
         QList<QPair<QByteArray, QByteArray>> headers{};
+        // A page's bytes and type instead of the JSON body, when the type is set.
+        QByteArray contentType{};
+        QByteArray content{};
     };
+    // A file of the web panel: its type and bytes.
+    struct Page
+    {
+        QByteArray contentType;
+        QByteArray content;
+    };
+    // What GET answers for a path outside /api/ (the web panel's files, which hold no secret and
+    // need no token); none: 404. Without a source every such path is 404.
+    using PageSource = std::function<std::optional<Page>(const QString &path)>;
 
     HttpApiServer(ControlService &service, RoutingModel &routing, BoardStates &boards,
                   const ServerOptions &options, const QByteArray &token, QObject *parent = nullptr);
@@ -52,6 +65,7 @@ public:
     // For tests: the address the access rules see for a peer (by default the peer's own), so
     // that a client on the loopback can stand for one beyond it.
     void setPeerAddressForRules(std::function<QHostAddress(const QHostAddress &)> map);
+    void setPageSource(PageSource source) { m_pages = std::move(source); }
 
 signals:
     // Something the person running the server should know (a connection closed for a bound).
@@ -86,6 +100,7 @@ private:
     HttpConnectionGuard *m_guard = nullptr; // owned by m_http once bound
     std::unique_ptr<WebSocketEvents> m_events;
     std::function<QHostAddress(const QHostAddress &)> m_peerMap;
+    PageSource m_pages;
     // Answers go out in the order of the requests of each connection, also when an earlier one
     // waits for the device.
     QHash<quint64, Connection *> m_connections;
