@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QTcpSocket>
 #include <QTest>
 #include <csignal>
 #include <memory>
@@ -351,10 +352,21 @@ void TestHttpApi::silentDeviceAndNoDevice()
     // A device that stops answering: no report in time.
     const qint64 pid = rig->sim.process.process().processId();
     ::kill(pid_t(pid), SIGSTOP);
+    // A client that leaves before its answer: the answer has nobody to go to.
+    {
+        QTcpSocket leaving;
+        leaving.connectToHost(QStringLiteral("127.0.0.1"), rig->http());
+        QVERIFY(leaving.waitForConnected(5000));
+        const QByteArray body = routesBody({{10, 10}});
+        leaving.write("POST /api/v1/routes HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                      QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        QVERIFY(leaving.waitForBytesWritten(5000));
+    }
     const HttpReply late = rig->post(routesBody({{9, 9}}));
     ::kill(pid_t(pid), SIGCONT);
     QCOMPARE(late.status, 504);
     QVERIFY(!late.error().isEmpty());
+    QCOMPARE(httpRequest(rig->http(), "GET", "/api/v1/state").status, 200);
 
     // No device at all.
     rig->sim.process.stop();
