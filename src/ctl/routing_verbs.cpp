@@ -2,12 +2,12 @@
 // core's switch operation, done once the device has reported every route.
 #include "base/settings.h"
 #include "ctl/device_wall.h"
-#include "ctl/port_reports.h"
 #include "ctl/route_snapshot.h"
 #include "ctl/user_files.h"
 #include "ctl/verb_context.h"
 #include "routing/port_names.h"
 #include "routing/port_rename.h"
+#include "routing/port_reports.h"
 #include "routing/routing_model.h"
 #include "wall/load_routes_operation.h"
 #include "wall/wall_model.h"

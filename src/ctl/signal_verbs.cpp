@@ -4,10 +4,10 @@
 // the device then reports.
 #include "ctl/device_refusal.h"
 #include "ctl/device_wall.h"
-#include "ctl/port_reports.h"
 #include "ctl/verb_context.h"
 #include "device/board_states.h"
 #include "device/device_state.h"
+#include "routing/port_reports.h"
 #include "signal/fine_tune_model.h"
 #include "signal/signal_operations.h"
 #include "signal/signal_settings_model.h"
