@@ -516,6 +516,9 @@ const BuiltInText SettingPageTexts[] = {
     {"Info_TCPClient_ConnectionFailed", u"TCP client connect failed!"},
     {"Info_TCPServer_ListenFailed", u"TCP Server: Listen failed!"},
     {"Info_TCPServer_AcceptFailed", u"TCP erver: Accept failed!"},
+    {"Info_TCPServer_PeerRefused",
+     u"TCP Server: refused the connection from %1: only the device at %2 may connect. A module "
+     u"behind a router (NAT) connects from the router's address."},
     {"Info_MaybeInUse", u"May be in using!"},
     {"Info_Timeout_Network", u"Network timeout!"},
     {"Info_Timeout_Connection", u"Connection timeout!"},

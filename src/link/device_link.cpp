@@ -62,6 +62,14 @@ void DeviceLink::wireChannel(LinkChannel &link, TransportMode mode)
         Qt::DirectConnection);
     connect(&link, &LinkChannel::trafficLogged, this, &DeviceLink::trafficLogged);
     connect(
+        &link, &LinkChannel::transportNotice, this,
+        [this, mode](const QString &text) {
+            QMetaObject::invokeMethod(
+                this, [this, mode, text] { emit linkNotice(index(mode), text); },
+                Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
+    connect(
         &link, &LinkChannel::drained, this,
         [this, mode, &link](quint64 seen) {
             if (m_mode.load() != mode)

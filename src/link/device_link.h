@@ -114,6 +114,10 @@ signals:
     // module gone), after linkStateChanged told the new state. The routing display and the click
     // guard follow it. On the device link's thread.
     void connectionLost(int transportMode);
+    // A transport's message for the user while it stays up, for instance a module that was
+    // refused by the PC's TCP server. On the device link's thread; the front end shows it as an
+    // information box (the desktop) or on standard error (qelvo-ctl).
+    void linkNotice(int transportMode, const QString &text);
 
 private:
     LinkChannel &channel(TransportMode mode);

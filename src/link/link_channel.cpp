@@ -107,6 +107,7 @@ bool LinkWorker::open(const LinkChannel::TransportFactory &factory, QString *err
     });
     connect(m_transport.get(), &Transport::bytesReceived, this, &LinkWorker::onBytes);
     connect(m_transport.get(), &Transport::lost, this, &LinkWorker::onLost);
+    connect(m_transport.get(), &Transport::notice, m_channel, &LinkChannel::transportNotice);
     // Requests wait for the peer untimed, so a module that connects late gets them one at a time.
     connect(m_transport.get(), &Transport::peerReadyChanged, this, [this](bool ready) {
         if (ready)

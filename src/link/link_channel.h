@@ -60,6 +60,9 @@ signals:
     void trafficLogged(const QString &line);
     // The transport went down on its own; the link has stopped itself. Emitted on the link thread.
     void transportLost(const QString &text);
+    // The transport's message for the user while it stays up (Transport::notice). Emitted on the
+    // link thread.
+    void transportNotice(const QString &text);
     // No message waits for its answer and nothing is queued; every one of the first pushCount
     // pushes has been written and answered, given up or cleared. A receiver that still reads the
     // same pushCount() knows the link is quiet. Emitted on the link thread, only when connected.

@@ -31,4 +31,7 @@ signals:
     void bytesReceived(const QByteArray &bytes);
     // The transport went down on its own (device unplugged, peer closed); text may be empty.
     void lost(const QString &text);
+    // Something the user is to be told while the transport stays up (a module turned away).
+    // Emitted on the transport's thread; the front end shows it, the transport never does.
+    void notice(const QString &text);
 };

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -216,14 +217,28 @@ void TstDeviceLink::networkRolesCarryRequests()
     QSignalSpy reads(&link, &DeviceLink::readRequestNeeded);
     QSignalSpy frames(&link, &DeviceLink::frameReceived);
     QSignalSpy states(&link, &DeviceLink::linkStateChanged);
+    QSignalSpy notices(&link, &DeviceLink::linkNotice);
 
     // The PC as server queues the request until the module has connected.
     QVERIFY(link.sendThreadSafe(keepAlive(), nullptr, 3000, 7));
     QCOMPARE(intArguments(reads), QList<int>{2080}); // ReadAll whatever the read kind
     QTRY_VERIFY(lastStateIs(states, 1, true));
-    if (role == "tcp-server")
+    if (role == "tcp-server") {
+        // A host that is not the device is turned away, and the front end hears why, once.
+        const QHostAddress stranger(QStringLiteral("127.0.0.2"));
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QTcpSocket socket;
+            QVERIFY(socket.bind(stranger, 0));
+            socket.connectToHost(Loopback, settings.pcPort);
+            QTRY_COMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+        }
+        QTRY_COMPARE(notices.size(), 1);
+        QCOMPARE(notices.at(0).at(0).toInt(), 1);
+        QCOMPARE(notices.at(0).at(1).toString(),
+                 NetworkTransport::peerRefusedText(stranger, Loopback));
         QVERIFY(devsim.start(
             {"--tcp-client", QString("127.0.0.1:%1").arg(settings.pcPort), "--no-search"}));
+    }
     QTRY_COMPARE(frames.size(), 1);
     QCOMPARE(frames.at(0).at(0).toByteArray(), keepAlive());
     QCOMPARE(notifier.count(), 0);

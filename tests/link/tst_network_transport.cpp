@@ -54,6 +54,7 @@ private slots:
     void secondBindOfThePcPortFails_data();
     void secondBindOfThePcPortFails();
     void pcServerWaitsForTheModuleAndAcceptsAgain();
+    void pcServerTellsOnceWhichHostItRefused();
     void pcClientReconnectsOnceAfterTheModuleCloses();
     void pcClientConnectFailure();
 };
@@ -182,6 +183,46 @@ void TstNetworkTransport::pcServerWaitsForTheModuleAndAcceptsAgain()
     QTRY_COMPARE((atAgain += again.readAll()), QByteArray("second"));
     QCOMPARE(lost.size(), 0);
     QCOMPARE(notifier.count(), 0);
+}
+
+void TstNetworkTransport::pcServerTellsOnceWhichHostItRefused()
+{
+    RecordingNotifier notifier;
+    NetworkTransport transport({Loopback, 0, 0, Settings::Protocol::Tcp, Settings::PcRole::Server});
+    QSignalSpy notices(&transport, &Transport::notice);
+    QSignalSpy ready(&transport, &Transport::peerReadyChanged);
+    QVERIFY(transport.open(nullptr));
+    const auto refusedAttempts = [&](int attempts) {
+        for (int i = 0; i < attempts; ++i) {
+            QTcpSocket stranger;
+            if (!stranger.bind(OtherLoopbackHost, 0))
+                return false;
+            stranger.connectToHost(Loopback, transport.localPort());
+            if (!QTest::qWaitFor(
+                    [&] { return stranger.state() == QAbstractSocket::UnconnectedState; }, 5000))
+                return false;
+        }
+        return true;
+    };
+
+    // A module behind a router keeps connecting from the router's address: told once, with
+    // the address refused and the one expected, as a notice and not as a box of the link.
+    QVERIFY(refusedAttempts(3));
+    QTRY_COMPARE(notices.size(), 1);
+    const QString text = notices.at(0).at(0).toString();
+    QCOMPARE(text, NetworkTransport::peerRefusedText(OtherLoopbackHost, Loopback));
+    QVERIFY2(text.contains("127.0.0.2") && text.contains("127.0.0.1") && !text.contains('%'),
+             qPrintable(text));
+    QCOMPARE(ready.size(), 0);
+    QCOMPARE(notifier.count(), 0);
+
+    // A new connection of the PC tells it again.
+    transport.close();
+    QVERIFY(transport.open(nullptr));
+    QVERIFY(refusedAttempts(1));
+    QTRY_COMPARE(notices.size(), 2);
+    QTest::qWait(50);
+    QCOMPARE(notices.size(), 2);
 }
 
 void TstNetworkTransport::pcClientReconnectsOnceAfterTheModuleCloses()
