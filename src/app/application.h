@@ -30,6 +30,7 @@
 #include <optional>
 
 class InstanceLock;
+class PresetStore;
 class Settings;
 class StartupNotifier;
 
@@ -52,6 +53,9 @@ public:
     // Builds the objects for these options, shows the window and starts the first connection.
     void start(const ApplicationOptions &options);
     MainWindow &window() { return *m_window; }
+    // SIGTERM or SIGINT: the program ends as when its window is closed, but tells a failed save
+    // on standard error only, with no box that would wait for a click.
+    void endOnSignal();
 
     // The dispatch's shell owner: the window's work plus the settings the matrix size changes.
     void setOsdTabVisible(bool visible) override;
@@ -67,6 +71,8 @@ private:
     // the search finds and read.
     static bool automaticConnectWaits(const ApplicationOptions &options);
     void saveOnClose();
+    // Ctrl+1 to Ctrl+9: the presets page recalls the preset at that place.
+    void recallPresetAt(int place);
 
     std::unique_ptr<StartupNotifier> m_startupNotifier;
     // Destroyed last, so the lock is held until the settings were saved at exit.
@@ -79,6 +85,7 @@ private:
     ExtenderState m_extender;
     std::unique_ptr<WallModel> m_wall;
     std::unique_ptr<WallScenes> m_scenes;
+    std::unique_ptr<PresetStore> m_presets;
     TrafficLogModel m_trafficLog;
     QtTimerDriver m_edidTimers{[this](int id) { m_edidTransfer.onTimer(id); }};
     EdidTransfer m_edidTransfer{m_extender, m_session.link(), m_edidTimers, &m_session.link()};
@@ -100,4 +107,5 @@ private:
     // goes down.
     std::unique_ptr<SwitchLoop> m_switchLoop;
     std::unique_ptr<LcmDisplay> m_lcm;
+    bool m_endingBySignal = false;
 };

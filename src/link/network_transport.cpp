@@ -1,6 +1,7 @@
 // The network transport on QUdpSocket, QTcpServer and QTcpSocket.
 #include "link/network_transport.h"
 
+#include "base/own_texts.h"
 #include "base/text_tables.h"
 #include "base/user_notifier.h"
 #include "link/local_address.h"
@@ -155,7 +156,7 @@ QString NetworkTransport::peerRefusedText(const QHostAddress &refused, const QHo
         const quint32 ipv4 = address.toIPv4Address(&isIPv4);
         return isIPv4 ? QHostAddress(ipv4).toString() : address.toString();
     };
-    return uiText("Info_TCPServer_PeerRefused").arg(plain(refused), plain(device));
+    return ownText("Info_TCPServer_PeerRefused").arg(plain(refused), plain(device));
 }
 
 bool NetworkTransport::open(QString *errorText)

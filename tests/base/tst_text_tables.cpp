@@ -49,7 +49,7 @@ private slots:
     void tablesHoldEveryKeyWithItsBuiltInText()
     {
         TextTables tables;
-        QCOMPARE(tables.entries().size(), std::size_t(410 + 143));
+        QCOMPARE(tables.entries().size(), std::size_t(410 + 142));
         for (const TextEntry &entry : tables.entries()) {
             QVERIFY2(!entry.shortKey.contains("::"), qPrintable(entry.key));
             QVERIFY2(bufferText(entry.text).size() > 0, qPrintable(entry.key));

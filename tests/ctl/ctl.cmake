@@ -37,3 +37,5 @@ qelvo_add_ctl_test(tst_ctl_osd SPLIT FLOORS osd)
 qelvo_add_ctl_test(tst_ctl_signal SPLIT)
 # The video wall and scene verbs.
 qelvo_add_ctl_test(tst_ctl_wall SPLIT)
+# Presets and the port-name tables.
+qelvo_add_ctl_test(tst_ctl_presets)
