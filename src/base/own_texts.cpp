@@ -36,7 +36,8 @@ const OwnText Texts[] = {
     {"Info_TCPServer_PeerRefused",
      u"TCP Server: refused the connection from %1: only the device at %2 may connect. A module "
      u"behind a router (NAT) connects from the router's address.",
-     u"TCP服务器：已拒绝来自 %1 的连接：只允许设备地址 %2 连接。经路由器（NAT）连接的模块使用路由器的地址。"},
+     u"TCP服务器：已拒绝来自 %1 的连接：只允许设备地址 %2 连接。"
+     u"经路由器（NAT）连接的模块使用路由器的地址。"},
     // The filter above the port button view.
     {"String_PortFilter", u"Filter by number or name", u"按编号或名称筛选"},
     {"String_PortFilter_Hidden", u"%1 selected ports are hidden by the filter",
