@@ -3,7 +3,6 @@
 
 #include "base/own_texts.h"
 #include "base/text_tables.h"
-#include "base/user_notifier.h"
 #include "link/local_address.h"
 
 #include <QNetworkDatagram>
@@ -288,7 +287,8 @@ void NetworkTransport::takeNextConnection()
                             [&](const QHostAddress &a) { return sameHost(a, refused); });
             if (!told) {
                 m_refused.append(refused);
-                emit notice(peerRefusedText(refused, m_settings.deviceAddress));
+                emit messageRaised(Severity::Information, uiText("String_AppName"),
+                                   peerRefusedText(refused, m_settings.deviceAddress));
                 if (!m_open || !m_server)
                     return; // a receiver took the transport down
             }
@@ -379,9 +379,9 @@ void NetworkTransport::failWith(const QString &text, bool errorBox)
         return;
     close();
     if (errorBox)
-        userNotifier().notify(Severity::Error, uiText("String_AppName"), text);
+        emit messageRaised(Severity::Error, uiText("String_AppName"), text);
     else
-        userNotifier().notify(Severity::Information, text, text);
+        emit messageRaised(Severity::Information, text, text);
     emit lost(text);
 }
 

@@ -94,6 +94,7 @@ void TstNetworkTransport::udpEmptyDatagramFromDeviceEndsTheLink()
     QUdpSocket device;
     QVERIFY(device.bind(Loopback, 0));
     NetworkTransport transport(udpSettings(device.localPort()));
+    notifier.listenTo(transport);
     QSignalSpy lost(&transport, &Transport::lost);
     QVERIFY(transport.open(nullptr));
 
@@ -143,6 +144,7 @@ void TstNetworkTransport::pcServerWaitsForTheModuleAndAcceptsAgain()
 {
     RecordingNotifier notifier;
     NetworkTransport transport({Loopback, 0, 0, Settings::Protocol::Tcp, Settings::PcRole::Server});
+    notifier.listenTo(transport);
     QSignalSpy received(&transport, &Transport::bytesReceived);
     QSignalSpy ready(&transport, &Transport::peerReadyChanged);
     QSignalSpy lost(&transport, &Transport::lost);
@@ -189,7 +191,7 @@ void TstNetworkTransport::pcServerTellsOnceWhichHostItRefused()
 {
     RecordingNotifier notifier;
     NetworkTransport transport({Loopback, 0, 0, Settings::Protocol::Tcp, Settings::PcRole::Server});
-    QSignalSpy notices(&transport, &Transport::notice);
+    notifier.listenTo(transport);
     QSignalSpy ready(&transport, &Transport::peerReadyChanged);
     QVERIFY(transport.open(nullptr));
     const auto refusedAttempts = [&](int attempts) {
@@ -206,23 +208,24 @@ void TstNetworkTransport::pcServerTellsOnceWhichHostItRefused()
     };
 
     // A module behind a router keeps connecting from the router's address: told once, with
-    // the address refused and the one expected, as a notice and not as a box of the link.
+    // the address refused and the one expected, as the transport's message for the front end.
     QVERIFY(refusedAttempts(3));
-    QTRY_COMPARE(notices.size(), 1);
-    const QString text = notices.at(0).at(0).toString();
+    QTRY_COMPARE(notifier.count(), 1);
+    const QString text = notifier.lastText();
     QCOMPARE(text, NetworkTransport::peerRefusedText(OtherLoopbackHost, Loopback));
     QVERIFY2(text.contains("127.0.0.2") && text.contains("127.0.0.1") && !text.contains('%'),
              qPrintable(text));
+    QCOMPARE(notifier.messages().at(0).severity, Severity::Information);
     QCOMPARE(ready.size(), 0);
-    QCOMPARE(notifier.count(), 0);
+    QVERIFY(transport.isOpen());
 
     // A new connection of the PC tells it again.
     transport.close();
     QVERIFY(transport.open(nullptr));
     QVERIFY(refusedAttempts(1));
-    QTRY_COMPARE(notices.size(), 2);
+    QTRY_COMPARE(notifier.count(), 2);
     QTest::qWait(50);
-    QCOMPARE(notices.size(), 2);
+    QCOMPARE(notifier.count(), 2);
 }
 
 void TstNetworkTransport::pcClientReconnectsOnceAfterTheModuleCloses()
@@ -232,6 +235,7 @@ void TstNetworkTransport::pcClientReconnectsOnceAfterTheModuleCloses()
     QVERIFY(module.listen(Loopback, 0));
     NetworkTransport transport(
         {Loopback, module.serverPort(), 0, Settings::Protocol::Tcp, Settings::PcRole::Client});
+    notifier.listenTo(transport);
     QSignalSpy lost(&transport, &Transport::lost);
     QSignalSpy received(&transport, &Transport::bytesReceived);
     QSignalSpy ready(&transport, &Transport::peerReadyChanged);
@@ -278,6 +282,7 @@ void TstNetworkTransport::pcClientConnectFailure()
     }
     NetworkTransport transport(
         {Loopback, closedPort, 0, Settings::Protocol::Tcp, Settings::PcRole::Client});
+    notifier.listenTo(transport);
     QSignalSpy lost(&transport, &Transport::lost);
     QVERIFY(transport.open(nullptr));
     QTRY_COMPARE(lost.size(), 1);
