@@ -184,7 +184,9 @@ void TstNetworkTransport::pcServerWaitsForTheModuleAndAcceptsAgain()
     QByteArray atAgain;
     QTRY_COMPARE((atAgain += again.readAll()), QByteArray("second"));
     QCOMPARE(lost.size(), 0);
-    QCOMPARE(notifier.count(), 0);
+    // Only the stranger was worth a word.
+    QCOMPARE(notifier.texts(),
+             QStringList{NetworkTransport::peerRefusedText(OtherLoopbackHost, Loopback)});
 }
 
 void TstNetworkTransport::pcServerTellsOnceWhichHostItRefused()
