@@ -610,6 +610,7 @@ async function start() {
   $('close-presets').addEventListener('click', () => { $('presets').hidden = true; });
   setView('buttons');
   renderBanner();
+  await loadState();
   connectEvents();
 }
 
