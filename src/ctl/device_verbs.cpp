@@ -6,6 +6,7 @@
 #include "ctl/verb_context.h"
 #include "device/board_states.h"
 #include "link/control_frame.h"
+#include "link/traffic_log.h"
 #include "routing/routing_model.h"
 
 #include <QElapsedTimer>
@@ -17,6 +18,8 @@ namespace {
 constexpr int MaxPayload = ControlFrame::MaxLength - ControlFrame::Overhead;
 // The wait of a request without expectation, as the pages send theirs.
 constexpr int RawTimeoutMs = 2000;
+// A frame's payload follows its two header bytes, the command and the length.
+constexpr qsizetype PayloadStart = 4;
 
 QString yesNo(bool value)
 {
@@ -164,14 +167,17 @@ int runRaw(VerbContext &context)
     QElapsedTimer clock;
     QObject::connect(device, &CtlDevice::frameDispatched, device, [&](const QByteArray &frame) {
         const qint64 after = clock.elapsed();
-        QJsonObject entry{{QStringLiteral("afterMs"), after},
-                          {QStringLiteral("hex"), spacedHex(frame)}};
+        // The module's user name and password stay hidden, as in the debug window's log.
+        const QString hex = maskedHex(frame, LinkKind::Serial, TrafficDirection::Received);
+        QJsonObject entry{{QStringLiteral("afterMs"), after}, {QStringLiteral("hex"), hex}};
         if (ControlFrame::isValid(frame)) {
             entry.insert(QStringLiteral("code"), int(ControlFrame::command(frame)));
-            entry.insert(QStringLiteral("payload"), spacedHex(ControlFrame::payload(frame)));
+            entry.insert(QStringLiteral("payload"),
+                         maskedHex(frame, LinkKind::Serial, TrafficDirection::Received,
+                                   PayloadStart, ControlFrame::payload(frame).size()));
         }
         received.append(entry);
-        lines.append(QStringLiteral("%1 ms").arg(after).leftJustified(10) + spacedHex(frame));
+        lines.append(QStringLiteral("%1 ms").arg(after).leftJustified(10) + hex);
     });
     clock.start();
     if (!device->send(request, &error) || !device->waitFor(waitMs, &error))

@@ -1,19 +1,15 @@
 // The EDID verbs of qelvo-ctl: the extender TX unit's EDID read into a .bin file and a .bin file
-// written to it, through the same transfer as the extender page's EDID buttons (sixteen parts,
-// each waiting for its own answer, and the byte-sum check of a read).
+// written to it, through the core's EDID operations (sixteen parts, each waiting for its own
+// answer, and the byte-sum check of a read).
 #include "base/text_tables.h"
 #include "ctl/progress_line.h"
 #include "ctl/user_files.h"
 #include "ctl/verb_context.h"
-#include "device/connect_flow.h"
 #include "edid/edid_buffer.h"
 #include "edid/edid_file.h"
-#include "edid/edid_requests.h"
-#include "extender/edid_transfer.h"
+#include "edid/edid_operations.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -22,12 +18,6 @@
 namespace {
 
 constexpr char StdStream[] = "-";
-constexpr int SliceMs = 20;
-// Every part's tries, one after the other, and the transfer's stall check on top.
-constexpr qint64 LastResortMs =
-    qint64(Edid::PartCount) * EdidRequests::Tries * EdidRequests::TimeoutMs +
-    EdidTransfer::StallTimer;
-
 // The unit word in front of FILE: only the TX unit holds an EDID the transfer reaches.
 std::optional<QString> fileArgument(VerbContext &context, int *exitCode)
 {
@@ -52,102 +42,42 @@ std::optional<QString> fileArgument(VerbContext &context, int *exitCode)
     return std::nullopt;
 }
 
-// One EDID transfer on a connected device: the extender page's transfer object, its timers, and
-// what the verb reports when it ends.
-class TransferRun
+// Connects and waits for the TX unit's system information, which tells whether the unit
+// answering is a TX unit: an RX unit has no EDID to transfer. Null after the failure was
+// printed; the exit code is then in *exitCode.
+CtlDevice *connectToTx(VerbContext &context, int *exitCode)
 {
-public:
-    explicit TransferRun(VerbContext &context) : m_context(context) {}
-    ~TransferRun()
-    {
-        if (m_device)
-            m_device->setMessageFilter({});
+    ReadNeeds needs;
+    needs.matrix = false;
+    needs.txSystemInfo = true;
+    CtlDevice *device = context.connect(needs);
+    if (!device) {
+        *exitCode = ExitDevice;
+        return nullptr;
     }
-
-    // Connects and waits for the TX unit's system information, which tells whether the unit
-    // answering is a TX unit: an RX unit has no EDID to transfer. False after the failure was
-    // printed; the exit code is then in *exitCode.
-    bool connect(int *exitCode)
-    {
-        ReadNeeds needs;
-        needs.matrix = false;
-        needs.txSystemInfo = true;
-        needs.beforeStart = [this](CtlDevice &device) {
-            // Parented to the device, so that they outlive its session.
-            m_timers = new QtTimerDriver([this](int id) { m_transfer->onTimer(id); }, &device);
-            m_transfer = new EdidTransfer(device.extender(), device.session().link(), *m_timers,
-                                          &device.session().link(), &device);
-            device.changeTargets([this](DispatchTargets &targets) { targets.edid = m_transfer; });
-        };
-        m_device = m_context.connect(needs);
-        if (!m_device) {
-            *exitCode = ExitDevice;
-            return false;
-        }
-        if (!m_device->extender().reportingUnitIsTx()) {
-            *exitCode = m_context.deviceError(
-                QStringLiteral("the extender unit that answered is an RX unit; the EDID transfer "
-                               "needs the TX unit"));
-            return false;
-        }
-        // The transfer's own messages ("read EDID fail!") are the verb's result, not notes.
-        m_device->setMessageFilter([this](const QString &text) {
-            m_message = text;
-            return true;
-        });
-        QObject::connect(m_transfer, &EdidTransfer::finished, m_device,
-                         [this](bool succeeded) { m_outcome = succeeded; });
-        QObject::connect(m_transfer, &EdidTransfer::progressChanged, m_device, [this] {
-            m_parts = qMax(m_parts, int(qPopulationCount(m_transfer->receivedMask())));
-            m_context.progress().update(m_parts, Edid::PartCount);
-        });
-        return true;
+    if (!device->extender().reportingUnitIsTx()) {
+        *exitCode = context.deviceError(
+            QStringLiteral("the extender unit that answered is an RX unit; the EDID transfer "
+                           "needs the TX unit"));
+        return nullptr;
     }
+    return device;
+}
 
-    EdidTransfer &transfer() { return *m_transfer; }
-    CtlDevice &device() { return *m_device; }
-    int partsReceived() const { return m_parts; }
-
-    // Runs until the transfer is over. False with the message the desktop program shows: the
-    // transfer's own ("read EDID fail!", "Output 3 read EDID fail!") or the link's timeout.
-    bool wait(const QString &what, QString *error)
-    {
-        m_context.progress().start(what);
-        QString failure;
-        // Not a settling wait: a written EDID is done only after a pause with nothing on the
-        // line. A part that never answers ends it with the link's timeout, a transfer that
-        // stalls otherwise with its own finish; the limit is a last resort.
-        QElapsedTimer clock;
-        clock.start();
-        bool ended = true;
-        while (ended && !m_outcome && clock.elapsed() < LastResortMs)
-            ended = m_device->waitFor(SliceMs, &failure);
-        if (ended && !m_outcome) {
-            ended = false;
-            failure = uiText("Hint_DeviceResponseTimeout");
-        }
-        m_context.progress().clear();
-        // The transfer's message is posted just before it ends.
-        QCoreApplication::processEvents();
-        if (ended && *m_outcome)
-            return true;
-        *error = !ended ? failure : !m_message.isEmpty() ? m_message : uiText(m_failureKey);
-        return false;
-    }
-    void setFailureKey(const char *key) { m_failureKey = key; }
-
-    QString lastMessage() const { return m_message; }
-
-private:
-    VerbContext &m_context;
-    CtlDevice *m_device = nullptr;
-    QtTimerDriver *m_timers = nullptr;
-    EdidTransfer *m_transfer = nullptr;
-    std::optional<bool> m_outcome;
-    QString m_message;
-    const char *m_failureKey = "Info_ReadEDID_Failed";
-    int m_parts = 0;
-};
+// Runs the transfer with its progress line. The link's own messages ("device response
+// timeout") are the operation's result here, so they are not printed as notes besides it.
+OperationResult runTransfer(VerbContext &context, CtlDevice &device,
+                            EdidTransferOperation &operation, const QString &what)
+{
+    device.setMessageFilter([](const QString &) { return true; });
+    context.progress().start(what);
+    QObject::connect(&operation, &EdidTransferOperation::progressed, &device,
+                     [&context](int parts) { context.progress().update(parts, Edid::PartCount); });
+    const OperationResult result = DeviceOperation::run(operation);
+    context.progress().clear();
+    device.setMessageFilter({});
+    return result;
+}
 
 QJsonArray viewLines(const EdidBuffer &buffer)
 {
@@ -182,29 +112,19 @@ int runEdidRead(VerbContext &context)
                                           .arg(uiText("Info_EDID_SaveFailed"), path));
     }
 
-    TransferRun run(context);
-    if (!run.connect(&exitCode))
+    CtlDevice *device = connectToTx(context, &exitCode);
+    if (!device)
         return exitCode;
     QJsonObject document{{QStringLiteral("unit"), QStringLiteral("tx")},
                          {QStringLiteral("file"), path}};
-    if (!run.transfer().startRead()) {
-        QCoreApplication::processEvents();
-        return context.deviceError(run.lastMessage().isEmpty()
-                                       ? uiText("NAMESPACE_MATRIX::Hint_DeviceNotConnected")
-                                       : run.lastMessage(),
-                                   document);
-    }
-    QString error;
-    const bool read = run.wait(QStringLiteral("reading the TX unit's EDID"), &error);
-    document.insert(QStringLiteral("partsReceived"), run.partsReceived());
+    EdidReadOperation read(device->session());
+    const OperationResult result =
+        runTransfer(context, *device, read, QStringLiteral("reading the TX unit's EDID"));
+    document.insert(QStringLiteral("partsReceived"), read.partsReceived());
     // A failed read never replaces a file: what arrived may be a cut or altered EDID.
-    if (!read)
-        return context.deviceError(error, document);
-
-    const std::optional<EdidBuffer> buffer =
-        parseEdidView(run.device().extender().text(ExtenderState::EdidText));
-    if (!buffer)
-        return context.deviceError(uiText("Info_ReadEDID_Failed"), document);
+    if (!result.succeeded())
+        return context.deviceError(result.message, document);
+    const std::optional<EdidBuffer> buffer = read.edid();
     if (toStdout) {
         // The file itself is what the verb prints.
         UserFiles::toStandardOutput(QByteArrayView(reinterpret_cast<const char *>(buffer->data()),
@@ -273,31 +193,23 @@ int runEdidWrite(VerbContext &context)
                          .arg(*path)
                          .arg(Edid::Size));
 
-    TransferRun run(context);
-    if (!run.connect(&exitCode))
+    CtlDevice *device = connectToTx(context, &exitCode);
+    if (!device)
         return exitCode;
-    run.setFailureKey("Info_WriteEDID_Failed");
-    // The transfer sends what the extender page's EDID text holds, as after "Load EDID File...".
-    run.device().extender().setText(ExtenderState::EdidText, formatEdidView(*buffer));
     QJsonObject document{{QStringLiteral("unit"), QStringLiteral("tx")},
                          {QStringLiteral("file"), *path},
                          {QStringLiteral("bytes"), Edid::Size},
                          {QStringLiteral("byteSum"), byteSum(*buffer)}};
-    if (!run.transfer().startWrite()) {
-        QCoreApplication::processEvents();
-        return context.deviceError(run.lastMessage().isEmpty()
-                                       ? uiText("NAMESPACE_MATRIX::Hint_DeviceNotConnected")
-                                       : run.lastMessage(),
-                                   document);
-    }
-    const bool written = run.wait(QStringLiteral("writing the TX unit's EDID"), &error);
-    document.insert(QStringLiteral("partsAcknowledged"), run.partsReceived());
-    if (!written)
-        return context.deviceError(error, document);
+    EdidWriteOperation write(device->session(), *buffer);
+    const OperationResult result =
+        runTransfer(context, *device, write, QStringLiteral("writing the TX unit's EDID"));
+    document.insert(QStringLiteral("partsAcknowledged"), write.partsReceived());
+    if (!result.succeeded())
+        return context.deviceError(result.message, document);
     return context.done(document,
                         QStringLiteral("wrote %1 to the TX unit's EDID (%2 parts acknowledged)")
                             .arg(*path)
-                            .arg(run.partsReceived()));
+                            .arg(write.partsReceived()));
 }
 
 const QString TransferHelp = QStringLiteral(

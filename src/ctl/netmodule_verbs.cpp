@@ -1,18 +1,17 @@
 // The network module verbs of qelvo-ctl: search the local networks for modules, read a module's
 // configuration, write changes back with the network page's rules, and read it through the
-// matrix ("Find via UART"), all through the network page's own module session.
+// matrix ("Find via UART"), all through the core's module operations on the network page's own
+// module session.
 #include "base/settings.h"
 #include "base/text_tables.h"
 #include "ctl/user_files.h"
 #include "ctl/verb_context.h"
-#include "link/control_frame.h"
 #include "link/search_transport.h"
 #include "netmodule/module_fields.h"
+#include "netmodule/module_operations.h"
 #include "netmodule/module_session.h"
 #include "netmodule/search_sender.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QJsonArray>
@@ -24,13 +23,7 @@ using R = ModuleConfigRecord;
 using namespace SearchDatagrams;
 
 // How long the search keeps listening after the last new module answered.
-constexpr int DefaultQuietMs = 1000;
-// A read or save waits at most for all tries of its request, and a little for the path back.
-constexpr int DatagramWaitMs = AnswerTimeoutMs * AnswerTries + 500;
-// The matrix relays the module's text and acknowledges the AT line within its 2000 ms.
-constexpr int MatrixWaitMs = 2500;
-constexpr int SliceMs = 20;
-constexpr uint8_t ModuleWriteCode = 0x9B;
+constexpr int DefaultQuietMs = ModuleSearchOperation::DefaultQuietMs;
 // A password file holds one line; anything much longer is not one.
 constexpr qint64 MaxPasswordFile = 4096;
 
@@ -59,40 +52,6 @@ std::optional<QPair<QHostAddress, quint16>> endpoint(const QString &text, quint1
     }
     return QPair<QHostAddress, quint16>{address, port};
 }
-
-// What names a module on the command line: its MAC address or its IP address.
-struct ModuleName
-{
-    std::optional<Mac> mac;
-    QHostAddress ip;
-
-    static std::optional<ModuleName> parse(const QString &text)
-    {
-        ModuleName name;
-        const QHostAddress ip(text);
-        if (ip.protocol() == QAbstractSocket::IPv4Protocol) {
-            name.ip = ip;
-            return name;
-        }
-        QString spaced = text;
-        spaced.replace(QLatin1Char(':'), QLatin1Char(' '))
-            .replace(QLatin1Char('-'), QLatin1Char(' '));
-        Mac mac{};
-        if (!parseMacText(spaced, &mac))
-            return std::nullopt;
-        name.mac = mac;
-        return name;
-    }
-
-    bool matches(const ModuleListRow &row) const
-    {
-        if (mac) {
-            Mac rowMac{};
-            return parseMacText(row.macAddress, &rowMac) && rowMac == *mac;
-        }
-        return QHostAddress(row.ipAddress).isEqual(ip, QHostAddress::ConvertV4MappedToIPv4);
-    }
-};
 
 QJsonObject rowJson(const ModuleListRow &row)
 {
@@ -478,7 +437,7 @@ public:
             m_session->setDefaults(ModuleDefaults::read(
                 m_context.settings().paths().programFileForReading(ModuleDefaults::FileName)));
             QObject::connect(&link, &DeviceLink::searchDatagramReceived, m_session,
-                             [this](const QByteArray &bytes) { onDatagram(bytes); });
+                             &ModuleSession::onSearchDatagram);
             device.changeTargets([this](DispatchTargets &targets) { targets.network = m_session; });
         };
         m_device = m_context.connect(needs);
@@ -486,130 +445,17 @@ public:
             *exitCode = ExitDevice;
             return false;
         }
-        // The session's boxes are the verb's results and failures, not notes.
-        m_device->setMessageFilter([this](const QString &text) {
-            m_messages.append(text);
-            return true;
-        });
-        QObject::connect(
-            m_device, &CtlDevice::frameDispatched, m_device, [this](const QByteArray &frame) {
-                if (ControlFrame::isValid(frame) && ControlFrame::command(frame) == ModuleWriteCode)
-                    m_writeAcknowledged = true;
-            });
+        // The session's boxes are told again by the operations' results, not as notes.
+        m_device->setMessageFilter([](const QString &) { return true; });
         return true;
     }
 
     ModuleSession &session() { return *m_session; }
     CtlDevice &device() { return *m_device; }
-    const QList<StatusAnswer> &statuses() const { return m_statuses; }
-    QStringList takeMessages() { return std::exchange(m_messages, {}); }
+    // Runs an operation on the run's module session; the session's boxes are its result.
+    OperationResult run(DeviceOperation &operation) { return DeviceOperation::run(operation); }
 
-    // Keeps the event loop running until done() holds, for at most limitMs. False with the
-    // failure when the link reported one (the search's "Network timeout!").
-    bool waitUntil(const std::function<bool()> &done, int limitMs, QString *error, bool *met)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        *met = done();
-        while (!*met && clock.elapsed() < limitMs) {
-            if (!m_device->waitFor(SliceMs, error))
-                return false;
-            *met = done();
-        }
-        // Messages are posted; let them arrive before the verb judges.
-        QCoreApplication::processEvents();
-        return true;
-    }
-
-    // Searches and collects the modules that answer; with a name, stops as soon as that module
-    // has answered. False with the failure ("Network timeout!" when nobody answered).
-    bool search(const std::optional<ModuleName> &wanted, int *foundPosition, QString *error)
-    {
-        m_session->searchDevice();
-        QElapsedTimer sinceNew;
-        sinceNew.start();
-        int seen = 0;
-        const auto done = [&] {
-            const ModuleSearchList &list = m_session->list();
-            if (wanted) {
-                for (int position = 0; position < list.count(); ++position) {
-                    if (wanted->matches(*list.rowAt(position))) {
-                        *foundPosition = position;
-                        return true;
-                    }
-                }
-            }
-            if (list.count() != seen) {
-                seen = list.count();
-                sinceNew.restart();
-            }
-            return seen > 0 && sinceNew.elapsed() >= m_quietMs;
-        };
-        bool met = false;
-        // Nobody answering ends with the search's own timeout; the limit is a last resort.
-        if (!waitUntil(done, DatagramWaitMs + m_quietMs + 60000, error, &met))
-            return false;
-        if (!met && m_session->list().count() == 0) {
-            *error = uiText("Info_Timeout_Network");
-            return false;
-        }
-        return true;
-    }
-
-    // Reads the configuration of the module at the position. False with the module's status
-    // text or the timeout.
-    bool readConfiguration(int position, QString *error)
-    {
-        const qsizetype before = m_statuses.size();
-        if (!m_session->readConfig(position, m_userName, m_password)) {
-            *error = lastMessageOr(uiText("Info_Timeout_Network"));
-            return false;
-        }
-        bool met = false;
-        const auto done = [&] { return m_session->loaded() || m_statuses.size() > before; };
-        if (!waitUntil(done, DatagramWaitMs, error, &met))
-            return false;
-        if (m_session->loaded())
-            return true;
-        *error = m_statuses.size() > before ? ModuleSession::statusText(m_statuses.last().operation,
-                                                                        m_statuses.last().status)
-                                            : uiText("Info_Timeout_Network");
-        return false;
-    }
-
-    // Waits for the status answers of the requests sent since `from`: all of them, or the first
-    // failure (which drops the rest). False with the failure's text or the timeout.
-    bool waitForStatuses(qsizetype from, int expected, QString *error)
-    {
-        bool met = false;
-        const auto failed = [&] {
-            for (qsizetype i = from; i < m_statuses.size(); ++i) {
-                if (m_statuses[i].status != StatusSuccess)
-                    return true;
-            }
-            return false;
-        };
-        const auto done = [&] { return failed() || m_statuses.size() - from >= expected; };
-        if (!waitUntil(done, DatagramWaitMs * expected, error, &met))
-            return false;
-        for (qsizetype i = from; i < m_statuses.size(); ++i) {
-            if (m_statuses[i].status != StatusSuccess) {
-                *error = ModuleSession::statusText(m_statuses[i].operation, m_statuses[i].status);
-                return false;
-            }
-        }
-        if (!met) {
-            *error = uiText("Info_Timeout_Network");
-            return false;
-        }
-        return true;
-    }
-
-    bool writeAcknowledged() const { return m_writeAcknowledged; }
-    QString lastMessageOr(const QString &fallback) const
-    {
-        return m_messages.isEmpty() ? fallback : m_messages.last();
-    }
+    int quietMs() const { return m_quietMs; }
 
     // The credentials of the page's fields: the module's, as read, for a save.
     QString userName() const { return m_userName; }
@@ -638,14 +484,6 @@ private:
         return true;
     }
 
-    void onDatagram(const QByteArray &bytes)
-    {
-        const Datagram datagram = decode(bytes);
-        if (datagram.kind == Datagram::Kind::Status)
-            m_statuses.append(datagram.status);
-        m_session->onSearchDatagram(bytes);
-    }
-
     VerbContext &m_context;
     SearchLinkConfig m_search;
     bool m_searchGiven = false;
@@ -655,9 +493,6 @@ private:
     CtlDevice *m_device = nullptr;
     std::unique_ptr<LinkSearchSender> m_sender;
     ModuleSession *m_session = nullptr;
-    QList<StatusAnswer> m_statuses;
-    QStringList m_messages;
-    bool m_writeAcknowledged = false;
 };
 
 int runModuleSearch(VerbContext &context)
@@ -666,9 +501,8 @@ int runModuleSearch(VerbContext &context)
     int exitCode = ExitUsage;
     if (!run.prepare(&exitCode) || !run.connect(false, &exitCode))
         return exitCode;
-    int position = -1;
-    QString error;
-    const bool found = run.search(std::nullopt, &position, &error);
+    ModuleSearchOperation search(run.device().session(), run.session(), run.quietMs());
+    const OperationResult result = run.run(search);
     QJsonArray modules;
     QList<QStringList> rows;
     const ModuleSearchList &list = run.session().list();
@@ -681,16 +515,16 @@ int runModuleSearch(VerbContext &context)
     const QString text = alignedTable({uiText("String_DeviceName"), uiText("String_IPAddress"),
                                        uiText("String_MACAddress"), uiText("String_Version")},
                                       rows);
-    if (!found)
-        return context.deviceError(error, document);
+    if (!result.succeeded())
+        return context.deviceError(result.message, document);
     return context.done(document, text);
 }
 
 // Searches for the module named by the first argument and reads its configuration.
 bool findAndRead(VerbContext &context, ModuleRun &run, int *exitCode)
 {
-    const std::optional<ModuleName> name = ModuleName::parse(context.argument(0));
-    if (!name) {
+    const std::optional<ModuleAddress> address = ModuleAddress::parse(context.argument(0));
+    if (!address) {
         *exitCode = context.usageError(
             QStringLiteral("\"%1\" is neither a MAC address (00:11:22:33:44:55) nor an IPv4 "
                            "address")
@@ -699,24 +533,11 @@ bool findAndRead(VerbContext &context, ModuleRun &run, int *exitCode)
     }
     if (!run.connect(false, exitCode))
         return false;
-    int position = -1;
-    QString error;
-    if (!run.search(name, &position, &error)) {
-        *exitCode = context.deviceError(error);
-        return false;
-    }
-    if (position < 0) {
-        QStringList others;
-        for (int i = 0; i < run.session().list().count(); ++i)
-            others << run.session().list().rowAt(i)->macAddress + QStringLiteral(" (") +
-                          run.session().list().rowAt(i)->ipAddress + QLatin1Char(')');
-        *exitCode =
-            context.deviceError(QStringLiteral("no module %1 answered the search; found: %2")
-                                    .arg(context.argument(0), others.join(", ")));
-        return false;
-    }
-    if (!run.readConfiguration(position, &error)) {
-        *exitCode = context.deviceError(error);
+    ModuleReadOperation read(run.device().session(), run.session(), *address, context.argument(0),
+                             run.userName(), run.password(), run.quietMs());
+    const OperationResult result = run.run(read);
+    if (!result.succeeded()) {
+        *exitCode = context.deviceError(result.message);
         return false;
     }
     return true;
@@ -777,54 +598,46 @@ int runModuleSet(VerbContext &context)
                                           .arg(change.port));
     }
 
-    // The groups go as the page's two "Save Config" buttons send them: the basic config first,
-    // then each port that changes, each followed by the module's own "Save Config".
-    const qsizetype from = run.statuses().size();
-    int sent = 0;
+    // The fields as the page would show them after the user's changes; only the groups that
+    // change are saved.
+    ModuleSaveOperation::Changes save;
     ModuleFields::BasicFields basic = ModuleFields::basicFieldsFrom(session.record().baseBlock);
-    // The module checks a save against the credentials it holds now.
-    QString userName = basic.userName;
-    QString password = basic.password;
     bool basicChanged = false;
     for (const Change &change : *changes) {
         if (change.port == 0)
             basicChanged = applyBasic(change, basic, &error) || basicChanged;
     }
-    if (basicChanged) {
-        session.saveBasic(basic);
-        sent += 2;
-    }
+    if (basicChanged)
+        save.basic = basic;
     for (int port = 1; port <= session.portCount(); ++port) {
-        bool portChanged = false;
-        session.setCheckedPort(port - 1);
         ModuleFields::PortFields fields =
             ModuleFields::portFieldsFrom(session.record().portRecords[size_t(port - 1)]).fields;
+        bool portChanged = false;
         for (const Change &change : *changes) {
             if (change.port == port)
                 portChanged = applyPort(change, fields, &error) || portChanged;
         }
-        if (!portChanged)
-            continue;
-        session.savePort(fields, userName, password);
-        sent += 2;
+        if (portChanged)
+            save.ports.insert(port - 1, fields);
     }
-    const bool saved = sent == 0 || run.waitForStatuses(from, sent, &error);
+    ModuleSaveOperation operation(run.device().session(), session, save);
+    const OperationResult result = run.run(operation);
     QJsonArray answers;
     QStringList lines;
-    for (qsizetype i = from; i < run.statuses().size(); ++i) {
-        const StatusAnswer &status = run.statuses()[i];
+    for (const StatusAnswer &status : operation.statuses()) {
         const QString message = ModuleSession::statusText(status.operation, status.status);
         answers.append(QJsonObject{{QStringLiteral("operation"), status.operation},
                                    {QStringLiteral("succeeded"), status.status == StatusSuccess},
                                    {QStringLiteral("message"), message}});
         lines << message;
     }
+    const int sent = operation.sent();
     QString text;
     QJsonObject document = moduleDocument(run, &text);
     document.insert(QStringLiteral("answers"), answers);
     document.insert(QStringLiteral("sent"), sent);
-    if (!saved)
-        return context.deviceError(error, document, lines.join(QLatin1Char('\n')));
+    if (!result.succeeded())
+        return context.deviceError(result.message, document, lines.join(QLatin1Char('\n')));
     if (sent == 0)
         lines << QStringLiteral("nothing to change");
     return context.done(document, lines.join(QLatin1Char('\n')));
@@ -849,19 +662,10 @@ int runModuleUart(VerbContext &context)
     if (!run.prepare(&exitCode) || !run.connect(true, &exitCode))
         return exitCode;
     ModuleSession &session = run.session();
-    session.findViaUart();
-    bool met = false;
-    QStringList messages;
-    const auto loadedOrMessage = [&] {
-        messages += run.takeMessages();
-        return session.loaded() || !messages.isEmpty();
-    };
-    if (!run.waitUntil(loadedOrMessage, MatrixWaitMs, &error, &met))
-        return context.deviceError(error);
-    messages += run.takeMessages();
-    if (!session.loaded())
-        return context.deviceError(messages.isEmpty() ? uiText("Hint_DeviceResponseTimeout")
-                                                      : messages.join(QLatin1Char('\n')));
+    ModuleUartReadOperation find(run.device().session(), session);
+    const OperationResult found = run.run(find);
+    if (!found.succeeded())
+        return context.deviceError(found.message);
 
     QString text;
     QJsonObject document = moduleDocument(run, &text);
@@ -871,24 +675,14 @@ int runModuleUart(VerbContext &context)
     ModuleFields::BasicFields basic = ModuleFields::basicFieldsFrom(session.record().baseBlock);
     for (const Change &change : *changes)
         applyBasic(change, basic, &error);
-    session.saveBasic(basic);
-    messages.clear();
-    const auto acknowledged = [&] {
-        messages += run.takeMessages();
-        return run.writeAcknowledged() || !messages.isEmpty();
-    };
-    if (!run.waitUntil(acknowledged, MatrixWaitMs, &error, &met))
-        return context.deviceError(error, document);
-    messages += run.takeMessages();
-    const QByteArray line = ModuleFields::wannLine(session.record().baseBlock);
-    document.insert(QStringLiteral("sent"), QString::fromLatin1(line.trimmed()));
-    if (!run.writeAcknowledged())
-        return context.deviceError(messages.isEmpty() ? uiText("Hint_DeviceResponseTimeout")
-                                                      : messages.join(QLatin1Char('\n')),
-                                   document);
+    ModuleUartSaveOperation save(run.device().session(), session, basic);
+    const OperationResult saved = run.run(save);
+    const QString line = QString::fromLatin1(save.line().trimmed());
+    document.insert(QStringLiteral("sent"), line);
+    if (!saved.succeeded())
+        return context.deviceError(saved.message, document);
     document.insert(QStringLiteral("acknowledged"), true);
-    return context.done(document, QStringLiteral("%1\n%2").arg(QString::fromLatin1(line.trimmed()),
-                                                               uiText("String_Success")));
+    return context.done(document, QStringLiteral("%1\n%2").arg(line, saved.message));
 }
 
 const QList<VerbOption> SearchOptions{

@@ -8,6 +8,7 @@
 #include "ctl/verb_context.h"
 #include "routing/port_names.h"
 #include "routing/routing_model.h"
+#include "wall/switch_routes_operation.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,8 +16,6 @@
 
 namespace {
 
-// The routing page waits this long for the device to take a multi-route request.
-constexpr int SwitchTimeoutMs = 2000;
 // Routes per multi-route request when a snapshot is loaded.
 constexpr int PairsPerRequest = 51;
 // A snapshot file is a few kilobytes; anything much larger is not one.
@@ -52,81 +51,43 @@ int runRoute(VerbContext &context)
     if (!input)
         return context.usageError(
             QStringLiteral("input \"%1\" is not a port number (1-255)").arg(context.argument(0)));
-    QList<int> outputs; // 0-based, each once: the request toggles an output named twice
+    RoutePairs routes; // each output once: the request toggles an output named twice
     for (const QString &word : context.arguments().mid(1)) {
         const std::optional<int> output = VerbContext::portNumber(word);
         if (!output)
             return context.usageError(
                 QStringLiteral("output \"%1\" is not a port number (1-255)").arg(word));
-        if (!outputs.contains(*output - 1))
-            outputs.append(*output - 1);
+        if (!routes.contains(RoutePair{*output - 1, *input - 1}))
+            routes.append({*output - 1, *input - 1});
     }
 
     CtlDevice *device = context.connect();
     if (!device)
         return ExitDevice;
     RoutingModel &routing = device->routing();
-    if (*input > routing.inputCount())
-        return context.usageError(QStringLiteral("the device has %1 inputs, not %2")
-                                      .arg(routing.inputCount())
-                                      .arg(*input));
-    for (int output : outputs) {
-        if (output >= routing.outputCount())
-            return context.usageError(QStringLiteral("the device has %1 outputs, not %2")
-                                          .arg(routing.outputCount())
-                                          .arg(output + 1));
-    }
+    // The routing page's port button view: the input first, then its outputs, in one request.
+    SwitchRoutesOperation operation(device->session(), routing, nullptr, routes, WallRule::Refuse,
+                                    SwitchRoutesOperation::Form::Selection);
+    const OperationResult result = DeviceOperation::run(operation);
+    if (result.outcome == OperationResult::Outcome::Invalid)
+        return context.usageError(result.message);
 
-    // The routing page's selection builds the request: the input first, then its outputs.
-    routing.cancel();
-    routing.click(routing.inputIndex(*input - 1));
-    for (int output : outputs)
-        routing.click(routing.outputIndex(output));
-    QByteArray payload;
-    routing.switchSelection([&payload](const QByteArray &built) { payload = built; });
-    routing.cancel();
-
-    ReportWatch watch(*device, RoutingModel::MultiRouteCommand);
-    QString error;
-    if (!device->send(
-            MatrixCommands::plain(RoutingModel::MultiRouteCommand, payload, SwitchTimeoutMs),
-            &error))
-        return context.deviceError(error);
-    const bool answered = device->waitUntil(
-        [&] {
-            if (watch.refusal.refused())
-                return true;
-            for (int output : outputs) {
-                if (!watch.reported.contains(output))
-                    return false;
-            }
-            return true;
-        },
-        &error);
-
-    QJsonArray routes;
+    QMap<int, int> reported;
+    for (const RoutePair &route : operation.reported())
+        reported[route.output] = route.input;
+    QJsonArray json;
     QList<QStringList> rows;
-    QString mismatch;
-    for (int output : outputs) {
-        const int got = watch.reported.value(output, -1);
-        routes.append(PortReports::routeJson(routing, output, got));
+    for (const RoutePair &route : routes) {
+        const int got = reported.value(route.output, -1);
+        json.append(PortReports::routeJson(routing, route.output, got));
         rows.append(
-            {PortReports::label(routing, output),
+            {PortReports::label(routing, route.output),
              got < 0 ? QStringLiteral("-") : PortReports::label(routing, routing.inputIndex(got))});
-        if (got >= 0 && got != *input - 1 && mismatch.isEmpty())
-            mismatch = QStringLiteral("the device reported output %1 on input %2, not %3")
-                           .arg(output + 1)
-                           .arg(got + 1)
-                           .arg(*input);
     }
-    const QJsonObject document{{QStringLiteral("routes"), routes}};
+    const QJsonObject document{{QStringLiteral("routes"), json}};
     const QString text = alignedTable({QStringLiteral("Output"), QStringLiteral("Input")}, rows);
-    if (watch.refusal.refused())
-        return context.deviceError(watch.refusal.text(), document, text);
-    if (!answered)
-        return context.deviceError(error, document, text);
-    if (!mismatch.isEmpty())
-        return context.deviceError(mismatch, document, text);
+    if (!result.succeeded())
+        return context.deviceError(result.message, document, text);
     return context.done(document, text);
 }
 

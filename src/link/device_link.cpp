@@ -176,7 +176,7 @@ bool DeviceLink::sendThreadSafe(const QByteArray &bytes, const ReplyExpectation 
 }
 
 bool DeviceLink::sendSearchThreadSafe(const QByteArray &bytes, const ReplyExpectation *expectation,
-                                      int timeoutMs)
+                                      int timeoutMs, QString *failure)
 {
     const QMutexLocker lock(&m_sendMutex);
     if (!m_search.isStarted()) {
@@ -190,6 +190,8 @@ bool DeviceLink::sendSearchThreadSafe(const QByteArray &bytes, const ReplyExpect
                             &error)) {
             if (!error.isEmpty())
                 userNotifier().notify(Severity::Error, uiText("String_AppName"), error);
+            if (failure)
+                *failure = error;
             return false;
         }
     }

@@ -48,9 +48,10 @@ public:
     // connecting the network on demand. Thread-safe.
     bool sendThreadSafe(const QByteArray &bytes, const ReplyExpectation *expectation, int timeoutMs,
                         int readKind = 0) override;
-    // The search link's send: starts the link with its first request. Thread-safe.
+    // The search link's send: starts the link with its first request. Thread-safe. When the
+    // link cannot start (a socket cannot be bound), the user is told and failure gets the text.
     bool sendSearchThreadSafe(const QByteArray &bytes, const ReplyExpectation *expectation,
-                              int timeoutMs);
+                              int timeoutMs, QString *failure = nullptr);
     void clearSearchQueueThreadSafe();
 
     // The explicit connect of the main page (command 2080): opens the chosen port (closing it

@@ -75,6 +75,47 @@ void maskModuleConfigFrame(QByteArrayView message, std::vector<uint8_t> &masked)
 
 } // namespace
 
+std::vector<uint8_t> credentialBytes(QByteArrayView message, LinkKind kind,
+                                     TrafficDirection direction)
+{
+    std::vector<uint8_t> masked(static_cast<size_t>(message.size()), 0);
+    if (message.isEmpty())
+        return masked;
+    if (kind == LinkKind::Search)
+        maskSearchDatagram(message, direction, masked);
+    if (static_cast<uint8_t>(message[0]) == ControlFrame::HeaderByte)
+        maskModuleConfigFrame(message, masked);
+    return masked;
+}
+
+namespace {
+
+constexpr char Digits[] = "0123456789ABCDEF";
+
+} // namespace
+
+QString maskedHex(QByteArrayView message, LinkKind kind, TrafficDirection direction, qsizetype from,
+                  qsizetype count)
+{
+    const std::vector<uint8_t> masked = credentialBytes(message, kind, direction);
+    const qsizetype start = qBound(qsizetype(0), from, message.size());
+    const qsizetype end = count < 0 ? message.size() : qMin(message.size(), start + count);
+    QString text;
+    text.reserve(3 * (end - start));
+    for (qsizetype i = start; i < end; ++i) {
+        if (i > start)
+            text += QLatin1Char(' ');
+        const auto byte = static_cast<uint8_t>(message[i]);
+        if (masked[size_t(i)]) {
+            text += QLatin1String("**");
+        } else {
+            text += QLatin1Char(Digits[byte >> 4]);
+            text += QLatin1Char(Digits[byte & 0x0F]);
+        }
+    }
+    return text;
+}
+
 QString trafficLogLine(QByteArrayView message, LinkKind kind, TrafficDirection direction)
 {
     const int size = static_cast<int>(message.size());
@@ -84,13 +125,7 @@ QString trafficLogLine(QByteArrayView message, LinkKind kind, TrafficDirection d
     const bool searchDatagram = kind == LinkKind::Search && first == DatagramLead;
     const bool hex = first == ControlFrame::HeaderByte || searchDatagram;
 
-    std::vector<uint8_t> masked(static_cast<size_t>(size), 0);
-    if (kind == LinkKind::Search)
-        maskSearchDatagram(message, direction, masked);
-    if (first == ControlFrame::HeaderByte)
-        maskModuleConfigFrame(message, masked);
-
-    static constexpr char Digits[] = "0123456789ABCDEF";
+    const std::vector<uint8_t> masked = credentialBytes(message, kind, direction);
     constexpr int Limit = TrafficLog::BufferSize - TrafficLog::BufferReserve;
     QString line;
     line.reserve(qMin(hex ? 3 * size : size, Limit + 3) + 1);

@@ -4,6 +4,8 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <cstdint>
+#include <vector>
 
 enum class LinkKind { Serial, Network, Search };
 enum class TrafficDirection { Sent, Received };
@@ -20,3 +22,12 @@ inline constexpr int BufferReserve = 10;
 // upper-case hex bytes each followed by a blank, anything else as its characters; the last
 // character is replaced by CR and LF is appended. Credential bytes show as asterisks.
 QString trafficLogLine(QByteArrayView message, LinkKind kind, TrafficDirection direction);
+
+// Which bytes of a message are the network module's user name or password (1 for those): the
+// one rule by which every program that shows traffic hides them.
+std::vector<uint8_t> credentialBytes(QByteArrayView message, LinkKind kind,
+                                     TrafficDirection direction);
+// Bytes from..from+count of the message as upper-case hex pairs separated by blanks, its
+// credential bytes as "**" (count -1: to the end).
+QString maskedHex(QByteArrayView message, LinkKind kind, TrafficDirection direction,
+                  qsizetype from = 0, qsizetype count = -1);

@@ -1,6 +1,8 @@
 // Coding of the network page's fields into the module's configuration record.
 #include "netmodule/module_fields.h"
 
+#include "base/text_tables.h"
+
 #include <QStringList>
 #include <algorithm>
 #include <cstring>
@@ -89,6 +91,68 @@ std::optional<std::array<uint8_t, 4>> storedAddress(const QString &dotted)
         stored[size_t(3 - i)] = uint8_t(*octet);
     }
     return stored;
+}
+
+namespace {
+
+QString invalidText(const char *labelKey, const QString &value)
+{
+    // A label may end in a colon or blanks on the page; the message adds its own.
+    QString label = uiText(labelKey).trimmed();
+    while (label.endsWith(QLatin1Char(':')))
+        label.chop(1);
+    return QStringLiteral("%1 %2: %3")
+        .arg(uiText("NAMESPACE_MATRIX::wcsString_Invalid"), label, value.trimmed());
+}
+
+// A number field that is neither empty nor a number up to limit.
+QString numberProblem(const char *labelKey, const QString &text, quint32 limit)
+{
+    if (text.trimmed().isEmpty() || number(text, limit))
+        return {};
+    return invalidText(labelKey, text) + QStringLiteral(" (0 - %1)").arg(limit);
+}
+
+QString addressProblem(const char *labelKey, const QString &text)
+{
+    if (text.trimmed().isEmpty() || storedAddress(text))
+        return {};
+    return invalidText(labelKey, text);
+}
+
+QString firstOf(std::initializer_list<QString> problems)
+{
+    for (const QString &problem : problems) {
+        if (!problem.isEmpty())
+            return problem;
+    }
+    return {};
+}
+
+} // namespace
+
+QString basicFieldsProblem(const BasicFields &f)
+{
+    return firstOf({
+        numberProblem("NAMESPACE_SETTING_NETWORK::String_UPNP_Port", f.upnpPort, 0xFFFF),
+        numberProblem("NAMESPACE_SETTING_NETWORK::String_HTTP_Port", f.httpPort, 0xFFFF),
+        numberProblem("NAMESPACE_SETTING_NETWORK::String_Device_ID", f.deviceId, 0xFFFF),
+        numberProblem("NAMESPACE_SETTING_NETWORK::String_Device_Type", f.deviceIdType, 0xFFFFFFFFu),
+        addressProblem("NAMESPACE_SETTING_NETWORK::String_Static_IP", f.staticIp),
+        addressProblem("NAMESPACE_SETTING_NETWORK::String_Sub_Mask", f.subnetMask),
+        addressProblem("NAMESPACE_SETTING_NETWORK::String_Gateway", f.gateway),
+    });
+}
+
+QString portFieldsProblem(const PortFields &f)
+{
+    return firstOf({
+        numberProblem("NAMESPACE_SETTING_NETWORK::String_Device_Port", f.devicePort, 0xFFFF),
+        numberProblem("NAMESPACE_SETTING_NETWORK::String_PC_Port", f.pcPort, 0xFFFF),
+        numberProblem("NAMESPACE_SETTING_NETWORK::String_Package_Length", f.packageLength,
+                      0xFFFFFFFFu),
+        numberProblem("NAMESPACE_SETTING_NETWORK::String_Package_Time", f.packageTime, 0xFF),
+    });
 }
 
 BasicFields basicFieldsFrom(const BaseBlock &block)

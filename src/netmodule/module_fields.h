@@ -90,6 +90,13 @@ PortDisplay portFieldsFrom(const PortRecord &record);
 // Writes the fields into the record; byte 50 becomes (ModbusTCP index << 2) + 8 x sync.
 void applyPortFields(const PortFields &fields, PortRecord &record);
 
+// The first field whose text the block or record cannot hold (a port above 65535, an address
+// part above 255, a word where a number belongs), as the user is told it: "Invalid", the
+// field's label and the value, with the range for a number. Empty when every field fits; an
+// emptied field fits (it keeps what the record held).
+QString basicFieldsProblem(const BasicFields &fields);
+QString portFieldsProblem(const PortFields &fields);
+
 // The IPv4 address a field holds, with its last octet first as the module stores it.
 std::optional<std::array<uint8_t, 4>> storedAddress(const QString &dotted);
 

@@ -68,6 +68,12 @@ ModuleSession::ModuleSession(SearchSender &search, RequestSender &matrix, const 
     : QObject(parent), m_search(search), m_matrix(matrix), m_device(device),
       m_list(ListSortOrder::shared(), this)
 {
+    m_uartAnswerTimer.setSingleShot(true);
+    m_uartAnswerTimer.setInterval(UartAnswerMs);
+    connect(&m_uartAnswerTimer, &QTimer::timeout, this, [] {
+        userNotifier().notify(Severity::Information, uiText("String_AppName"),
+                              uiText("Hint_DeviceResponseTimeout"));
+    });
 }
 
 void ModuleSession::setDefaults(const ModuleDefaults &defaults)
@@ -119,19 +125,25 @@ void ModuleSession::clearModule()
     publishConnection();
 }
 
-void ModuleSession::search()
+bool ModuleSession::search()
 {
     clearModule();
-    m_search.sendSearch(searchRequest(), expectationFor(Search));
+    return m_search.sendSearch(searchRequest(), expectationFor(Search));
 }
 
-void ModuleSession::searchDevice()
+QString ModuleSession::searchFailure() const
 {
+    return m_search.failureText();
+}
+
+bool ModuleSession::searchDevice()
+{
+    m_uartAnswerTimer.stop();
     m_auto = AutoConnect::Idle;
     m_viaUart = false;
     emit portSaveEnabledChanged(true);
     emit fieldsCleared();
-    search();
+    return search();
 }
 
 bool ModuleSession::selectedMac(Mac *mac) const
@@ -175,45 +187,56 @@ bool ModuleSession::checkFoundAndLoaded() const
     return true;
 }
 
-void ModuleSession::saveBasic(ModuleFields::BasicFields &fields)
+bool ModuleSession::refuseProblem(const QString &problem) const
 {
-    if (!checkFoundAndLoaded())
-        return;
+    if (problem.isEmpty())
+        return false;
+    userNotifier().notify(Severity::Warning, uiText("String_AppName"), problem);
+    return true;
+}
+
+bool ModuleSession::saveBasic(ModuleFields::BasicFields &fields)
+{
+    if (!checkFoundAndLoaded() || refuseProblem(ModuleFields::basicFieldsProblem(fields)))
+        return false;
     // The module checks the new block's writes against the credentials it holds now.
     m_lastCredentials = Credentials::fromBaseBlock(m_record.baseBlock);
     fillDefaultCredentials(fields.userName, fields.password);
     ModuleFields::applyBasicFields(fields, m_record.baseBlock);
     publishConnection();
+    bool sent = false;
     if (m_viaUart) {
-        sendRequest(m_matrix,
-                    MatrixCommands::moduleConfigWrite(ModuleFields::wannLine(m_record.baseBlock)));
+        sent = sendRequest(m_matrix, MatrixCommands::moduleConfigWrite(
+                                         ModuleFields::wannLine(m_record.baseBlock)));
     } else {
         m_saveSequence.start(now());
         const QByteArrayView block(reinterpret_cast<const char *>(m_record.baseBlock.data()),
                                    R::BaseBlockSize);
-        send(Transmission, m_lastCredentials, block);
-        send(SaveConfig, m_lastCredentials);
+        sent = send(Transmission, m_lastCredentials, block);
+        sent = send(SaveConfig, m_lastCredentials) && sent;
     }
     if (m_networkActive && m_networkActive())
         warn("NAMESPACE_SETTING_NETWORK::Info_Hint_NetworkConfigChanged");
+    return sent;
 }
 
-void ModuleSession::savePort(const ModuleFields::PortFields &fields, QString &userName,
+bool ModuleSession::savePort(const ModuleFields::PortFields &fields, QString &userName,
                              QString &password)
 {
-    if (!checkFoundAndLoaded())
-        return;
+    if (!checkFoundAndLoaded() || refuseProblem(ModuleFields::portFieldsProblem(fields)))
+        return false;
     const int port = std::clamp(m_checkedPort, 0, R::MaxPortRecords - 1);
     ModuleFields::applyPortFields(fields, m_record.portRecords[size_t(port)]);
     publishConnection();
     const Credentials credentials = pageCredentials(userName, password);
     if (m_viaUart)
-        return;
+        return false;
     m_saveSequence.start(now());
     const auto &record = m_record.portRecords[size_t(port)];
-    send(uint8_t(ConfigPort1 + port), credentials,
-         QByteArrayView(reinterpret_cast<const char *>(record.data()), R::PortRecordSize));
-    send(SaveConfig, credentials);
+    const bool sent =
+        send(uint8_t(ConfigPort1 + port), credentials,
+             QByteArrayView(reinterpret_cast<const char *>(record.data()), R::PortRecordSize));
+    return send(SaveConfig, credentials) && sent;
 }
 
 void ModuleSession::loadDefault(QString userName, QString password)
@@ -246,7 +269,8 @@ void ModuleSession::findViaUart()
         warn("NAMESPACE_MATRIX::Hint_DeviceNotConnected");
         return;
     }
-    sendRequest(m_matrix, MatrixCommands::moduleConfigRead());
+    if (sendRequest(m_matrix, MatrixCommands::moduleConfigRead()))
+        m_uartAnswerTimer.start();
 }
 
 void ModuleSession::startAutomaticConnect()
@@ -260,6 +284,7 @@ void ModuleSession::moduleReport(const ModuleConfigRecord &report)
     // Only the answer to our own "Find via UART" fills the page.
     if (!m_viaUart || !report.valid)
         return;
+    m_uartAnswerTimer.stop();
     m_record = report;
     m_record.portCount = 1;
     auto &block = m_record.baseBlock;

@@ -16,6 +16,7 @@
 
 #include <QMutex>
 #include <QObject>
+#include <QTimer>
 #include <functional>
 #include <optional>
 
@@ -60,22 +61,29 @@ public:
     // Fills an empty user name or password with the factory default, as the page shows it.
     void fillDefaultCredentials(QString &userName, QString &password) const;
 
-    // The operations of the page.
-    void search();
+    // The operations of the page. A search is false when the search link cannot start; the
+    // user has been told why, and searchFailure() says it again.
+    bool search();
     // "Search Device": leaves "Find via UART" behind and searches.
-    void searchDevice();
+    bool searchDevice();
+    QString searchFailure() const;
     // Reads the configuration of the module at a list position, authenticating with the page's
     // credentials (factory default where empty).
     bool readConfig(int position, QString userName = {}, QString password = {});
     // "Save Config" of the basic group and of the checked port. The credential texts of the
-    // fields are filled with the defaults where empty, so the page can show them.
-    void saveBasic(ModuleFields::BasicFields &fields);
-    void savePort(const ModuleFields::PortFields &fields, QString &userName, QString &password);
+    // fields are filled with the defaults where empty, so the page can show them. A field the
+    // module cannot hold is refused with "Invalid", its label and value, before anything is
+    // sent. True when the save went out.
+    bool saveBasic(ModuleFields::BasicFields &fields);
+    bool savePort(const ModuleFields::PortFields &fields, QString &userName, QString &password);
     void loadDefault(QString userName, QString password);
     // "http://" and the selected row's IP address once a module was found; empty otherwise.
     QString websiteUrl() const;
     void toggleAdvancedEditable();
+    // Asks the matrix for its module's settings; "device response timeout" when no answer has
+    // come within UartAnswerMs (a later answer still fills the page).
     void findViaUart();
+    static constexpr int UartAnswerMs = 2000;
     // The start-up connect over the network: search, read the first module found, then
     // automaticConnectReady().
     void startAutomaticConnect();
@@ -117,6 +125,8 @@ private:
     enum class AutoConnect { Idle, Searching, Reading };
 
     bool checkFoundAndLoaded() const;
+    // Tells the problem of a field and returns true; false for none.
+    bool refuseProblem(const QString &problem) const;
     void clearModule();
     bool send(uint8_t operation, const SearchDatagrams::Credentials &credentials,
               QByteArrayView data = {});
@@ -146,6 +156,7 @@ private:
     ModuleConfigRecord m_record;
     SearchDatagrams::Credentials m_lastCredentials;
     SaveSequence m_saveSequence;
+    QTimer m_uartAnswerTimer;
     AutoConnect m_auto = AutoConnect::Idle;
 
     // What connectionSettings() reads from other threads.

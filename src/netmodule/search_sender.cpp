@@ -5,7 +5,8 @@
 
 bool LinkSearchSender::sendSearch(const QByteArray &datagram, const ReplyExpectation &expectation)
 {
-    return m_link.sendSearchThreadSafe(datagram, &expectation, expectation.timeoutMs);
+    m_failure.clear();
+    return m_link.sendSearchThreadSafe(datagram, &expectation, expectation.timeoutMs, &m_failure);
 }
 
 void LinkSearchSender::clearSearchQueue()

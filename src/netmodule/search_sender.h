@@ -5,6 +5,7 @@
 #include "link/reply_expectation.h"
 
 #include <QByteArray>
+#include <QString>
 
 class DeviceLink;
 
@@ -17,6 +18,8 @@ public:
     virtual bool sendSearch(const QByteArray &datagram, const ReplyExpectation &expectation) = 0;
     // Drops what is queued, and the wait for the current answer with it.
     virtual void clearSearchQueue() = 0;
+    // Why the last send could not start the link, as the user was told it.
+    virtual QString failureText() const { return {}; }
 };
 
 // The search link of the device link.
@@ -26,7 +29,9 @@ public:
     explicit LinkSearchSender(DeviceLink &link) : m_link(link) {}
     bool sendSearch(const QByteArray &datagram, const ReplyExpectation &expectation) override;
     void clearSearchQueue() override;
+    QString failureText() const override { return m_failure; }
 
 private:
     DeviceLink &m_link;
+    QString m_failure;
 };

@@ -375,9 +375,7 @@ void WallModel::setOutputFormat(int output, int format)
 
 void WallModel::showStitchReminder()
 {
-    tell(Severity::Warning, wallCaption(),
-         joinedLines("NAMESPACE_TVWALL::Notification_Resolution_Must_be_1080P60_for_TVWall",
-                     "NAMESPACE_TVWALL::Notification_Otherwise_Picture_error_in_TVWall"));
+    tell(Severity::Warning, wallCaption(), stitchReminderText());
 }
 
 void WallModel::alignScreen(WallScreen &screen, const WallScreen &anchor)
@@ -772,19 +770,73 @@ void WallModel::dissolveAll()
     emit wallChanged();
 }
 
+QList<int> WallModel::groupsFedBy(int output) const
+{
+    QList<int> groups;
+    for (const WallScreen &screen : m_screens) {
+        if (screen.stitched && screen.groupValid && !screen.excluded && screen.output == output &&
+            !groups.contains(screen.anchorIndex) && groups.size() < 256)
+            groups.append(screen.anchorIndex);
+    }
+    return groups;
+}
+
+QString WallModel::groupInputRefusal(int input, bool *reminder) const
+{
+    *reminder = false;
+    if (input < 0 || input >= m_boards.inputCount())
+        return {};
+    const InputBoardState &board = m_boards.input(input);
+    if (!withoutScaler(board.type))
+        return {};
+    if (board.width == 1920 && board.height == 1080 && board.progressive && board.rate == 60) {
+        *reminder = true;
+        return {};
+    }
+    return joinedLines("NAMESPACE_TVWALL::Notification_Resolution_Not_Support_for_TVWall",
+                       "NAMESPACE_TVWALL::Notification_Resolution_Must_be_1080P60_for_TVWall");
+}
+
+QString WallModel::stitchReminderText()
+{
+    return joinedLines("NAMESPACE_TVWALL::Notification_Resolution_Must_be_1080P60_for_TVWall",
+                       "NAMESPACE_TVWALL::Notification_Otherwise_Picture_error_in_TVWall");
+}
+
+QList<int> WallModel::switchGroups(const QList<int> &groups, int input)
+{
+    QList<int> outputs;
+    const int bitmapBytes = outputCount() / 8 + 1;
+    for (int anchorIndex : groups) {
+        QByteArray bitmap(bitmapBytes, '\0');
+        bool hasMember = false;
+        for (WallScreen &screen : m_screens) {
+            if (!screen.stitched || !screen.groupValid || screen.anchorIndex != anchorIndex)
+                continue;
+            hasMember = true;
+            screen.input = input;
+            recordRoute(screen.output, input);
+            if (!outputs.contains(screen.output))
+                outputs.append(screen.output);
+            if (screen.output / 8 < bitmapBytes)
+                bitmap[screen.output / 8] =
+                    char(bitmap[screen.output / 8] | (0x80 >> (screen.output % 8)));
+        }
+        if (hasMember) {
+            ensureInput1080p60(input % inputCount());
+            send(MatrixCommands::multiRouteBitmap(input, bitmap));
+        }
+    }
+    uploadLayout();
+    emit wallChanged();
+    return outputs;
+}
+
 bool WallModel::switchInput(int output, int input)
 {
     if (output < 0 || output >= outputCount() || input < 0 || input >= inputCount())
         return false;
-    QList<int> groups;
-    if (output < WallSwitchOutputs) {
-        for (const WallScreen &screen : m_screens) {
-            if (screen.stitched && screen.groupValid && !screen.excluded &&
-                screen.output == output && !groups.contains(screen.anchorIndex) &&
-                groups.size() < 256)
-                groups.append(screen.anchorIndex);
-        }
-    }
+    const QList<int> groups = output < WallSwitchOutputs ? groupsFedBy(output) : QList<int>();
     if (groups.isEmpty()) {
         send(MatrixCommands::singleSwitch(input, output, m_device.largeMatrix));
         for (WallScreen &screen : m_screens) {
@@ -796,46 +848,19 @@ bool WallModel::switchInput(int output, int input)
     }
 
     bool reminder = false;
-    const InputBoardState &board = m_boards.input(input);
-    if (withoutScaler(board.type)) {
-        if (board.width == 1920 && board.height == 1080 && board.progressive && board.rate == 60) {
-            reminder = true;
-        } else {
-            tell(Severity::Warning, wallCaption(),
-                 joinedLines(
-                     "NAMESPACE_TVWALL::Notification_Resolution_Not_Support_for_TVWall",
-                     "NAMESPACE_TVWALL::Notification_Resolution_Must_be_1080P60_for_TVWall"));
-            return false;
-        }
+    const QString refusal = groupInputRefusal(input, &reminder);
+    if (!refusal.isEmpty()) {
+        tell(Severity::Warning, wallCaption(), refusal);
+        return false;
     }
     if (!userNotifier().ask(wallCaption(),
                             uiText("NAMESPACE_TVWALL::Notification_ThisOutputPortUsedInTVWall_"
                                    "ConfirmSwitchInputPort")))
         return false;
 
-    const int bitmapBytes = outputCount() / 8 + 1;
-    for (int anchorIndex : groups) {
-        QByteArray bitmap(bitmapBytes, '\0');
-        bool hasMember = false;
-        for (WallScreen &screen : m_screens) {
-            if (!screen.stitched || !screen.groupValid || screen.anchorIndex != anchorIndex)
-                continue;
-            hasMember = true;
-            screen.input = input;
-            recordRoute(screen.output, input);
-            if (screen.output / 8 < bitmapBytes)
-                bitmap[screen.output / 8] =
-                    char(bitmap[screen.output / 8] | (0x80 >> (screen.output % 8)));
-        }
-        if (hasMember) {
-            ensureInput1080p60(input % inputCount());
-            send(MatrixCommands::multiRouteBitmap(input, bitmap));
-        }
-    }
-    uploadLayout();
+    switchGroups(groups, input);
     if (reminder)
         afterPendingCommands([this] { showStitchReminder(); });
-    emit wallChanged();
     return true;
 }
 

@@ -97,6 +97,16 @@ public:
 
     // Used by other parts.
     bool switchInput(int output, int input);
+    // The pieces of the wall-aware switch, for front ends that do not ask the page's question.
+    // The groups (anchor indexes) of the stitched screens, not excluded, that an output feeds.
+    QList<int> groupsFedBy(int output) const;
+    // Why an input cannot feed a stitched group (a board without a scaler that does not receive
+    // 1920x1080p60), empty when it can; *reminder tells whether the 1080p60 reminder applies.
+    QString groupInputRefusal(int input, bool *reminder) const;
+    // Every member of the groups takes the input: routes recorded, the input board set to
+    // 1080p60, one multi-route request a group, the layout uploaded. The outputs switched.
+    QList<int> switchGroups(const QList<int> &groups, int input);
+    static QString stitchReminderText();
     bool noteRoute(int output, int input);
     // A route report as the routing page passes it on: only the grid's outputs reach the wall.
     void routeReported(int output, int input);

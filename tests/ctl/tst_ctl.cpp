@@ -54,6 +54,7 @@ private slots:
     void unreadableConfigIsLeftAlone();
     void extenderShowsBothUnits();
     void rawPrintsWhatArrives();
+    void rawHidesTheModuleCredentials();
     void watchSeesFrontPanelChange();
     void silentDeviceTimesOut();
     void badUsage_data();
@@ -403,6 +404,26 @@ void TestCtl::rawPrintsWhatArrives()
     QVERIFY(!received.isEmpty());
     QCOMPARE(received.first().toObject().value("code").toInt(), 0x01);
     QCOMPARE(received.first().toObject().value("payload").toString(), QStringLiteral("02 02"));
+}
+
+void TestCtl::rawHidesTheModuleCredentials()
+{
+    CtlProgram ctl;
+    QVERIFY(ctl.isValid());
+    PtySim sim;
+    QVERIFY2(sim.start(ctl, words("--module-user admin --module-password s3cr3")),
+             qPrintable(sim.process.errorText()));
+    const QByteArray user = QByteArray("admin").toHex(' ').toUpper();
+    const QByteArray password = QByteArray("s3cr3").toHex(' ').toUpper();
+    for (const bool json : {true, false}) {
+        const QStringList arguments{"--port", sim.port, "raw", "9A", "00", "--wait", "1000"};
+        const CtlResult result = ctl.run(json ? QStringList{"--json"} + arguments : arguments);
+        QVERIFY2(result.exitCode == 0, result.err.constData());
+        // The module's answer arrived, with its credentials masked as the debug window masks.
+        QVERIFY2(result.out.contains("** ** ** ** ** ** ** ** ** ** **"), result.out.constData());
+        QVERIFY2(!result.out.contains(user) && !result.out.contains(password),
+                 result.out.constData());
+    }
 }
 
 void TestCtl::watchSeesFrontPanelChange()

@@ -2,6 +2,7 @@
 // configuration read, changed and read again (its password never shown), a module that refuses,
 // Find via UART with the AT save through the matrix, and bad usage.
 #include "common/devsim_process.h"
+#include "common/held_udp_port.h"
 #include "ctl/ctl_process.h"
 
 #include <QFile>
@@ -62,6 +63,7 @@ class TestCtlNetmodule : public QObject
 
 private slots:
     void searchListsTheModule();
+    void searchOnAHeldPortFailsAtOnce();
     void readChangeAndReadAgain();
     void refusedSaveAndUnknownModule();
     void findViaUartAndSetItsAddress();
@@ -90,6 +92,25 @@ void TestCtlNetmodule::searchListsTheModule()
     QCOMPARE(none.exitCode, 1);
     QCOMPARE(none.json().value("error").toString(), QStringLiteral("Network timeout!"));
     QVERIFY(none.json().value("modules").toArray().isEmpty());
+}
+
+void TestCtlNetmodule::searchOnAHeldPortFailsAtOnce()
+{
+    CtlProgram ctl;
+    QVERIFY(ctl.isValid());
+    HeldUdpPort held;
+    QVERIFY(held.port != 0);
+    // Well before the search's own timeout: the socket cannot be bound, so nothing is sent.
+    const CtlResult result =
+        ctl.run({"--json", "module", "search", "--bind",
+                 QStringLiteral("127.0.0.1:%1").arg(held.port), "--broadcast", "127.0.0.1:9"},
+                2500);
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, 1);
+    const QString error = result.json().value("error").toString();
+    QVERIFY2(error.startsWith(QString::fromUtf8("bind failed\xef\xbc\x81")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("127.0.0.1:%1").arg(held.port)), qPrintable(error));
+    QVERIFY(error.contains("May be in using!"));
 }
 
 void TestCtlNetmodule::readChangeAndReadAgain()

@@ -15,3 +15,8 @@ qelvo_add_test(tst_uart_page
           ${CMAKE_SOURCE_DIR}/tests/common/devsim_process.cpp
   FLOORS netmodule_ui LABELS gui integration)
 add_dependencies(tst_uart_page qelvo-devsim)
+qelvo_add_test(tst_module_operations
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_module_operations.cpp
+          ${CMAKE_SOURCE_DIR}/tests/common/devsim_process.cpp
+  FLOORS netmodule LABELS integration TIMEOUT 90)
+add_dependencies(tst_module_operations qelvo-devsim)

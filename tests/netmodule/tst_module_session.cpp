@@ -69,6 +69,9 @@ private slots:
     void savePortAndDefaults();
     void actionsNeedAFoundAndLoadedModule();
     void findViaUart();
+    void findViaUartTimesOutButALateAnswerFills();
+    void fieldsTheModuleCannotHoldAreRefused_data();
+    void fieldsTheModuleCannotHoldAreRefused();
     void connectionSettings_data();
     void connectionSettings();
     void connectionSettingsNeedAModule();
@@ -338,6 +341,88 @@ void TestModuleSession::findViaUart()
     f.session.searchDevice();
     f.session.moduleReport(ModuleConfigText::parse(text));
     QVERIFY(!f.session.loaded());
+}
+
+void TestModuleSession::findViaUartTimesOutButALateAnswerFills()
+{
+    Fixture f;
+    f.device.setDeviceAnswered(true);
+    f.session.findViaUart();
+    QTest::qWait(ModuleSession::UartAnswerMs - 500);
+    QVERIFY(f.notifier.texts().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(f.notifier.texts(),
+                              QStringList{warning("Hint_DeviceResponseTimeout")}, 2000);
+    QCOMPARE(f.notifier.messages().first().severity, Severity::Information);
+
+    const QByteArray text = QByteArray(1, '\1') + "0011223344AA" + QByteArray(1, '\10') + "LATE";
+    f.session.moduleReport(ModuleConfigText::parse(text));
+    QVERIFY(f.session.loaded());
+    QCOMPARE(f.session.list().rowAt(0)->name, QString("LATE"));
+
+    // An answer in time leaves no box behind.
+    f.notifier.clear();
+    f.session.findViaUart();
+    f.session.moduleReport(ModuleConfigText::parse(text));
+    QTest::qWait(ModuleSession::UartAnswerMs + 200);
+    QVERIFY(f.notifier.texts().isEmpty());
+}
+
+void TestModuleSession::fieldsTheModuleCannotHoldAreRefused_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("UPNP port") << "upnpPort"
+                               << "70000"
+                               << "Invalid UPNP Port: 70000 (0 - 65535)";
+    QTest::newRow("HTTP port word") << "httpPort"
+                                    << "eighty"
+                                    << "Invalid HTTP Port: eighty (0 - 65535)";
+    QTest::newRow("address part") << "staticIp"
+                                  << "192.168.1.300"
+                                  << "Invalid Static IP: 192.168.1.300";
+    QTest::newRow("gateway parts") << "gateway"
+                                   << "10.0.1"
+                                   << "Invalid Gateway: 10.0.1";
+    QTest::newRow("device port") << "port.devicePort"
+                                 << "65536"
+                                 << "Invalid Device Port: 65536 (0 - 65535)";
+    QTest::newRow("package time") << "port.packageTime"
+                                  << "256"
+                                  << "Invalid Package time(ms): 256 (0 - 255)";
+}
+
+void TestModuleSession::fieldsTheModuleCannotHoldAreRefused()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, message);
+    Fixture f;
+    f.findAndLoad();
+    f.search.sent.clear();
+    const ModuleConfigRecord before = f.session.record();
+    ModuleFields::BasicFields basic = ModuleFields::basicFieldsFrom(before.baseBlock);
+    ModuleFields::PortFields port = f.session.displayPort(0).fields;
+    QMap<QString, QString *> fields{
+        {"upnpPort", &basic.upnpPort},         {"httpPort", &basic.httpPort},
+        {"staticIp", &basic.staticIp},         {"gateway", &basic.gateway},
+        {"port.devicePort", &port.devicePort}, {"port.packageTime", &port.packageTime}};
+    *fields.value(field) = value;
+    QString user, password;
+    const bool sent = field.startsWith("port.") ? f.session.savePort(port, user, password)
+                                                : f.session.saveBasic(basic);
+    QVERIFY(!sent);
+    QCOMPARE(f.notifier.texts(), QStringList{message});
+    QVERIFY(f.search.sent.isEmpty());
+    QVERIFY(f.session.record().baseBlock == before.baseBlock);
+    QVERIFY(f.session.record().portRecords == before.portRecords);
+
+    // Emptied fields keep what the module holds and are no reason to refuse.
+    f.notifier.clear();
+    *fields.value(field) = QString();
+    QVERIFY(field.startsWith("port.") ? f.session.savePort(port, user, password)
+                                      : f.session.saveBasic(basic));
+    QVERIFY(f.notifier.texts().isEmpty());
 }
 
 void TestModuleSession::connectionSettings_data()

@@ -16,3 +16,11 @@ qelvo_add_test(tst_wall_page_devsim
           ${CMAKE_SOURCE_DIR}/tests/common/devsim_process.cpp
   FLOORS wall_ui LABELS integration gui TIMEOUT 180)
 add_dependencies(tst_wall_page_devsim qelvo-devsim)
+# The switch operation against the simulator.
+qelvo_add_test(tst_switch_routes_operation
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_switch_routes_operation.cpp
+          ${CMAKE_SOURCE_DIR}/tests/common/devsim_process.cpp
+          ${CMAKE_SOURCE_DIR}/tests/ctl/devsim_requests.cpp
+          ${CMAKE_SOURCE_DIR}/tests/ctl/ctl_process.cpp
+  FLOORS wall LABELS integration TIMEOUT 180)
+add_dependencies(tst_switch_routes_operation qelvo-devsim)
