@@ -15,6 +15,7 @@
 #include "netmodule/ui/uart_page.h"
 #include "osd/ui/osd_page.h"
 #include "routing/ui/routing_page.h"
+#include "server/server_host.h"
 #include "shell/connection_bar.h"
 #include "shell/device_page.h"
 #include "signal/ui/fine_tune_page.h"
@@ -137,6 +138,10 @@ void Application::start(const ApplicationOptions &options)
     // times as long. The answers wait in the event queue until the window is there, and what the
     // attempt has to say waits in the start-up notifier.
     m_session.start();
+    if (options.serve) {
+        m_honourLocks = options.serveHonourLocks;
+        hostServer(*options.serve);
+    }
     if (!automaticConnectWaits(options) && m_session.link().connectOrToggle())
         m_session.flow().readAll();
     // A first start writes the built-in texts out as Language-English.ini, with its sync; the probe
@@ -244,8 +249,10 @@ void Application::wireMainPage(DevicePage *page)
             &WallModel::resetForLink); // clears the routing page's signals too
     connect(bar, &ConnectionBar::transportSwitching, &m_routing, &RoutingModel::cancel);
     page->setConnectionBar(bar);
-    page->routingPage()->setSwitchOperation(
-        [this](int output, int input) { m_wall->switchInput(output, input); });
+    page->routingPage()->setSwitchOperation([this](int output, int input) {
+        if (deskMaySwitch(output))
+            m_wall->switchInput(output, input);
+    });
     auto *panel = new ExtenderPanel(m_extender, link, &m_session.flow());
     panel->setEdidTransfer(&m_edidTransfer);
     page->setExtenderPanel(panel);

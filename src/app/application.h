@@ -19,6 +19,7 @@
 #include "osd/osd_model.h"
 #include "routing/port_name_store.h"
 #include "routing/routing_model.h"
+#include "server/server_options.h"
 #include "shell/main_window.h"
 #include "signal/fine_tune_model.h"
 #include "signal/signal_settings_model.h"
@@ -30,6 +31,7 @@
 #include <optional>
 
 class InstanceLock;
+class ServerHost;
 class Settings;
 class StartupNotifier;
 
@@ -39,6 +41,10 @@ struct ApplicationOptions
     std::optional<NetworkConnectionSettings> network; // --net
     // "--net search": start on NET and connect to the first module the search finds.
     bool searchNetwork = false;
+    // --serve: the control server on the program's own connection.
+    std::optional<ServerOptions> serve;
+    // --serve-honour-locks: the desk's clicks honour the panels' locks.
+    bool serveHonourLocks = false;
 };
 
 class Application final : public QObject, public ShellTarget
@@ -52,6 +58,10 @@ public:
     // Builds the objects for these options, shows the window and starts the first connection.
     void start(const ApplicationOptions &options);
     MainWindow &window() { return *m_window; }
+    // The control server of --serve; null without it, or when it could not listen.
+    ServerHost *server() { return m_server.get(); }
+    // Why the control server could not start, empty when it did or was not asked for.
+    QString serverFailure() const { return m_serverFailure; }
 
     // The dispatch's shell owner: the window's work plus the settings the matrix size changes.
     void setOsdTabVisible(bool visible) override;
@@ -67,6 +77,11 @@ private:
     // the search finds and read.
     static bool automaticConnectWaits(const ApplicationOptions &options);
     void saveOnClose();
+    // Serves the matrix of this program's session to control panels (server_hosting.cpp).
+    void hostServer(const ServerOptions &options);
+    // False, after telling the user who holds it, when a panel's lock keeps the desk off the
+    // output (only with --serve-honour-locks).
+    bool deskMaySwitch(int output);
 
     std::unique_ptr<StartupNotifier> m_startupNotifier;
     // Destroyed last, so the lock is held until the settings were saved at exit.
@@ -100,4 +115,8 @@ private:
     // goes down.
     std::unique_ptr<SwitchLoop> m_switchLoop;
     std::unique_ptr<LcmDisplay> m_lcm;
+    // Goes before the models it serves.
+    std::unique_ptr<ServerHost> m_server;
+    QString m_serverFailure;
+    bool m_honourLocks = false;
 };

@@ -2,7 +2,7 @@
 // model as the routing page builds them; routes are taken from the device's route reports.
 #include "base/settings.h"
 #include "ctl/device_refusal.h"
-#include "ctl/port_reports.h"
+#include "routing/port_reports.h"
 #include "ctl/route_snapshot.h"
 #include "ctl/user_files.h"
 #include "ctl/verb_context.h"

@@ -4,7 +4,7 @@
 // what the device then reports is printed.
 #include "base/text_tables.h"
 #include "ctl/device_refusal.h"
-#include "ctl/port_reports.h"
+#include "routing/port_reports.h"
 #include "ctl/verb_context.h"
 #include "device/board_states.h"
 #include "device/device_state.h"

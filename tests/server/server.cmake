@@ -1,0 +1,24 @@
+# The control server: the router protocol's blocks alone, and qelvo-ctl serve against the
+# simulator on a pseudo-terminal with router panels on loopback sockets.
+qelvo_add_test(tst_router_protocol SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_router_protocol.cpp
+  FLOORS server LABELS unit)
+
+qelvo_add_test(tst_server
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_server.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/router_client.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../ctl/ctl_process.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../ctl/devsim_requests.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../common/devsim_process.cpp
+  FLOORS devsim
+  LABELS integration
+  TIMEOUT 300)
+add_dependencies(tst_server qelvo-ctl qelvo-devsim)
+
+# qelvo-pc-tool --serve: the desktop program in-process, a desk click reaching a panel.
+qelvo_add_test(tst_serve_desktop
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_serve_desktop.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/router_client.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../ctl/ctl_process.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../common/devsim_process.cpp
+  FLOORS app devsim LABELS gui TIMEOUT 180)
+add_dependencies(tst_serve_desktop qelvo-devsim)
