@@ -22,3 +22,9 @@ qelvo_add_test(tst_serve_desktop
           ${CMAKE_CURRENT_LIST_DIR}/../common/devsim_process.cpp
   FLOORS app devsim LABELS gui TIMEOUT 180)
 add_dependencies(tst_serve_desktop qelvo-devsim)
+
+# The server's soak under the simulator's faults: 16 panels, 10,000 blocks (label soak only, run by
+# ./test --soak).
+add_test(NAME soak_server COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/soak_server.py
+  $<TARGET_FILE_DIR:qelvo-ctl>)
+set_tests_properties(soak_server PROPERTIES LABELS soak TIMEOUT 3600)
