@@ -38,3 +38,7 @@ bool isSaveTemporaryName(const QString &fileName, const QString &targetName);
 // Removes the temporary files that saves of path left behind when they were interrupted (a
 // crash or power cut between creating the file and the rename). Returns how many were removed.
 int removeStaleSaveFiles(const QString &path);
+
+// A free name beside path for keeping a damaged copy that must not be overwritten unread:
+// "config.ini.damaged-20250314-091502".
+QString damagedCopyPath(const QString &path);

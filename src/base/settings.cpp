@@ -39,17 +39,6 @@ int usableSide(std::int32_t side)
     return side >= 0 && side <= MaxMatrixSide ? side : 0;
 }
 
-// A free name beside path for keeping a damaged copy: "config.ini.damaged-20250314-091502".
-QString damagedCopyName(const QString &path)
-{
-    const QString stem = path + QStringLiteral(".damaged-") +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString name = stem;
-    for (int n = 2; QFileInfo::exists(name); ++n)
-        name = stem + u'-' + QString::number(n);
-    return name;
-}
-
 } // namespace
 
 QString AppPaths::programWriteFolder() const
@@ -210,7 +199,7 @@ Settings::CopyState Settings::readCopy(const QString &path)
 void Settings::noteDamagedCopy(const QString &path)
 {
     if (!m_damagedCopies.contains(path))
-        m_damagedCopies.insert(path, damagedCopyName(path));
+        m_damagedCopies.insert(path, damagedCopyPath(path));
     if (m_reportedDamage.contains(path))
         return;
     m_reportedDamage.insert(path);

@@ -2,7 +2,6 @@
 #include "routing/port_button_layout.h"
 
 #include <QtGlobal>
-
 #include <array>
 #include <utility>
 
@@ -33,27 +32,34 @@ PortButtonLayout layoutPortButtons(std::vector<PortRecord> &ports, int outputs, 
     constexpr int Pitch = PortButtonWidth + 2;
     if (maxWidth > 0)
         layout.columns = qBound(1, (maxWidth - left - 8) / Pitch, layout.columns);
-    const auto place = [&](PortRecord &port, int top) {
+    // A port the filter hides has no place; the others close up in their order.
+    const auto place = [&](PortRecord &port, int top, int &shown) {
+        if (port.filteredOut) {
+            port.x = port.y = port.width = port.height = 0;
+            return false;
+        }
         port.width = PortButtonWidth;
         port.height = PortButtonHeight;
-        port.x = left + (PortButtonWidth + 2) * (port.number % layout.columns);
-        port.y = top + (PortButtonHeight + 3) * (port.number / layout.columns);
+        port.x = left + (PortButtonWidth + 2) * (shown % layout.columns);
+        port.y = top + (PortButtonHeight + 3) * (shown / layout.columns);
+        ++shown;
+        return true;
     };
     int inputBottom = 0;
     int right = 0;
+    int shownInputs = 0;
     for (PortRecord &port : ports) {
-        if (!port.isInput)
+        if (!port.isInput || !place(port, 10, shownInputs))
             continue;
-        place(port, 10);
         inputBottom = qMax(inputBottom, port.y + port.height);
         right = qMax(right, port.x + port.width);
     }
     const int outputTop = 10 + inputBottom + 10;
     int outputBottom = outputTop;
+    int shownOutputs = 0;
     for (PortRecord &port : ports) {
-        if (port.isInput)
+        if (port.isInput || !place(port, outputTop, shownOutputs))
             continue;
-        place(port, outputTop);
         outputBottom = qMax(outputBottom, port.y + port.height);
         right = qMax(right, port.x + port.width);
     }

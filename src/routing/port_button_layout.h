@@ -6,7 +6,6 @@
 
 #include <QRect>
 #include <QSize>
-
 #include <vector>
 
 inline constexpr int PortButtonWidth = 32;
@@ -15,8 +14,8 @@ inline constexpr int PortButtonHeight = 60;
 struct PortButtonLayout
 {
     int columns = 0;
-    int buttonsLeft = 0; // x of the first column
-    int outputTop = 0;   // y of the first output row
+    int buttonsLeft = 0;    // x of the first column
+    int outputTop = 0;      // y of the first output row
     int separatorY = 0;     // the line 10 pixels above the first output row
     int separatorRight = 0; // 10 pixels past the widest row
     QRect inWordColumn;

@@ -22,6 +22,7 @@ struct PortRecord
     bool partnerLit = false;
     bool hovered = false;
     bool hoverPartner = false;
+    bool filteredOut = false; // the port button view's filter hides it
 
     int typeCode() const { return isInput ? inputType : outputType; }
 };

@@ -18,6 +18,7 @@ void RoutingModel::build(int outputs, int inputs)
     }
     m_state = SelectionState::None;
     m_selected = -1;
+    applyFilter();
     emit rebuilt();
     emit portsChanged();
 }
@@ -28,6 +29,7 @@ void RoutingModel::applyNames(const QStringList &outputNames, const QStringList 
         m_ports[size_t(i)].name = clampPortName(outputNames[i]);
     for (int i = 0; i < m_inputs && i < inputNames.size(); ++i)
         m_ports[size_t(m_outputs + i)].name = clampPortName(inputNames[i]);
+    applyFilter();
     emit portsChanged();
 }
 
@@ -275,6 +277,7 @@ void RoutingModel::setName(int index, const QString &name)
         return;
     m_ports[size_t(index)].name = clamped;
     emit nameChanged(index);
+    applyFilter();
     emit portsChanged();
 }
 
@@ -304,4 +307,37 @@ QString RoutingModel::statusText(int index) const
             text += labelWithName(inputIndex(port.currentInput)) + QStringLiteral("\r\n");
     }
     return text;
+}
+
+void RoutingModel::setPortFilter(const QString &text)
+{
+    m_filter = text.trimmed();
+    applyFilter();
+}
+
+void RoutingModel::applyFilter()
+{
+    bool digitsOnly = !m_filter.isEmpty();
+    for (const QChar c : m_filter)
+        digitsOnly = digitsOnly && c.isDigit();
+    bool changed = false;
+    for (PortRecord &port : m_ports) {
+        const bool shown = m_filter.isEmpty() ||
+                           (digitsOnly && QString::number(port.number + 1).startsWith(m_filter)) ||
+                           port.name.contains(m_filter, Qt::CaseInsensitive);
+        changed = changed || port.filteredOut == shown;
+        port.filteredOut = !shown;
+    }
+    if (changed)
+        emit filterChanged();
+}
+
+int RoutingModel::hiddenSelectionCount() const
+{
+    int hidden = 0;
+    for (const PortRecord &port : m_ports) {
+        if (port.filteredOut && (port.sourceSelected || port.targetChosen))
+            ++hidden;
+    }
+    return hidden;
 }

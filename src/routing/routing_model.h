@@ -72,6 +72,14 @@ public:
     QString nameForList(int index) const;
     void setName(int index, const QString &name);
 
+    // The port button view's filter: only ports whose number starts with the digits typed, or
+    // whose name holds the text (in any case), keep their place. Empty shows every port. The
+    // selection stays as it is, hidden or not.
+    void setPortFilter(const QString &text);
+    const QString &portFilter() const { return m_filter; }
+    // Selected ports (the source and the chosen targets) that the filter hides.
+    int hiddenSelectionCount() const;
+
 signals:
     // Any flag, route, signal or name changed; the views repaint.
     void portsChanged();
@@ -82,6 +90,8 @@ signals:
     void wallRouteReported(int output, int input);
     void nameChanged(int index);
     void rebuilt();
+    // Which ports the filter shows changed; the port button view lays itself out again.
+    void filterChanged();
 
 private:
     void selectAsSource(int index);
@@ -94,4 +104,6 @@ private:
     SelectionState m_state = SelectionState::None;
     int m_selected = -1;
     std::function<bool(PortSide, int)> m_signalSource;
+    QString m_filter;
+    void applyFilter();
 };

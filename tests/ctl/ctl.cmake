@@ -33,3 +33,5 @@ qelvo_add_ctl_test(tst_ctl_osd FLOORS osd)
 qelvo_add_ctl_test(tst_ctl_signal)
 # The video wall and scene verbs.
 qelvo_add_ctl_test(tst_ctl_wall)
+# Presets and the port-name tables.
+qelvo_add_ctl_test(tst_ctl_presets)

@@ -3,11 +3,41 @@
 // tests against qelvo-devsim.
 #pragma once
 
+#include "common/devsim_process.h"
+#include "ctl/devsim_requests.h"
 #include "device/device_session.h"
 #include "routing/routing_model.h"
 #include "wall/wall_model.h"
 
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
+
+// qelvo-devsim on a pseudo-terminal of its own, with its traffic log.
+struct OperationSim
+{
+    QTemporaryDir dir;
+    QString port;
+    QString log;
+    DevsimProcess process;
+
+    bool start(const QStringList &extra = {})
+    {
+        port = dir.filePath(QFileInfo(dir.path()).fileName() + "-tty");
+        log = dir.filePath("devsim.jsonl");
+        return process.start(QStringList{"--pty", port, "--no-search", "--log", log} + extra);
+    }
+    // The requests of one command code the simulator received.
+    QList<LoggedRequest> requests(uint8_t code) const
+    {
+        QList<LoggedRequest> found;
+        for (const LoggedRequest &request : loggedRequests(log)) {
+            if (request.code == code)
+                found.append(request);
+        }
+        return found;
+    }
+};
 
 struct OperationSession final : public ShellTarget
 {

@@ -24,3 +24,11 @@ qelvo_add_test(tst_switch_routes_operation
           ${CMAKE_SOURCE_DIR}/tests/ctl/ctl_process.cpp
   FLOORS wall LABELS integration TIMEOUT 180)
 add_dependencies(tst_switch_routes_operation qelvo-devsim)
+# Recalling presets against the simulator.
+qelvo_add_test(tst_preset_recall_operation
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_preset_recall_operation.cpp
+          ${CMAKE_SOURCE_DIR}/tests/common/devsim_process.cpp
+          ${CMAKE_SOURCE_DIR}/tests/ctl/devsim_requests.cpp
+          ${CMAKE_SOURCE_DIR}/tests/ctl/ctl_process.cpp
+  FLOORS wall LABELS integration TIMEOUT 180)
+add_dependencies(tst_preset_recall_operation qelvo-devsim)

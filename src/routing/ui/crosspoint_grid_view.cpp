@@ -7,6 +7,7 @@
 #include "routing/ui/routing_pictures.h"
 #include "widgets/look.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -31,6 +32,7 @@ CrosspointGridView::CrosspointGridView(RoutingModel &model, QWidget *parent)
     : QWidget(parent), m_model(model)
 {
     setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
     setFont(UiLook::uiFont());
     UiLook::usePageBackground(this);
     for (int i = 0; i < GridSize; ++i) {
@@ -180,6 +182,11 @@ void CrosspointGridView::paintEvent(QPaintEvent *)
             const QRect rect = crosspointRect(r, c);
             painter.drawPixmap(rect.topLeft(),
                                RoutingPictures::crosspoint(isCrosspointLit(r, c), ratio));
+            if (m_focusCell == QPoint(c, r)) {
+                painter.setPen(QPen(QColor(30, 40, 60), 1, Qt::DashLine));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRect(rect.adjusted(-2, -2, 1, 1));
+            }
             if (m_hoverCell == QPoint(c, r)) {
                 painter.setPen(QPen(UiLook::HoverOrPartner, 2));
                 painter.setBrush(Qt::NoBrush);
@@ -222,6 +229,38 @@ void CrosspointGridView::mouseMoveEvent(QMouseEvent *event)
 void CrosspointGridView::leaveEvent(QEvent *)
 {
     m_hoverCell = {-1, -1};
+    update();
+}
+
+void CrosspointGridView::moveFocusCell(int outputStep, int inputStep)
+{
+    if (visibleOutputs() == 0 || visibleInputs() == 0)
+        return;
+    if (m_focusCell.x() < 0)
+        m_focusCell = {0, 0};
+    else
+        m_focusCell = {qBound(0, m_focusCell.x() + inputStep, visibleInputs() - 1),
+                       qBound(0, m_focusCell.y() + outputStep, visibleOutputs() - 1)};
+    setFocus(Qt::OtherFocusReason);
+    update();
+}
+
+void CrosspointGridView::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    const bool activates = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (!activates || m_focusCell.x() < 0 || m_focusCell.x() >= visibleInputs() ||
+        m_focusCell.y() >= visibleOutputs() || event->modifiers() & ~Qt::KeypadModifier) {
+        // The arrow keys go on to the main window, which hands them to the page as commands.
+        event->ignore();
+        return;
+    }
+    emit crosspointClicked(m_focusCell.y(), m_focusCell.x());
+}
+
+void CrosspointGridView::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
     update();
 }
 

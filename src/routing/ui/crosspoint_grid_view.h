@@ -42,6 +42,11 @@ public:
     bool isLampLit(bool isInput, int number) const;
     QLineEdit *nameEdit(bool isInput, int number) const;
     int visibleOutputs() const;
+    // Keyboard routing: the focus cell (x the input, y the output), {-1, -1} while there is none.
+    // The first move puts it on the first crosspoint; later moves stay inside the grid. Space or
+    // Enter over the grid then switches it as a click does.
+    QPoint focusCell() const { return m_focusCell; }
+    void moveFocusCell(int outputStep, int inputStep);
     int visibleInputs() const;
     QSize sizeHint() const override;
 
@@ -54,6 +59,8 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     QPoint cellAt(QPoint position) const;
@@ -65,5 +72,6 @@ private:
     std::array<QLineEdit *, GridSize> m_outputEdits{};
     std::array<QLineEdit *, GridSize> m_inputEdits{};
     QPoint m_hoverCell{-1, -1};
+    QPoint m_focusCell{-1, -1};
     bool m_refilling = false;
 };

@@ -2,6 +2,7 @@
 #include "routing/ui/port_button_side_panel.h"
 
 #include "base/click_guard.h"
+#include "base/own_texts.h"
 #include "base/text_tables.h"
 #include "base/user_notifier.h"
 #include "routing/port_names.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -47,6 +49,17 @@ ControlPanel::ControlPanel(RoutingModel &model, QWidget *parent) : QFrame(parent
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->verticalScrollBar()->setSingleStep(WheelLinePixels);
     m_scroll->setPalette(palette());
+
+    m_filterRow = new QWidget(this);
+    auto *filterLayout = new QHBoxLayout(m_filterRow);
+    filterLayout->setContentsMargins(8, 4, 8, 4);
+    m_filterField = new QLineEdit(m_filterRow);
+    m_filterField->setObjectName(QStringLiteral("PortFilter"));
+    m_filterField->setClearButtonEnabled(true);
+    m_filterField->setMaxLength(MaxPortNameLength);
+    m_hiddenLabel = new QLabel(m_filterRow);
+    filterLayout->addWidget(m_filterField, 2);
+    filterLayout->addWidget(m_hiddenLabel, 3);
 
     m_fields = new QWidget(this);
     auto *grid = new QGridLayout(m_fields);
@@ -85,6 +98,7 @@ ControlPanel::ControlPanel(RoutingModel &model, QWidget *parent) : QFrame(parent
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
+    layout->addWidget(m_filterRow, 0);
     layout->addWidget(m_scroll, 1);
     layout->addWidget(m_fields, 0);
 
@@ -97,6 +111,9 @@ ControlPanel::ControlPanel(RoutingModel &model, QWidget *parent) : QFrame(parent
     connect(&m_model, &RoutingModel::portsChanged, this, &ControlPanel::refreshStatus);
     connect(&m_model, &RoutingModel::routeReported, this, &ControlPanel::refreshStatus);
     connect(&m_model, &RoutingModel::rebuilt, this, &ControlPanel::clearFields);
+    connect(m_filterField, &QLineEdit::textChanged, &m_model, &RoutingModel::setPortFilter);
+    connect(&m_model, &RoutingModel::filterChanged, this, &ControlPanel::showHiddenSelection);
+    connect(&m_model, &RoutingModel::selectionChanged, this, &ControlPanel::showHiddenSelection);
     retranslate();
 }
 
@@ -108,6 +125,8 @@ void ControlPanel::retranslate()
     m_cancel->setText(uiText("NAMESPACE_GUI_CTRL::Button_Cancel"));
     m_modify->setText(uiText("Button_Modify"));
     m_restore->setText(uiText("NAMESPACE_GUI_CTRL::Button_Restore"));
+    m_filterField->setPlaceholderText(ownText("String_PortFilter"));
+    showHiddenSelection();
     m_view->update();
 }
 
@@ -122,7 +141,7 @@ QSize ControlPanel::chrome() const
 QSize ControlPanel::preferredSize() const
 {
     const QSize content = m_view->sizeHint();
-    const int fieldsHeight = m_fields->sizeHint().height();
+    const int fieldsHeight = m_fields->sizeHint().height() + m_filterRow->sizeHint().height();
     const QSize around = chrome();
     const int scrollBar = m_scroll->verticalScrollBar()->sizeHint().width();
     const int needed = content.height() + fieldsHeight + around.height();
@@ -231,4 +250,10 @@ void ControlPanel::clearFields()
 {
     m_nameField->clear();
     m_statusField->clear();
+}
+
+void ControlPanel::showHiddenSelection()
+{
+    const int hidden = m_model.hiddenSelectionCount();
+    m_hiddenLabel->setText(hidden ? ownText("String_PortFilter_Hidden").arg(hidden) : QString());
 }

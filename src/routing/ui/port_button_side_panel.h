@@ -1,5 +1,5 @@
-// The side panel of the port button view: the view itself, the selected port's name and
-// status, and the buttons "Switch", "Cancel", "Modify" and "Restore".
+// The side panel of the port button view: a filter field above the view, the view itself, the
+// selected port's name and status, and the buttons "Switch", "Cancel", "Modify" and "Restore".
 #pragma once
 
 #include <QFrame>
@@ -23,6 +23,9 @@ public:
     PortButtonView *view() const { return m_view; }
     QScrollArea *scrollArea() const { return m_scroll; }
     QLineEdit *nameField() const { return m_nameField; }
+    QLineEdit *filterField() const { return m_filterField; }
+    // "2 selected ports are hidden by the filter", empty while none is.
+    QLabel *hiddenSelectionLabel() const { return m_hiddenLabel; }
     QPlainTextEdit *statusField() const { return m_statusField; }
     QPushButton *switchButton() const { return m_switch; }
     QPushButton *cancelButton() const { return m_cancel; }
@@ -56,6 +59,7 @@ private:
     void loadSelection();
     void refreshStatus();
     void clearFields();
+    void showHiddenSelection();
     // What the frame and the margins take around the scroll area and the fields.
     QSize chrome() const;
 
@@ -71,5 +75,8 @@ private:
     QPushButton *m_modify = nullptr;
     QPushButton *m_restore = nullptr;
     QWidget *m_fields = nullptr;
+    QWidget *m_filterRow = nullptr;
+    QLineEdit *m_filterField = nullptr;
+    QLabel *m_hiddenLabel = nullptr;
     int m_wheelRemainder = 0;
 };

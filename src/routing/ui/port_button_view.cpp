@@ -24,6 +24,10 @@ PortButtonView::PortButtonView(RoutingModel &model, QWidget *parent)
         m_hovered = -1;
         relayout();
     });
+    connect(&m_model, &RoutingModel::filterChanged, this, [this] {
+        setHovered(-1);
+        relayout();
+    });
     relayout();
 }
 
@@ -33,6 +37,13 @@ void PortButtonView::relayout(int maxWidth)
     m_layout =
         layoutPortButtons(m_model.portsForLayout(), m_model.outputCount(), m_model.inputCount(),
                           QFontMetrics(font()).averageCharWidth(), m_maxWidth);
+    m_shownInputs.clear();
+    m_shownOutputs.clear();
+    for (int index = 0; index < m_model.portCount(); ++index) {
+        const PortRecord &port = m_model.port(index);
+        if (!port.filteredOut)
+            (port.isInput ? m_shownInputs : m_shownOutputs).push_back(index);
+    }
     setFixedSize(m_layout.contentSize);
     update();
 }
@@ -61,11 +72,11 @@ int PortButtonView::portAt(QPoint position) const
     if (position.y() < top)
         return -1;
     const int row = (position.y() - top) / (PortButtonHeight + 3);
-    const int number = row * columns + column;
-    const int count = inInputBlock ? m_model.inputCount() : m_model.outputCount();
-    if (number >= count)
+    const size_t slot = size_t(row * columns + column);
+    const std::vector<int> &shown = inInputBlock ? m_shownInputs : m_shownOutputs;
+    if (slot >= shown.size())
         return -1;
-    const int index = inInputBlock ? m_model.inputIndex(number) : m_model.outputIndex(number);
+    const int index = shown[slot];
     return buttonRect(index).contains(position) ? index : -1;
 }
 

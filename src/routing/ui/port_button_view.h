@@ -5,6 +5,7 @@
 #include "routing/port_button_layout.h"
 
 #include <QWidget>
+#include <vector>
 
 class RoutingModel;
 
@@ -42,4 +43,7 @@ private:
     PortButtonLayout m_layout;
     int m_maxWidth = 0;
     int m_hovered = -1;
+    // The ports that have a place, in their order: the slots of the input and output blocks.
+    std::vector<int> m_shownInputs;
+    std::vector<int> m_shownOutputs;
 };

@@ -11,6 +11,7 @@
 #include "widgets/look.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -35,6 +36,9 @@ RoutingPage::RoutingPage(RoutingModel &model, const DeviceState &device, QWidget
     m_panel->hide();
 
     connect(m_grid, &CrosspointGridView::crosspointClicked, this, &RoutingPage::crosspointClicked);
+    // The scroll area would take the arrow keys for itself; they belong to the main window, which
+    // hands them to this page as commands.
+    m_gridScroll->installEventFilter(this);
     connect(m_panel, &ControlPanel::switchPayloadReady, this, &RoutingPage::sendSwitchPayload);
     connect(&m_model, &RoutingModel::portsChanged, m_grid, qOverload<>(&QWidget::update));
     connect(&m_model, &RoutingModel::routeReported, m_grid, qOverload<>(&QWidget::update));
@@ -110,8 +114,28 @@ bool RoutingPage::command(int id, int)
             break;
         }
         m_grid->refill();
+        // The focus cell follows the keys, so that Space or Enter switches where it stands.
+        static constexpr int OutputSteps[] = {0, -1, 0, 1};
+        static constexpr int InputSteps[] = {-1, 0, 1, 0};
+        m_grid->moveFocusCell(OutputSteps[id - CommandLeft], InputSteps[id - CommandLeft]);
+        const QRect cell = m_grid->crosspointRect(m_grid->focusCell().y(), m_grid->focusCell().x());
+        m_gridScroll->ensureVisible(cell.center().x(), cell.center().y(), cell.width(),
+                                    cell.height());
     }
     return true;
+}
+
+bool RoutingPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_gridScroll && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Left || key == Qt::Key_Up || key == Qt::Key_Right ||
+            key == Qt::Key_Down) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void RoutingPage::forwardWheel(int delta)
