@@ -1,10 +1,10 @@
 // The preset verbs of qelvo-ctl (list, save, recall, rename, delete) and the port-name table
 // (names export, names import). Presets live in the data folder, shared with the desktop program.
 #include "base/settings.h"
-#include "ctl/port_reports.h"
 #include "ctl/user_files.h"
 #include "ctl/verb_context.h"
 #include "routing/port_names_csv.h"
+#include "routing/port_reports.h"
 #include "routing/preset_store.h"
 #include "routing/routing_model.h"
 #include "wall/preset_recall_operation.h"

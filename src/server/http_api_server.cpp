@@ -10,8 +10,10 @@
 #include "server/control_service.h"
 #include "server/http_connection_guard.h"
 #include "server/http_limits.h"
+#include "server/panel_files.h"
 #include "server/websocket_events.h"
 
+#include <QCoreApplication>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -161,7 +163,8 @@ HttpApiServer::HttpApiServer(ControlService &service, RoutingModel &routing, Boa
                              const ServerOptions &options, const QByteArray &token, QObject *parent)
     : QObject(parent), m_service(service), m_routing(routing), m_boards(boards), m_options(options),
       m_token(token), m_http(std::make_unique<QHttpServer>()),
-      m_events(std::make_unique<WebSocketEvents>(service, routing, boards))
+      m_events(std::make_unique<WebSocketEvents>(service, routing, boards)),
+      m_panel(std::make_unique<PanelFiles>(QCoreApplication::applicationDirPath()))
 {
     installLogFilterOnce();
     m_http->route<EveryRequestRule>(QStringLiteral("/"), [this](const QHttpServerRequest &request,
@@ -286,10 +289,12 @@ void HttpApiServer::flush(Connection &connection)
             connection.socket->state() != QAbstractSocket::ConnectedState)
             continue;
         const Reply &reply = *pending.reply;
-        const QByteArray body = QJsonDocument(reply.body).toJson(QJsonDocument::Compact);
+        const bool raw = !reply.contentType.isEmpty();
+        const QByteArray body =
+            raw ? reply.rawBody : QJsonDocument(reply.body).toJson(QJsonDocument::Compact);
         QHttpServerResponder &responder = *pending.responder;
         responder.writeStatusLine(Status(reply.status));
-        responder.writeHeader("Content-Type", "application/json");
+        responder.writeHeader("Content-Type", raw ? reply.contentType : "application/json");
         responder.writeHeader("Content-Length", QByteArray::number(body.size()));
         responder.writeHeader("Cache-Control", "no-store");
         for (const auto &header : reply.headers)
@@ -301,6 +306,8 @@ void HttpApiServer::flush(Connection &connection)
 std::optional<HttpApiServer::Reply> HttpApiServer::process(const QHttpServerRequest &request,
                                                            quint64 connection, quint64 ticket)
 {
+    if (std::optional<Reply> panel = m_panel->reply(request))
+        return panel;
     const QHostAddress peer = rulesAddress(request.remoteAddress());
     ApiAccess::Request access;
     access.peerIsLocal = ServerOptions::isLoopback(peer);

@@ -19,6 +19,7 @@
 class BoardStates;
 class ControlService;
 class HttpConnectionGuard;
+class PanelFiles;
 class QHttpServer;
 class QHttpServerRequest;
 class QHttpServerResponder;
@@ -36,6 +37,9 @@ public:
         int status = 200;
         QJsonObject body;
         QList<QPair<QByteArray, QByteArray>> headers{};
+        // A body that is not JSON (the web panel's files), sent as it is with this content type.
+        QByteArray rawBody{};
+        QByteArray contentType{};
     };
 
     HttpApiServer(ControlService &service, RoutingModel &routing, BoardStates &boards,
@@ -85,6 +89,7 @@ private:
     std::unique_ptr<QHttpServer> m_http;
     HttpConnectionGuard *m_guard = nullptr; // owned by m_http once bound
     std::unique_ptr<WebSocketEvents> m_events;
+    std::unique_ptr<PanelFiles> m_panel;
     std::function<QHostAddress(const QHostAddress &)> m_peerMap;
     // Answers go out in the order of the requests of each connection, also when an earlier one
     // waits for the device.

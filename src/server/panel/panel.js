@@ -64,12 +64,7 @@ async function request(method, path, body) {
       return { status: 0, body: { error: t('panel.reconnecting') } };
     }
     if (response.status === 401) {
-      const wasSet = Boolean(api.token);
-      const token = await askText(t(wasSet ? 'panel.tokenWrong' : 'panel.tokenAsk'), '', true);
-      if (token === null) return { status: 401, body: { error: t('panel.tokenWrong') } };
-      api.token = token.trim();
-      sessionStorage.setItem('qelvo.token', api.token);
-      reconnectEvents();
+      if (!(await askToken())) return { status: 401, body: { error: t('panel.tokenWrong') } };
       continue;
     }
     let parsed = {};
@@ -78,7 +73,29 @@ async function request(method, path, body) {
   }
 }
 
+// Asks for the access token; requests refused together share one question. False when the
+// person cancelled.
+let tokenQuestion = null;
+function askToken() {
+  if (!tokenQuestion) {
+    const sent = api.token;
+    tokenQuestion = askText(t(sent ? 'panel.tokenWrong' : 'panel.tokenAsk'), '', true).then((token) => {
+      tokenQuestion = null;
+      if (token === null) return false;
+      api.token = token.trim();
+      sessionStorage.setItem('qelvo.token', api.token);
+      if (socket) reconnectEvents();
+      return true;
+    });
+  }
+  return tokenQuestion;
+}
+
 // ---- state document and events (ports are counted from 1 on the wire)
+// The document of GET /api/v1/state (also the "state" of the "ready" event): "connection"
+// {"present"}, "matrix" {"outputs", "inputs"}, "routes" [{"output", "input"}], "outputs" and
+// "inputs" [{"number", "name", "signal"}, outputs with "input", "lock" and "wall"], "locks"
+// [{"output", "holder"}].
 function readState(doc) {
   const matrix = doc.matrix || {};
   const outputs = matrix.outputs ?? 0;
@@ -86,21 +103,19 @@ function readState(doc) {
   const sizeChanged = outputs !== state.outputs || inputs !== state.inputs;
   state.outputs = outputs;
   state.inputs = inputs;
-  state.present = Boolean(doc.connection ? doc.connection.present : doc.present);
+  state.present = Boolean(doc.connection && doc.connection.present);
   state.routes = new Array(outputs).fill(-1);
   for (const route of doc.routes || []) {
     if (route.output >= 1 && route.output <= outputs) state.routes[route.output - 1] = route.input ? route.input - 1 : -1;
   }
-  const names = doc.names || {};
-  state.names.output = portNames(names.outputs, outputs);
-  state.names.input = portNames(names.inputs, inputs);
-  const signals = doc.signals || {};
-  state.signal.output = portFlags(signals.outputs, outputs);
-  state.signal.input = portFlags(signals.inputs, inputs);
+  state.names.output = portField(doc.outputs, outputs, 'name', '');
+  state.names.input = portField(doc.inputs, inputs, 'name', '');
+  state.signal.output = portField(doc.outputs, outputs, 'signal', false).map(Boolean);
+  state.signal.input = portField(doc.inputs, inputs, 'signal', false).map(Boolean);
   state.locks = new Map();
   for (const lock of doc.locks || []) state.locks.set(lock.output - 1, lock.holder || '');
   state.wall = new Set();
-  for (const output of (doc.wall && doc.wall.outputs) || []) state.wall.add(output - 1);
+  portField(doc.outputs, outputs, 'wall', false).forEach((stitched, output) => { if (stitched) state.wall.add(output); });
   if (sizeChanged) {
     state.chosen = -1;
     state.pending.clear();
@@ -111,28 +126,21 @@ function readState(doc) {
   renderAll();
 }
 
-function portNames(list, count) {
-  const names = new Array(count).fill('');
-  for (const entry of list || []) {
-    if (entry && entry.number >= 1 && entry.number <= count) names[entry.number - 1] = entry.name || '';
+// One field of every port of a list of the state document, by the port's number.
+function portField(list, count, field, missing) {
+  const values = new Array(count).fill(missing);
+  for (const port of list || []) {
+    if (port && port.number >= 1 && port.number <= count && port[field] !== undefined && port[field] !== null) values[port.number - 1] = port[field];
   }
-  return names;
+  return values;
 }
 
-function portFlags(list, count) {
-  const flags = new Array(count).fill(false);
-  for (const entry of list || []) {
-    if (typeof entry === 'object' && entry.number >= 1 && entry.number <= count) flags[entry.number - 1] = Boolean(entry.signal ?? entry.present);
-  }
-  return flags;
-}
-
-function sideOf(word) { return word === 'input' || word === 'inputs' ? 'input' : 'output'; }
+function sideOf(word) { return word === 'input' ? 'input' : 'output'; }
 
 function onEvent(event) {
-  switch (event.event || event.type) {
+  switch (event.event) {
   case 'ready':
-    readState(event.state || event);
+    readState(event.state || {});
     break;
   case 'route': {
     const output = event.output - 1;
@@ -144,43 +152,43 @@ function onEvent(event) {
       if (asked !== state.routes[output]) fail(output, t('panel.notTaken'));
     }
     renderOutput(output);
-    if (output === state.chosen) renderInputs();
+    renderInputs();
     renderGrid();
     break;
   }
   case 'name': {
     const side = sideOf(event.side);
-    const index = (event.number ?? event.port) - 1;
+    const index = event.number - 1;
     if (index >= 0 && index < state.names[side].length) {
       state.names[side][index] = event.name || '';
-      side === 'output' ? renderOutput(index) : renderInput(index);
+      if (side === 'output') renderOutput(index); else { renderInput(index); renderOutputs(); }
       renderGrid();
     }
     break;
   }
-  case 'signal': {
+  case 'signal':
+  case 'board': {
+    // Every board event carries the port's signal state; "signal" is the one of a timing change.
     const side = sideOf(event.side);
-    const index = (event.number ?? event.port) - 1;
-    if (index >= 0 && index < state.signal[side].length) {
-      state.signal[side][index] = Boolean(event.signal ?? event.present);
-      side === 'output' ? renderOutput(index) : renderInput(index);
+    const index = event.number - 1;
+    if (typeof event.signal === 'boolean' && index >= 0 && index < state.signal[side].length) {
+      state.signal[side][index] = event.signal;
+      if (side === 'output') renderOutput(index); else renderInput(index);
     }
     break;
   }
   case 'lock': {
     const output = event.output - 1;
+    if (output < 0 || output >= state.outputs) break;
     if (event.holder) state.locks.set(output, event.holder); else state.locks.delete(output);
     renderOutput(output);
     renderActions();
     break;
   }
   case 'connection':
+    // Back, or back with another size: the whole state again.
     state.present = Boolean(event.present);
-    if (event.present && (event.outputs !== state.outputs || event.inputs !== state.inputs)) {
-      loadState();
-    } else if (event.present) {
-      loadState();
-    }
+    if (state.present) loadState();
     renderBanner();
     break;
   default:
@@ -214,12 +222,12 @@ function connectEvents() {
   socket.onclose = (close) => {
     state.serverReachable = false;
     renderBanner();
-    if (close.code === 1008) {
-      request('GET', '/api/v1/state').then(() => reconnectEvents());
-      return;
-    }
-    reconnectTimer = setTimeout(connectEvents, reconnectDelay);
-    reconnectDelay = Math.min(reconnectDelay * 2, 8000);
+    // Refused (1008): the state request asks for the token when that is why.
+    const asked = close.code === 1008 ? request('GET', '/api/v1/state') : Promise.resolve();
+    asked.then(() => {
+      reconnectTimer = setTimeout(connectEvents, reconnectDelay);
+      reconnectDelay = Math.min(reconnectDelay * 2, 8000);
+    });
   };
 }
 
@@ -270,7 +278,7 @@ async function switchRoutes(routes, wholeGroup) {
   } else {
     const message = answer.body.error || t('panel.failed');
     for (const route of routes) state.switching.delete(route.output);
-    if (answer.status === 409 && answer.body.wall && !wholeGroup) {
+    if (answer.status === 409 && answer.body.reason === 'wall' && !wholeGroup) {
       routes.forEach((route) => renderOutput(route.output));
       if (await askYesNo(t('panel.wallAsk', { text: message }))) return switchRoutes(routes, true);
     } else {
@@ -612,6 +620,9 @@ async function start() {
   renderBanner();
   await loadState();
   connectEvents();
+  // Presets show only where the server keeps them.
+  const presets = await request('GET', '/api/v1/presets');
+  $('show-presets').hidden = presets.status !== 200;
 }
 
 start();
