@@ -113,19 +113,27 @@ class Rig:
                     self.router_port = int(router.group(1))
             threading.Thread(target=self._read_serve, daemon=True).start()
             self.url = 'http://%s/' % self.host
-            wait_for(lambda: self.state().get('connection', {}).get('present') if not listen
-                     else True, timeout=120, what='the server to read the device')
+            # Beyond the loopback the rig's own requests carry the token.
+            self.bearer = self.token() if listen else None
+            wait_for(lambda: self.state().get('connection', {}).get('present'), timeout=120,
+                     what='the server to read the device')
         except BaseException:
             self.close()
             raise
 
     def _read_serve(self):
-        for line in self.serve.stderr:
-            self.serve_lines.append(line.decode('utf-8', 'replace'))
+        try:
+            for line in self.serve.stderr:
+                self.serve_lines.append(line.decode('utf-8', 'replace'))
+        except (OSError, ValueError):
+            pass  # closed by close()
 
     def _read_device(self, process):
-        for line in process.stdout:
-            self.device_lines.append(line.decode('utf-8', 'replace').rstrip('\n'))
+        try:
+            for line in process.stdout:
+                self.device_lines.append(line.decode('utf-8', 'replace').rstrip('\n'))
+        except (OSError, ValueError):
+            pass
 
     def token(self):
         """The access token the server made, read from where it says it keeps it."""
@@ -185,9 +193,11 @@ class Rig:
         return frames
 
     # ---- the API, as a plain client on the loopback
-    def api(self, method, path, body=None, token=None, host=None):
-        request = urllib.request.Request('http://%s%s' % (host or self.host, path), method=method,
+    def api(self, method, path, body=None, token=None):
+        """(status, JSON body) of a request; token '' sends none even beyond the loopback."""
+        request = urllib.request.Request('http://%s%s' % (self.host, path), method=method,
                                          data=None if body is None else json.dumps(body).encode())
+        token = self.bearer if token is None else token
         if token:
             request.add_header('Authorization', 'Bearer ' + token)
         if body is not None:
@@ -197,6 +207,14 @@ class Rig:
                 return answer.status, json.loads(answer.read() or b'{}')
         except urllib.error.HTTPError as error:
             return error.code, json.loads(error.read() or b'{}')
+
+    def fetch(self, path):
+        """(status, content type, bytes) of a GET without the token."""
+        try:
+            with urllib.request.urlopen('http://%s%s' % (self.host, path), timeout=30) as answer:
+                return answer.status, answer.headers.get('Content-Type'), answer.read()
+        except urllib.error.HTTPError as error:
+            return error.code, error.headers.get('Content-Type'), error.read()
 
     def state(self):
         try:
@@ -223,6 +241,9 @@ class Rig:
                 except subprocess.TimeoutExpired:
                     process.kill()
                     process.wait()
+            for stream in (process.stdin, process.stdout, process.stderr) if process else ():
+                if stream:
+                    stream.close()
         shutil.rmtree(self.work, ignore_errors=True)
 
 
