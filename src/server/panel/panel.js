@@ -374,7 +374,7 @@ function renderOutput(output) {
   else if (holder && !state.switching.has(output)) line = holder === api.clientId ? t('panel.lockedByYou') : t('panel.lockedBy', { holder });
   button.querySelector('.name').textContent = portName('output', output);
   button.querySelector('.state').textContent = line;
-  button.title = state.wall.has(output) ? t('panel.wall') : '';
+  button.title = portName('output', output) + (state.wall.has(output) ? ' \u2014 ' + t('panel.wall') : '');
   const classes = button.classList;
   classes.toggle('chosen', output === state.chosen);
   classes.toggle('signal', Boolean(state.signal.output[output]));
@@ -394,6 +394,7 @@ function renderInput(input) {
   let feeds = 0;
   for (const routed of state.routes) if (routed === input) ++feeds;
   button.querySelector('.name').textContent = portName('input', input);
+  button.title = portName('input', input);
   button.querySelector('.state').textContent = feeds ? t('panel.feeds', { count: feeds }) : '';
   button.classList.toggle('lit', input === current);
   button.classList.toggle('pending', chosen >= 0 && state.pending.get(chosen) === input);
