@@ -257,15 +257,17 @@ function fail(output, message) {
 }
 
 async function switchRoutes(routes, wholeGroup) {
+  const body = { routes: routes.map((r) => ({ output: r.output + 1, input: r.input + 1 })) };
+  if (wholeGroup) body.wall = 'group';
+  // The request leaves before the page paints "switching", so that a tap reaches the wire at once.
+  const asked = request('POST', '/api/v1/routes', body);
   for (const route of routes) {
     state.switching.set(route.output, route.input);
     state.failed.delete(route.output);
     renderOutput(route.output);
   }
   renderGrid();
-  const body = { routes: routes.map((r) => ({ output: r.output + 1, input: r.input + 1 })) };
-  if (wholeGroup) body.wall = 'group';
-  const answer = await request('POST', '/api/v1/routes', body);
+  const answer = await asked;
   if (answer.status === 200) {
     for (const reported of answer.body.routes || []) {
       const output = reported.output - 1;
