@@ -69,10 +69,11 @@ def non_loopback_address():
 class Rig:
     """The simulator and the server. close() ends both and removes the files."""
 
-    def __init__(self, bin_dir, outputs=8, inputs=8, listen=None):
+    def __init__(self, bin_dir, outputs=8, inputs=8, listen=None, device_options=()):
         self.bin_dir = os.path.abspath(bin_dir)
         self.outputs = outputs
         self.inputs = inputs
+        self.device_options = list(device_options)
         self.work = tempfile.mkdtemp(prefix='qelvo-panel.')
         self.tty = os.path.join(self.work, 'tty')
         self.log = os.path.join(self.work, 'sim.log')
@@ -149,7 +150,7 @@ class Rig:
         self.devsim = subprocess.Popen(
             [os.path.join(self.bin_dir, 'qelvo-devsim'), '--outputs', str(self.outputs),
              '--inputs', str(self.inputs), '--no-search', '--console', '--pty', self.tty,
-             '--log', self.log],
+             '--log', self.log] + self.device_options,
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=self.env)
         threading.Thread(target=self._read_device, args=(self.devsim,), daemon=True).start()
         wait_for(lambda: os.path.exists(self.tty), timeout=10, what='the simulator\'s pty')

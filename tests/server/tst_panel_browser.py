@@ -238,6 +238,45 @@ class WideMatrixTest(unittest.TestCase):
 
 
 @unittest.skipIf(SKIP, SKIP)
+class WallTest(unittest.TestCase):
+    """A stitched group of 2 x 2 screens on outputs 1 to 4: refused alone, switched as a group."""
+
+    def test_stitched_output_offers_the_whole_group(self):
+        bench = rig.Rig(BIN_DIR, outputs=8, inputs=8, device_options=['--layout', '2x2'])
+        driver = None
+        try:
+            wait_for(lambda: bench.state()['outputs'][1]['wall'], timeout=20,
+                     what='the server to read the wall')
+            driver = rig.browser(TABLET)
+            rig.open_panel(driver, bench.url, 8)
+            button = rig.port(driver, 'output', 2)
+            self.assertIn('wall', button.get_attribute('class'))
+            self.assertIn('Part of a stitched video wall group', button.get_attribute('title'))
+            self.assertNotIn('wall', rig.port(driver, 'output', 5).get_attribute('class'))
+            before = bench.device_routes()
+            source = 6 if before[1] != 6 else 7
+            button.click()
+            rig.port(driver, 'input', source).click()
+
+            def question():
+                return driver.execute_script(
+                    'const d = document.getElementById("dialog");'
+                    'return d.open ? document.getElementById("dialog-text").textContent : ""')
+
+            asked = wait_for(question, timeout=10, what='the question for the whole group')
+            self.assertTrue(asked.endswith('Switch the whole group?'), asked)
+            self.assertEqual(bench.device_routes(), before, 'nothing switched before the answer')
+            driver.find_element('id', 'dialog-ok').click()
+            wait_for(lambda: bench.device_routes()[:4] == [source] * 4, timeout=10,
+                     what='the whole group switched')
+            self.assertEqual(bench.device_routes()[4:], before[4:])
+        finally:
+            if driver:
+                rig.quit_browser(driver)
+            bench.close()
+
+
+@unittest.skipIf(SKIP, SKIP)
 class ConnectionTest(unittest.TestCase):
     """The banner: the device lost and back, the server gone."""
 
