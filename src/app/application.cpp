@@ -14,6 +14,8 @@
 #include "netmodule/ui/network_page.h"
 #include "netmodule/ui/uart_page.h"
 #include "osd/ui/osd_page.h"
+#include "routing/preset_store.h"
+#include "routing/ui/presets_page.h"
 #include "routing/ui/routing_page.h"
 #include "server/server_host.h"
 #include "shell/connection_bar.h"
@@ -29,14 +31,21 @@
 namespace {
 
 // At close the event loop is about to end, so a posted box would never show: a failure to save
-// is shown at once and printed as well.
+// is shown at once and printed as well. After SIGTERM or SIGINT nobody may be there to click a
+// box (a shutdown, systemctl stop), which would hold the program until it is killed: it is
+// printed only.
 class ClosingNotifier final : public UserNotifier
 {
 public:
-    explicit ClosingNotifier(QWidget *window) : m_window(window) {}
+    ClosingNotifier(QWidget *window, bool endingBySignal)
+        : m_window(window), m_endingBySignal(endingBySignal)
+    {
+    }
     void notify(Severity severity, const QString &caption, const QString &text) override
     {
         std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
+        if (m_endingBySignal)
+            return;
         const QMessageBox::Icon icon = severity == Severity::Error     ? QMessageBox::Critical
                                        : severity == Severity::Warning ? QMessageBox::Warning
                                                                        : QMessageBox::Information;
@@ -47,6 +56,7 @@ public:
 
 private:
     QWidget *m_window;
+    bool m_endingBySignal;
 };
 
 } // namespace
@@ -192,6 +202,11 @@ void Application::start(const ApplicationOptions &options)
     });
     m_window->setPageFactory(
         PageId::FineTune, [this](QWidget *parent) { return new FineTunePage(m_fineTune, parent); });
+    m_presets = std::make_unique<PresetStore>(PresetStore::pathIn(m_settings.paths().dataFolder));
+    m_window->setPageFactory(PageId::Presets, [this](QWidget *parent) {
+        return new PresetsPage(*m_presets, m_session, m_routing, m_wall.get(), parent);
+    });
+    connect(m_window.get(), &MainWindow::presetHotKey, this, &Application::recallPresetAt);
     connect(m_window.get(), &MainWindow::closing, this, &Application::saveOnClose);
 
     m_window->setSwitchingLoopSending([this] { return m_switchLoop->isRunning(); });
@@ -273,11 +288,18 @@ void Application::wireDebugWindow()
 void Application::saveOnClose()
 {
     // The port names come in through the before-save hook.
-    ClosingNotifier closing(m_window.get());
+    ClosingNotifier closing(m_window.get(), m_endingBySignal);
     setUserNotifier(&closing);
     m_osd.store(m_settings);
     m_settings.save();
     setUserNotifier(m_notifier.get());
+}
+
+void Application::endOnSignal()
+{
+    m_endingBySignal = true;
+    QApplication::closeAllWindows();
+    QApplication::quit();
 }
 
 void Application::setOsdTabVisible(bool visible)
@@ -292,13 +314,17 @@ void Application::retitleTabs()
 
 void Application::rebuildForMatrixSize(int outputs, int inputs)
 {
-    m_settings.g_iMatrix_M = outputs;
-    m_settings.g_iMatrix_N = inputs;
-    m_settings.rebuildPortNameKeys();
+    m_names->changeMatrixSize(outputs, inputs);
     m_window->rebuildLayout();
 }
 
 void Application::relayoutMainWindow()
 {
     m_window->relayoutMainWindow();
+}
+
+void Application::recallPresetAt(int place)
+{
+    if (auto *presets = qobject_cast<PresetsPage *>(m_window->page(PageId::Presets)))
+        presets->recallAt(place);
 }

@@ -32,6 +32,7 @@
 
 class InstanceLock;
 class ServerHost;
+class PresetStore;
 class Settings;
 class StartupNotifier;
 
@@ -62,6 +63,9 @@ public:
     ServerHost *server() { return m_server.get(); }
     // Why the control server could not start, empty when it did or was not asked for.
     QString serverFailure() const { return m_serverFailure; }
+    // SIGTERM or SIGINT: the program ends as when its window is closed, but tells a failed save
+    // on standard error only, with no box that would wait for a click.
+    void endOnSignal();
 
     // The dispatch's shell owner: the window's work plus the settings the matrix size changes.
     void setOsdTabVisible(bool visible) override;
@@ -82,6 +86,8 @@ private:
     // False, after telling the user who holds it, when a panel's lock keeps the desk off the
     // output (only with --serve-honour-locks).
     bool deskMaySwitch(int output);
+    // Ctrl+1 to Ctrl+9: the presets page recalls the preset at that place.
+    void recallPresetAt(int place);
 
     std::unique_ptr<StartupNotifier> m_startupNotifier;
     // Destroyed last, so the lock is held until the settings were saved at exit.
@@ -94,6 +100,7 @@ private:
     ExtenderState m_extender;
     std::unique_ptr<WallModel> m_wall;
     std::unique_ptr<WallScenes> m_scenes;
+    std::unique_ptr<PresetStore> m_presets;
     TrafficLogModel m_trafficLog;
     QtTimerDriver m_edidTimers{[this](int id) { m_edidTransfer.onTimer(id); }};
     EdidTransfer m_edidTransfer{m_extender, m_session.link(), m_edidTimers, &m_session.link()};
@@ -119,4 +126,5 @@ private:
     std::unique_ptr<ServerHost> m_server;
     QString m_serverFailure;
     bool m_honourLocks = false;
+    bool m_endingBySignal = false;
 };

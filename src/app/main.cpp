@@ -87,9 +87,14 @@ int main(int argc, char *argv[])
         }
     }
 
-    // SIGTERM and SIGINT close the program exactly like closing its window.
+    // SIGTERM and SIGINT close the program like closing its window, without waiting for a click.
+    Application *running = nullptr;
     handleTerminationSignals(
-        [] {
+        [&running] {
+            if (running) {
+                running->endOnSignal();
+                return;
+            }
             QApplication::closeAllWindows();
             QApplication::quit();
         },
@@ -97,9 +102,14 @@ int main(int argc, char *argv[])
 
     // Settings and texts are read only for a command line that will run.
     Application application;
+    running = &application;
     application.start(options);
-    if (!application.serverFailure().isEmpty())
+    if (!application.serverFailure().isEmpty()) {
+        running = nullptr;
         return 1;
+    }
     scheduleScreenshot(application.window(), parser);
-    return qtApplication.exec();
+    const int exitCode = qtApplication.exec();
+    running = nullptr;
+    return exitCode;
 }

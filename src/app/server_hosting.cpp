@@ -1,16 +1,30 @@
 // qelvo-pc-tool --serve: the control server on the desktop program's own session, so that the
 // desk and the panels share one link and a change made on the desk reaches the panels.
 #include "app/application.h"
+#include "base/platform.h"
 #include "base/settings.h"
 #include "base/text_tables.h"
 #include "base/user_notifier.h"
+#include "server/access_token.h"
 #include "server/server_host.h"
 
 #include <cstdio>
 
 void Application::hostServer(const ServerOptions &options)
 {
+    const QString dataFolder = m_settings.paths().dataFolder;
+    const AccessToken::Loaded token = AccessToken::loadOrCreate(dataFolder, false);
+    if (!token.ok()) {
+        m_serverFailure = token.error;
+        std::fprintf(stderr, "qelvo-pc-tool: %s\n", qPrintable(m_serverFailure));
+        return;
+    }
+    if (token.created)
+        std::fprintf(stderr, "qelvo-pc-tool: %s\n",
+                     qPrintable(AccessToken::announcement(token, dataFolder,
+                                                          Platform::standardErrorIsTerminal())));
     auto host = std::make_unique<ServerHost>(m_session, m_routing, options);
+    host->setAccessToken(token.token);
     ControlService::Hooks hooks;
     hooks.wall = m_wall.get();
     // Names are saved as the desk's "Modify" saves them; a second instance's settings are

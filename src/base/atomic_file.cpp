@@ -1,7 +1,6 @@
 // The atomic save: temporary file, checked writes and sync, size check, rename over the old file.
 #include "base/atomic_file.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -116,6 +115,8 @@ bool writeFileAtomically(const QString &givenPath, QByteArrayView content)
     const QString path = savedFilePath(givenPath);
     if (path.isEmpty())
         return false;
+    // A save killed midway would otherwise leave its temporary file there for ever.
+    removeStaleSaveFiles(path);
     const QFileInfo target(path);
     // A file its owner made read-only is not replaced behind their back, and a folder never is.
     const bool replacing = target.exists();
@@ -188,20 +189,17 @@ int removeStaleSaveFiles(const QString &path)
     const QString name = target.fileName();
     const QStringList candidates = folder.entryList(
         {name + TemporaryMarker + QStringLiteral("??????")}, QDir::Files | QDir::Hidden);
+    const QDateTime staleBefore = QDateTime::currentDateTimeUtc().addSecs(-StaleSaveFileAgeSeconds);
     int removed = 0;
     for (const QString &candidate : candidates) {
-        if (isSaveTemporaryName(candidate, name) && QFile::remove(folder.filePath(candidate)))
+        if (!isSaveTemporaryName(candidate, name))
+            continue;
+        const QString candidatePath = folder.filePath(candidate);
+        // A young one may be another program's save in progress: its rename must still work.
+        if (QFileInfo(candidatePath).lastModified().toUTC() > staleBefore)
+            continue;
+        if (QFile::remove(candidatePath))
             ++removed;
     }
     return removed;
-}
-
-QString damagedCopyPath(const QString &path)
-{
-    const QString stem = path + QStringLiteral(".damaged-") +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString name = stem;
-    for (int n = 2; QFileInfo::exists(name); ++n)
-        name = stem + u'-' + QString::number(n);
-    return name;
 }

@@ -27,6 +27,7 @@ void setFileWriteSystem(FileWriteSystem *system);
 // Writes content to path through a temporary "<path>.saving-XXXXXX": every write, the sync, the
 // close and the size on the disk are checked before the rename, and on any failure the temporary
 // file is removed and the previous file at path is left as it was. False when it was not written.
+// Each save first removes the stale temporary files of path (see removeStaleSaveFiles).
 // The new file keeps the old one's permissions but is a new file (a new inode): whoever has the
 // old one open goes on reading the old content. A symbolic link at path is followed and stays;
 // a read-only file, a folder and an empty path are refused.
@@ -35,10 +36,9 @@ bool writeFileAtomically(const QString &path, QByteArrayView content);
 // Whether fileName is a temporary file of an atomic save of targetName
 // ("config.ini.saving-a1B2c3").
 bool isSaveTemporaryName(const QString &fileName, const QString &targetName);
+// A temporary file younger than this may belong to a save that another program is making now.
+inline constexpr int StaleSaveFileAgeSeconds = 60;
 // Removes the temporary files that saves of path left behind when they were interrupted (a
-// crash or power cut between creating the file and the rename). Returns how many were removed.
+// crash or power cut between creating the file and the rename): exactly "<name>.saving-" and six
+// characters, last written at least StaleSaveFileAgeSeconds ago. Returns how many were removed.
 int removeStaleSaveFiles(const QString &path);
-
-// A free name beside path for keeping a damaged copy that must not be overwritten unread:
-// "config.ini.damaged-20250314-091502".
-QString damagedCopyPath(const QString &path);

@@ -191,22 +191,21 @@ Settings::CopyState Settings::readCopy(const QString &path)
         // A file that is there but cannot be opened must not be replaced by the next save.
         return QFileInfo::exists(path) ? CopyState::Damaged : CopyState::Missing;
     }
-    const bool accepted = result == IniReadResult::Read && stats.sectionsFound > 0 &&
-                          stats.keysStored > 0 && digestsHaveLength(*this);
-    return accepted ? CopyState::Accepted : CopyState::Damaged;
+    if (result != IniReadResult::Read || stats.sectionsFound == 0 || stats.keysStored == 0)
+        return CopyState::Damaged;
+    // A digest of the wrong length is a password problem, not a damaged file: every other
+    // value of the copy is good, and the digest itself is written back as it was read.
+    return digestsHaveLength(*this) ? CopyState::Accepted : CopyState::DigestWrongLength;
 }
 
 void Settings::noteDamagedCopy(const QString &path)
 {
     if (!m_damagedCopies.contains(path))
-        m_damagedCopies.insert(path, damagedCopyPath(path));
+        m_damagedCopies.insert(path, damagedCopyName(path));
     if (m_reportedDamage.contains(path))
         return;
     m_reportedDamage.insert(path);
-    userNotifier().notify(Severity::Warning, uiText("String_AppName"),
-                          uiText("Info_ConfigFile_ReadFail") + u'\n' +
-                              QDir::toNativeSeparators(path) + QStringLiteral(" \u2192 ") +
-                              QDir::toNativeSeparators(m_damagedCopies.value(path)));
+    reportDamagedFile(path, m_damagedCopies.value(path));
 }
 
 bool Settings::load()
@@ -230,10 +229,19 @@ bool Settings::load()
             if (QFileInfo::exists(programPath))
                 readIniData(before, sections);
         }
+        const QByteArray afterData = iniFileContent(current);
         const CopyState program = readCopy(programPath);
-        loaded = program == CopyState::Accepted;
-        if (program == CopyState::Damaged)
+        const bool dataUsable = data == CopyState::DigestWrongLength;
+        loaded = program == CopyState::Accepted || program == CopyState::DigestWrongLength ||
+                 (program == CopyState::Missing && dataUsable);
+        if (program == CopyState::Damaged) {
             noteDamagedCopy(programPath);
+            // The data copy's values are worth more than what a damaged copy left halfway.
+            if (dataUsable) {
+                readIniData(afterData, sections);
+                loaded = true;
+            }
+        }
         if (!digestsHaveLength(*this)) {
             const QString damaged = uiText("Hint_Passwd_config_file_error");
             userNotifier().notify(Severity::Warning, damaged, damaged);
@@ -298,9 +306,12 @@ bool Settings::save()
     const QString programPath = programConfigPath();
     if (QDir::cleanPath(programPath) != QDir::cleanPath(dataPath))
         allWritten = writeCopy(programPath, m_programSaveFailureShown) && allWritten;
-    // Both copies failing in one save is one failure to the user.
+    // Both copies failing in one save is one failure to the user, who sees a box once a run;
+    // every later failure still reaches standard error.
     if (std::exchange(m_failureToReport, false))
         reportConfigWriteFailure();
+    else if (!allWritten)
+        noteConfigWriteFailure();
     return allWritten;
 }
 

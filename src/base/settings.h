@@ -105,11 +105,12 @@ public:
 
     // One load: the data folder's config.ini, accepted when it holds the section with its keys
     // and both digests are 40 characters long, else the program folder's copy, warning "Password
-    // file damaged!" when a digest is still not 40 characters long. A copy that exists but is
-    // not accepted (unreadable, empty, of another kind, a damaged digest) is damaged: what it
-    // stored is undone before the other copy is read, it is reported once with the name it will
-    // be kept under, and the next save moves it there before writing. Sets `loaded`. Returns
-    // `loaded`.
+    // file damaged!" when a digest is still not 40 characters long. A copy that exists but
+    // cannot be used (unreadable, empty, of another kind) is damaged: what it stored is undone
+    // before the other copy is read, it is reported once with the name it will be kept under,
+    // and the next save moves it there before writing. A copy whose only fault is a digest of
+    // the wrong length is not damaged: its values stay, counted as loaded, and its digest is
+    // written back unchanged. Sets `loaded`. Returns `loaded`.
     bool load();
     // The start-up sequence: temporary files of interrupted saves removed, default digests (see
     // setDefaultDigestFiller), the key table for 16 by 16, a load, the key table for the stored
@@ -118,8 +119,9 @@ public:
 
     // Writes config.ini to the data folder and then to the program folder, each atomically, so a
     // failed write keeps the previous file. A damaged copy is first renamed aside; when that is
-    // impossible the copy is not overwritten. A copy that cannot be written is reported once per
-    // run, in one message for both copies. True when every copy that was tried was written.
+    // impossible the copy is not overwritten. A copy that cannot be written is reported to the
+    // user once per run, in one message for both copies, and every later failure on standard
+    // error. True when every copy that was tried was written.
     bool save();
     // Where a damaged copy that was read will be kept, by the path it was read from.
     const QHash<QString, QString> &damagedCopies() const { return m_damagedCopies; }
@@ -137,7 +139,7 @@ public:
     QString text(const TextBuffer &buffer) const { return bufferText(buffer); }
 
 private:
-    enum class CopyState { Missing, Accepted, Damaged };
+    enum class CopyState { Missing, Accepted, DigestWrongLength, Damaged };
 
     void bindFixedKeys();
     void bindPortNameKeys();

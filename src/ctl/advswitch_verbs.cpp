@@ -5,10 +5,10 @@
 #include "advswitch/switch_loop.h"
 #include "base/termination_signals.h"
 #include "base/text_tables.h"
-#include "routing/port_reports.h"
 #include "ctl/verb_context.h"
 #include "device/device_state.h"
 #include "link/writer_machine.h"
+#include "routing/port_reports.h"
 #include "routing/routing_model.h"
 
 #include <QElapsedTimer>
@@ -171,9 +171,18 @@ int runLoop(VerbContext &context)
     if (!device->waitFor(WriterMachine::PauseMs, &error))
         return context.deviceError(error);
     clock.start();
-    // A worker that cannot start has told why.
-    if (!loop.start(settings, device->device().largeMatrix))
-        return ExitDevice;
+    // A worker that cannot start tells why; the verb reports it as its failure.
+    QString startError;
+    device->setMessageFilter([&startError](const QString &text) {
+        startError = text;
+        return true;
+    });
+    const bool started = loop.start(settings, device->device().largeMatrix);
+    device->setMessageFilter({});
+    if (!started)
+        return context.deviceError(startError.isEmpty()
+                                       ? QStringLiteral("the switching loop could not start")
+                                       : startError);
     const bool linkUp = device->runUntilStopped(&error);
     loop.stopAndWait();
 

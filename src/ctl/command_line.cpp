@@ -69,6 +69,12 @@ QString optionLine(const QString &name, const QString &valueName, const QString 
 CommandLine parseCommandLine(const QStringList &arguments)
 {
     CommandLine line;
+    // Known even when the rest of the line is bad usage, whose report is then a JSON document.
+    for (const QString &word : arguments) {
+        if (word == QLatin1String("--"))
+            break;
+        line.json = line.json || word == QLatin1String("--json");
+    }
     QStringList words;
     QList<QPair<QString, QString>> given; // options in the order given, value or empty
     bool optionsEnded = false;
@@ -159,6 +165,12 @@ bool checkArgumentCount(CommandLine &line)
     if (line.verb->maxArguments >= 0 && count > line.verb->maxArguments) {
         line.error = QStringLiteral("unexpected argument \"%1\"")
                          .arg(line.arguments.value(line.verb->maxArguments));
+        return false;
+    }
+    if (line.json && line.verb->lastArgumentIsOutputFile &&
+        line.arguments.constLast() == QLatin1String("-")) {
+        line.error = QStringLiteral("with --json, FILE cannot be - (standard output holds the "
+                                    "JSON document); name a file");
         return false;
     }
     return true;

@@ -101,10 +101,7 @@ void CtlDevice::onFrame(const QByteArray &frame)
 
 void CtlDevice::rebuildForMatrixSize(int outputs, int inputs)
 {
-    m_settings.g_iMatrix_M = outputs;
-    m_settings.g_iMatrix_N = inputs;
-    m_settings.rebuildPortNameKeys();
-    m_names->buildModel(outputs, inputs);
+    m_names->rebuildForMatrixSize(outputs, inputs);
 }
 
 void CtlDevice::boardChanged(PortSide side, int port, BoardChange change)

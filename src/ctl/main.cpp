@@ -22,12 +22,10 @@ namespace {
 
 int usage(const CommandLine &line)
 {
-    std::fprintf(stderr, "qelvo-ctl: %s\n%s\n", qPrintable(line.error),
-                 qPrintable(line.verb ? usageLine(*line.verb)
-                                      : QStringLiteral("usage: qelvo-ctl [OPTIONS] VERB "
-                                                       "[ARGUMENTS] (qelvo-ctl --help lists the "
-                                                       "verbs)")));
-    return ExitUsage;
+    return Output(line.json).usageFailure(
+        line.error, line.verb ? usageLine(*line.verb)
+                              : QStringLiteral("usage: qelvo-ctl [OPTIONS] VERB [ARGUMENTS] "
+                                               "(qelvo-ctl --help lists the verbs)"));
 }
 
 // The texts of the language the desktop program shows, so that default port labels match. Only
@@ -66,6 +64,10 @@ int main(int argc, char *argv[])
         return ExitDone;
     }
     if (!line.verb) {
+        if (line.json) {
+            line.error = QStringLiteral("no verb given");
+            return usage(line);
+        }
         std::fprintf(stderr, "%s", qPrintable(programHelp()));
         return ExitUsage;
     }

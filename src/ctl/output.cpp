@@ -1,6 +1,8 @@
 // Standard output and standard error of qelvo-ctl.
 #include "ctl/output.h"
 
+#include "ctl/verb_table.h"
+
 #include <QJsonDocument>
 #include <cstdio>
 
@@ -51,6 +53,17 @@ int Output::fail(int exitCode, const QString &message, QJsonObject partial,
     }
     note(message);
     return exitCode;
+}
+
+int Output::usageFailure(const QString &message, const QString &usageText)
+{
+    if (m_json)
+        write(stdout, QJsonDocument(QJsonObject{{QStringLiteral("error"), message}})
+                          .toJson(QJsonDocument::Indented));
+    note(message);
+    if (!usageText.isEmpty())
+        write(stderr, withNewline(usageText));
+    return ExitUsage;
 }
 
 void Output::note(const QString &message)

@@ -22,6 +22,9 @@ public:
     // what the verb had to show so far. Returns the exit code.
     int fail(int exitCode, const QString &message, QJsonObject partial = {},
              const QString &partialText = {});
+    // Bad usage: the message and the usage text on standard error and, with --json, the document
+    // {"error": message} on standard output. Returns the exit code of bad usage.
+    int usageFailure(const QString &message, const QString &usageText);
     // A note on standard error that does not change the result.
     static void note(const QString &message);
 

@@ -2,11 +2,11 @@
 // model as the routing page builds them; routes are taken from the device's route reports.
 #include "base/settings.h"
 #include "ctl/device_refusal.h"
-#include "routing/port_reports.h"
 #include "ctl/route_snapshot.h"
 #include "ctl/user_files.h"
 #include "ctl/verb_context.h"
 #include "routing/port_names.h"
+#include "routing/port_reports.h"
 #include "routing/routing_model.h"
 #include "wall/switch_routes_operation.h"
 
@@ -357,7 +357,8 @@ const VerbRegistration registration{
      1,
      1,
      {},
-     runRoutesSave},
+     runRoutesSave,
+     /*lastArgumentIsOutputFile=*/true},
     {QStringLiteral("routes load"),
      QStringLiteral("FILE"),
      QStringLiteral("send the routes of a snapshot and verify them (FILE - : standard input)"),

@@ -10,7 +10,6 @@
 #include "server/server_host.h"
 #include "wall/wall_model.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -175,17 +174,9 @@ int runServe(VerbContext &context)
         settings.paths().dataFolder, context.has(QStringLiteral("new-token")));
     if (!token.ok())
         return context.deviceError(token.error);
-    if (token.created) {
-        const QString path =
-            QDir(settings.paths().dataFolder).filePath(QString::fromLatin1(AccessToken::FileName));
-        if (Platform::standardErrorIsTerminal())
-            status.note(QStringLiteral("new access token for the HTTP API beyond this PC (shown "
-                                       "once, kept in %1): %2")
-                            .arg(QDir::toNativeSeparators(path), QString::fromLatin1(token.token)));
-        else
-            status.note(QStringLiteral("made a new access token for the HTTP API; it is kept in %1")
-                            .arg(QDir::toNativeSeparators(path)));
-    }
+    if (token.created)
+        status.note(AccessToken::announcement(token, settings.paths().dataFolder,
+                                              Platform::standardErrorIsTerminal()));
 
     // The video wall as the desktop program knows it: read from the device whenever it is back,
     // so that a route into a stitched group is refused.

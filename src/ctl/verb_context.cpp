@@ -4,8 +4,6 @@
 #include "ctl/ctl_notifier.h"
 #include "ctl/progress_line.h"
 
-#include <cstdio>
-
 VerbContext::VerbContext(const CommandLine &line, Output &output, Settings &settings,
                          CtlNotifier &notifier, ProgressLine &progress)
     : m_line(line), m_output(output), m_settings(settings), m_notifier(notifier),
@@ -39,10 +37,9 @@ CtlDevice *VerbContext::connect(const ReadNeeds &needs)
 
 int VerbContext::usageError(const QString &message)
 {
-    std::fprintf(stderr, "qelvo-ctl: %s\n%s\n", qPrintable(message),
-                 qPrintable(m_line.verb ? usageLine(*m_line.verb)
-                                        : QStringLiteral("usage: qelvo-ctl [OPTIONS] VERB")));
-    return ExitUsage;
+    return m_output.usageFailure(message, m_line.verb
+                                              ? usageLine(*m_line.verb)
+                                              : QStringLiteral("usage: qelvo-ctl [OPTIONS] VERB"));
 }
 
 int VerbContext::deviceError(const QString &message, const QJsonObject &partial,

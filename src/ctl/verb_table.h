@@ -32,6 +32,9 @@ struct Verb
     int maxArguments = 0; // -1: no limit
     QList<VerbOption> options;
     std::function<int(VerbContext &)> run;
+    // The last argument names a file the verb writes, "-" for standard output; with --json that
+    // would mix the file into the document, so "-" is then bad usage.
+    bool lastArgumentIsOutputFile = false;
 };
 
 namespace VerbTable {

@@ -2,7 +2,11 @@
 #include "routing/port_name_store.h"
 
 #include "base/settings.h"
+#include "routing/port_names_per_size.h"
 #include "routing/routing_model.h"
+
+#include <QFileInfo>
+#include <utility>
 
 PortNameStore::PortNameStore(RoutingModel &model, Settings &settings, QObject *parent)
     : QObject(parent), m_model(model), m_settings(settings)
@@ -22,9 +26,21 @@ PortNameStore::~PortNameStore()
 void PortNameStore::buildModel(int outputs, int inputs)
 {
     m_model.build(outputs, inputs);
-    const bool useStored = !m_firstBuildDone && m_settings.loaded;
-    m_firstBuildDone = true;
-    if (!useStored)
+    if (!m_firstBuildDone) {
+        m_firstBuildDone = true;
+        // config.ini's names win for its size; without them, the names kept for this size. A
+        // copy that failed to load leaves only default labels in the keys then.
+        const bool keysFit = int(m_settings.outputNames.size()) == outputs &&
+                             int(m_settings.inputNames.size()) == inputs;
+        if (m_settings.loaded) {
+            m_namesPending = true;
+        } else if (keysFit &&
+                   QFileInfo::exists(PortNamesPerSize::filePath(m_settings, outputs, inputs))) {
+            m_settings.rebuildPortNameKeys();
+            m_namesPending = PortNamesPerSize::load(m_settings);
+        }
+    }
+    if (!std::exchange(m_namesPending, false))
         return;
     QStringList outputNames;
     QStringList inputNames;
@@ -33,6 +49,24 @@ void PortNameStore::buildModel(int outputs, int inputs)
     for (const TextBuffer &buffer : m_settings.inputNames)
         inputNames.append(bufferText(buffer));
     m_model.applyNames(outputNames, inputNames);
+}
+
+void PortNameStore::changeMatrixSize(int outputs, int inputs)
+{
+    // The keys still have the old size: they take the current names and go to that size's file.
+    collectNames();
+    PortNamesPerSize::save(m_settings);
+    m_settings.g_iMatrix_M = outputs;
+    m_settings.g_iMatrix_N = inputs;
+    m_settings.rebuildPortNameKeys();
+    PortNamesPerSize::load(m_settings);
+    m_namesPending = true;
+}
+
+void PortNameStore::rebuildForMatrixSize(int outputs, int inputs)
+{
+    changeMatrixSize(outputs, inputs);
+    buildModel(outputs, inputs);
 }
 
 void PortNameStore::collectNames()

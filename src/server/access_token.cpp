@@ -45,6 +45,17 @@ bool save(const QString &path, const QByteArray &token, QString *error)
 
 } // namespace
 
+QString announcement(const Loaded &loaded, const QString &folder, bool toTerminal)
+{
+    const QString path =
+        QDir::toNativeSeparators(QDir(folder).filePath(QString::fromLatin1(FileName)));
+    if (toTerminal)
+        return QStringLiteral("new access token for the HTTP API beyond this PC (shown once, "
+                              "kept in %1): %2")
+            .arg(path, QString::fromLatin1(loaded.token));
+    return QStringLiteral("made a new access token for the HTTP API; it is kept in %1").arg(path);
+}
+
 QByteArray generate()
 {
     QByteArray bytes(TokenBytes, Qt::Uninitialized);

@@ -26,6 +26,10 @@ struct Loaded
 // A damaged file is left as it is and reported, so that the user chooses to replace it.
 Loaded loadOrCreate(const QString &folder, bool replace);
 
+// What a host tells its user of a token it has just made: the token itself only where the user
+// sees it (a terminal), since standard error may be a log; elsewhere where the file lies.
+QString announcement(const Loaded &loaded, const QString &folder, bool toTerminal);
+
 // A new token: 32 random bytes from the system's generator, base64url without padding.
 QByteArray generate();
 

@@ -200,6 +200,10 @@ std::optional<QString> parseName(QByteArrayView body, QString *error)
         return std::nullopt;
     }
     const QString text = name.toString();
+    if (text.isEmpty()) {
+        *error = QStringLiteral("a name may not be empty");
+        return std::nullopt;
+    }
     if (text.size() > MaxPortNameLength) {
         *error = QStringLiteral("a name holds at most %1 characters").arg(MaxPortNameLength);
         return std::nullopt;

@@ -149,13 +149,24 @@ OperationResult ControlService::checkRoutes(const QList<RoutePair> &routes, cons
                                                 .arg(route.input + 1));
     }
     for (const RoutePair &route : routes) {
-        const bool stitched = m_hooks.wall && !m_hooks.wall->groupsFedBy(route.output).isEmpty();
-        if (stitched && wallRule == WallRule::Refuse)
+        const QList<int> groups =
+            m_hooks.wall ? m_hooks.wall->groupsFedBy(route.output) : QList<int>();
+        if (!groups.isEmpty() && wallRule == WallRule::Refuse)
             return OperationResult::refused(
                 uiText("NAMESPACE_TVWALL::Notification_PortUsedInTVWall"));
-        const QString holder = lockHolder(route.output);
-        if (!holder.isEmpty() && holder != clientId)
-            return OperationResult::refused(lockedText(route.output, holder));
+        // A group switches whole, so a lock on any screen of it holds the request.
+        QList<int> touched{route.output};
+        for (const WallScreen &screen :
+             groups.isEmpty() ? std::vector<WallScreen>() : m_hooks.wall->screens()) {
+            if (screen.stitched && screen.groupValid && !screen.excluded &&
+                groups.contains(screen.anchorIndex))
+                touched.append(screen.output);
+        }
+        for (int output : touched) {
+            const QString holder = lockHolder(output);
+            if (!holder.isEmpty() && holder != clientId)
+                return OperationResult::refused(lockedText(output, holder));
+        }
     }
     return OperationResult::done();
 }

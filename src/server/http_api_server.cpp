@@ -10,10 +10,8 @@
 #include "server/control_service.h"
 #include "server/http_connection_guard.h"
 #include "server/http_limits.h"
-#include "server/panel_files.h"
 #include "server/websocket_events.h"
 
-#include <QCoreApplication>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -163,8 +161,7 @@ HttpApiServer::HttpApiServer(ControlService &service, RoutingModel &routing, Boa
                              const ServerOptions &options, const QByteArray &token, QObject *parent)
     : QObject(parent), m_service(service), m_routing(routing), m_boards(boards), m_options(options),
       m_token(token), m_http(std::make_unique<QHttpServer>()),
-      m_events(std::make_unique<WebSocketEvents>(service, routing, boards)),
-      m_panel(std::make_unique<PanelFiles>(QCoreApplication::applicationDirPath()))
+      m_events(std::make_unique<WebSocketEvents>(service, routing, boards))
 {
     installLogFilterOnce();
     m_http->route<EveryRequestRule>(QStringLiteral("/"), [this](const QHttpServerRequest &request,
@@ -289,12 +286,12 @@ void HttpApiServer::flush(Connection &connection)
             connection.socket->state() != QAbstractSocket::ConnectedState)
             continue;
         const Reply &reply = *pending.reply;
-        const bool raw = !reply.contentType.isEmpty();
+        const bool page = !reply.contentType.isEmpty();
         const QByteArray body =
-            raw ? reply.rawBody : QJsonDocument(reply.body).toJson(QJsonDocument::Compact);
+            page ? reply.content : QJsonDocument(reply.body).toJson(QJsonDocument::Compact);
         QHttpServerResponder &responder = *pending.responder;
         responder.writeStatusLine(Status(reply.status));
-        responder.writeHeader("Content-Type", raw ? reply.contentType : "application/json");
+        responder.writeHeader("Content-Type", page ? reply.contentType : "application/json");
         responder.writeHeader("Content-Length", QByteArray::number(body.size()));
         responder.writeHeader("Cache-Control", "no-store");
         for (const auto &header : reply.headers)
@@ -306,9 +303,19 @@ void HttpApiServer::flush(Connection &connection)
 std::optional<HttpApiServer::Reply> HttpApiServer::process(const QHttpServerRequest &request,
                                                            quint64 connection, quint64 ticket)
 {
-    if (std::optional<Reply> panel = m_panel->reply(request))
-        return panel;
     const QHostAddress peer = rulesAddress(request.remoteAddress());
+    const QString path = request.url().path();
+    if (m_pages &&
+        (!path.startsWith(QLatin1String("/api/")) ||
+         path == QLatin1String(ApiRequests::TextsPath)) &&
+        request.method() == QHttpServerRequest::Method::Get) {
+        if (const std::optional<Page> page = m_pages(request.url())) {
+            Reply reply;
+            reply.contentType = page->contentType;
+            reply.content = page->content;
+            return reply;
+        }
+    }
     ApiAccess::Request access;
     access.peerIsLocal = ServerOptions::isLoopback(peer);
     access.authorization = request.value("Authorization");

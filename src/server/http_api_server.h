@@ -13,13 +13,14 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QUrl>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class BoardStates;
 class ControlService;
 class HttpConnectionGuard;
-class PanelFiles;
 class QHttpServer;
 class QHttpServerRequest;
 class QHttpServerResponder;
@@ -37,10 +38,20 @@ public:
         int status = 200;
         QJsonObject body;
         QList<QPair<QByteArray, QByteArray>> headers{};
-        // A body that is not JSON (the web panel's files), sent as it is with this content type.
-        QByteArray rawBody{};
+        // A page's bytes and type instead of the JSON body, when the type is set.
         QByteArray contentType{};
+        QByteArray content{};
     };
+    // A file of the web panel: its type and bytes.
+    struct Page
+    {
+        QByteArray contentType;
+        QByteArray content;
+    };
+    // What GET answers for a path outside /api/ and for the panel's words (ApiRequests::TextsPath):
+    // the web panel's files, which hold no secret and need no token; none: 404. Without a source
+    // every such path is 404. The URL carries the query (the words' language).
+    using PageSource = std::function<std::optional<Page>(const QUrl &url)>;
 
     HttpApiServer(ControlService &service, RoutingModel &routing, BoardStates &boards,
                   const ServerOptions &options, const QByteArray &token, QObject *parent = nullptr);
@@ -56,6 +67,7 @@ public:
     // For tests: the address the access rules see for a peer (by default the peer's own), so
     // that a client on the loopback can stand for one beyond it.
     void setPeerAddressForRules(std::function<QHostAddress(const QHostAddress &)> map);
+    void setPageSource(PageSource source) { m_pages = std::move(source); }
 
 signals:
     // Something the person running the server should know (a connection closed for a bound).
@@ -89,8 +101,8 @@ private:
     std::unique_ptr<QHttpServer> m_http;
     HttpConnectionGuard *m_guard = nullptr; // owned by m_http once bound
     std::unique_ptr<WebSocketEvents> m_events;
-    std::unique_ptr<PanelFiles> m_panel;
     std::function<QHostAddress(const QHostAddress &)> m_peerMap;
+    PageSource m_pages;
     // Answers go out in the order of the requests of each connection, also when an earlier one
     // waits for the device.
     QHash<quint64, Connection *> m_connections;

@@ -3,12 +3,13 @@
 
 #include "base/language_files.h"
 #include "base/text_tables.h"
-#include "server/api_documents.h"
+#include "server/api_requests.h"
 #include "server/panel_texts.h"
 
 #include <QDir>
 #include <QFile>
-#include <QHttpServerRequest>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QUrlQuery>
 
 namespace {
@@ -27,16 +28,6 @@ const StaticFile StaticFiles[] = {
     {"/panel.js", ":/panel/panel.js", "text/javascript; charset=utf-8"},
 };
 
-// The page may load and connect to nothing but this server, and no other site may frame it.
-constexpr char ContentSecurityPolicy[] =
-    "default-src 'self'; connect-src 'self'; img-src 'self' data:; frame-ancestors 'none'; "
-    "base-uri 'none'; form-action 'none'";
-
-HttpApiServer::Reply plainError(int status, const QString &text)
-{
-    return {status, ApiDocuments::error(text)};
-}
-
 } // namespace
 
 PanelFiles::PanelFiles(QString languageFolder)
@@ -46,38 +37,24 @@ PanelFiles::PanelFiles(QString languageFolder)
 
 PanelFiles::~PanelFiles() = default;
 
-std::optional<HttpApiServer::Reply> PanelFiles::reply(const QHttpServerRequest &request)
+std::optional<HttpApiServer::Page> PanelFiles::page(const QUrl &url)
 {
-    const QString path = request.url().path();
-    const bool isGet = request.method() == QHttpServerRequest::Method::Get;
-    if (path == QLatin1String(TextsPath)) {
-        if (!isGet)
-            return plainError(405, QStringLiteral("%1 takes GET").arg(path));
-        return texts(QUrlQuery(request.url()).queryItemValue(QStringLiteral("lang")));
-    }
+    const QString path = url.path();
+    if (path == QLatin1String(ApiRequests::TextsPath))
+        return texts(QUrlQuery(url).queryItemValue(QStringLiteral("lang")));
     for (const StaticFile &file : StaticFiles) {
         if (path != QLatin1String(file.path))
             continue;
-        if (!isGet)
-            return plainError(405, QStringLiteral("%1 takes GET").arg(path));
         QFile resource(QString::fromLatin1(file.resource));
+        // The files are compiled in: only a broken build lacks one, and then the path is 404.
         if (!resource.open(QIODevice::ReadOnly))
-            return plainError(500, QStringLiteral("the panel's file %1 is missing from the "
-                                                  "program")
-                                       .arg(path));
-        HttpApiServer::Reply reply;
-        reply.rawBody = resource.readAll();
-        reply.contentType = file.contentType;
-        reply.headers.append(
-            qMakePair(QByteArray("X-Content-Type-Options"), QByteArray("nosniff")));
-        reply.headers.append(
-            qMakePair(QByteArray("Content-Security-Policy"), QByteArray(ContentSecurityPolicy)));
-        return reply;
+            return std::nullopt;
+        return HttpApiServer::Page{file.contentType, resource.readAll()};
     }
     return std::nullopt;
 }
 
-HttpApiServer::Reply PanelFiles::texts(const QString &language)
+HttpApiServer::Page PanelFiles::texts(const QString &language)
 {
     const bool chinese = language.startsWith(QLatin1String("zh"), Qt::CaseInsensitive);
     if (chinese && !m_chineseRead) {
@@ -89,9 +66,10 @@ HttpApiServer::Reply PanelFiles::texts(const QString &language)
         if (tables->loadFile(path) == IniReadResult::Read)
             m_chinese = std::move(tables);
     }
-    const QJsonObject words = panelTexts(chinese ? QStringLiteral("zh") : QStringLiteral("en"),
-                                         *m_english, m_chinese.get());
-    return {200, QJsonObject{{QStringLiteral("language"),
-                              chinese ? QStringLiteral("zh") : QStringLiteral("en")},
-                             {QStringLiteral("texts"), words}}};
+    const QString code = chinese ? QStringLiteral("zh") : QStringLiteral("en");
+    const QJsonObject document{
+        {QStringLiteral("language"), code},
+        {QStringLiteral("texts"), panelTexts(code, *m_english, m_chinese.get())}};
+    return HttpApiServer::Page{"application/json; charset=utf-8",
+                               QJsonDocument(document).toJson(QJsonDocument::Compact)};
 }

@@ -1,17 +1,17 @@
 // The web panel as the HTTP server hands it out: its page, style sheet and script, compiled into
 // the program as Qt resources, and its words in English or Chinese (GET /api/v1/texts?lang=).
 // None of them holds data of the matrix, so they are served without the access token: a browser
-// that opens the page cannot send a Bearer header, and the page asks for the token once the data
-// endpoints refuse it.
+// that opens the page cannot send a Bearer header, and the page asks for the token (in its own
+// words, hence those too) once a data endpoint refuses it.
 #pragma once
 
 #include "server/http_api_server.h"
 
 #include <QString>
+#include <QUrl>
 #include <memory>
 #include <optional>
 
-class QHttpServerRequest;
 class TextTables;
 
 class PanelFiles
@@ -21,13 +21,11 @@ public:
     explicit PanelFiles(QString languageFolder);
     ~PanelFiles();
 
-    // The answer when the request names one of the panel's paths, else none (the API's turn).
-    std::optional<HttpApiServer::Reply> reply(const QHttpServerRequest &request);
-
-    static constexpr char TextsPath[] = "/api/v1/texts";
+    // The page a GET of url answers (the HTTP server's page source), none for another path.
+    std::optional<HttpApiServer::Page> page(const QUrl &url);
 
 private:
-    HttpApiServer::Reply texts(const QString &language);
+    HttpApiServer::Page texts(const QString &language);
 
     QString m_languageFolder;
     std::unique_ptr<TextTables> m_english;

@@ -1,6 +1,9 @@
 #include "server/server_host.h"
 
 #include "device/device_session.h"
+#include "server/panel_files.h"
+
+#include <QCoreApplication>
 
 ServerHost::ServerHost(DeviceSession &session, RoutingModel &routing, const ServerOptions &options,
                        QObject *parent)
@@ -23,6 +26,8 @@ bool ServerHost::startHttp(QString *error)
 {
     auto http = std::make_unique<HttpApiServer>(m_service, m_routing, m_session.boards(), m_options,
                                                 m_token);
+    auto panel = std::make_shared<PanelFiles>(QCoreApplication::applicationDirPath());
+    http->setPageSource([panel](const QUrl &url) { return panel->page(url); });
     if (!http->listen(error))
         return false;
     m_http = std::move(http);

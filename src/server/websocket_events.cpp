@@ -140,7 +140,6 @@ void WebSocketEvents::checkAlive()
 void WebSocketEvents::refuse(std::unique_ptr<QWebSocket> socket, const QString &reason)
 {
     QWebSocket *webSocket = socket.release();
-    webSocket->disconnect();
     connect(webSocket, &QWebSocket::disconnected, webSocket, &QObject::deleteLater);
     QTimer::singleShot(CloseWaitMs, webSocket, [webSocket] {
         webSocket->abort();

@@ -20,21 +20,29 @@
 #include "widgets/page_commands.h"
 #include "widgets/placeholder_page.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTextEdit>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <cstdio>
 
 void MainWindow::Notifier::notify(Severity severity, const QString &caption, const QString &text)
 {
+    // Errors (a failed save above all) also reach standard error, for a journal or a terminal.
+    if (severity == Severity::Error)
+        std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
     if (!m_window)
         return;
     const PrivateMessage message = severity == Severity::Error     ? UM_ERROR_BOX
@@ -111,9 +119,21 @@ MainWindow::MainWindow(DeviceState &device, RoutingModel &model, PortNameStore &
     shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12), CommandNetworkAdvanced);
     shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F11), CommandSignalFormats);
     shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F2), CommandEngineerView);
+    for (int place = 0; place < 9; ++place) {
+        auto *recall = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + place)), this);
+        connect(recall, &QShortcut::activated, this, [this, place] {
+            // A digit typed with Ctrl into a field is the field's, not a recall.
+            const QWidget *focus = QApplication::focusWidget();
+            if (!qobject_cast<const QLineEdit *>(focus) &&
+                !qobject_cast<const QAbstractSpinBox *>(focus) &&
+                !qobject_cast<const QTextEdit *>(focus) &&
+                !qobject_cast<const QPlainTextEdit *>(focus))
+                emit presetHotKey(place);
+        });
+    }
 
     for (PageId pageId : m_pageTable.tabs())
-        m_tabs->addTab(uiText(PageTable::captionKey(pageId, m_device.enhancedDevice)));
+        m_tabs->addTab(PageTable::caption(pageId, m_device.enhancedDevice));
     m_tabs->setSelectionChanging([this] { return tabChanging(); });
     connect(m_tabs, &QTabBar::currentChanged, this, &MainWindow::tabChanged);
     m_caption->setTitle(uiText("String_AppName"));
@@ -209,11 +229,13 @@ void MainWindow::rebuildLayout()
     if (RoutingPage *routing = mainPage()->routingPage())
         routing->setRequestSender(m_sender);
     m_stack->setCurrentWidget(m_pages[size_t(m_currentPage)]);
-    keepPageHeight();
     if (m_engineerView)
         placeDebugWindow();
     if (m_mainPageReady)
         m_mainPageReady(mainPage());
+    // Only now does the main page hold its connection bar and extender panel: a least height
+    // taken before them would leave the routing views too little room.
+    keepPageSize();
     m_rebuildPending = false;
     emit rebuilt();
 }
@@ -255,7 +277,7 @@ bool MainWindow::resizedByUser() const
 
 void MainWindow::relayoutMainWindow()
 {
-    keepPageHeight();
+    keepPageSize();
     if (m_currentPage == PageId::Main && !resizedByUser() && !isMaximized())
         resizeProgrammatically(mainPageWindowSize());
     update();
@@ -322,11 +344,11 @@ void MainWindow::tabChanged(int index)
     resizeForPage(page);
 }
 
-void MainWindow::keepPageHeight()
+void MainWindow::keepPageSize()
 {
     // Only the current page sets the least size of the stack (a stack otherwise takes the
-    // largest of all its pages), and below this height the main page scrolls instead of
-    // squeezing its routing views.
+    // largest of all its pages), and below that size the page scrolls, both ways, instead of
+    // being squeezed or cut off.
     for (int i = 0; i < PageCount; ++i) {
         if (QWidget *page = m_pages[size_t(i)]) {
             const bool current = PageId(i) == m_currentPage;
@@ -334,8 +356,29 @@ void MainWindow::keepPageHeight()
                                 current ? QSizePolicy::Preferred : QSizePolicy::Ignored);
         }
     }
-    const bool main = m_currentPage == PageId::Main && mainPage();
-    m_stack->setMinimumHeight(main ? mainPage()->neededHeight() : 0);
+    QSize least(0, 0);
+    if (m_currentPage == PageId::Main && mainPage())
+        least.setHeight(mainPage()->neededHeight());
+    else if (m_pages[size_t(m_currentPage)])
+        least = otherPageLeastSize(m_currentPage);
+    m_stack->setMinimumSize(least);
+}
+
+QSize MainWindow::otherPageLeastSize(PageId page) const
+{
+    // Most pages place their controls at fixed positions, without a layout that could say how
+    // much room they take: such a page needs the room its own window size gives it.
+    const QWidget *widget = m_pages[size_t(page)];
+    const PageCommands *commands = commandsOf(page);
+    const int frame = 2 * FramelessFrame::FrameWidth;
+    const int width = (commands ? commands->pageWidth() : DevicePage::PageWidth) +
+                      PageTable::extraWindowWidth(page) - frame;
+    const int height = OtherPageHeight - CaptionWidget::BandHeight - m_tabs->sizeHint().height() -
+                       FramelessFrame::FrameWidth;
+    QSize least = widget->minimumSize().expandedTo(widget->minimumSizeHint());
+    if (!widget->layout())
+        least = least.expandedTo(QSize(width, height));
+    return least;
 }
 
 void MainWindow::showPage(PageId page)
@@ -343,7 +386,7 @@ void MainWindow::showPage(PageId page)
     m_currentPage = page;
     if (QWidget *widget = m_pages[size_t(page)])
         m_stack->setCurrentWidget(widget);
-    keepPageHeight();
+    keepPageSize();
     m_languageBox->setVisible(page == PageId::Main);
     emit currentPageChanged(page);
 }
@@ -370,7 +413,7 @@ void MainWindow::toggleEngineerView()
     const QSignalBlocker blocker(m_tabs);
     if (present) {
         const int at = m_pageTable.setUartTabPresent(true);
-        m_tabs->insertTab(at, uiText(PageTable::captionKey(PageId::Uart, m_device.enhancedDevice)));
+        m_tabs->insertTab(at, PageTable::caption(PageId::Uart, m_device.enhancedDevice));
     } else {
         const int at = m_pageTable.setUartTabPresent(false);
         if (m_currentPage == PageId::Uart) {
@@ -414,7 +457,7 @@ void MainWindow::setOsdTabVisible(bool visible)
     const QSignalBlocker blocker(m_tabs);
     if (visible) {
         const int at = m_pageTable.setOsdTabShown(true);
-        m_tabs->insertTab(at, uiText(PageTable::captionKey(PageId::Osd, m_device.enhancedDevice)));
+        m_tabs->insertTab(at, PageTable::caption(PageId::Osd, m_device.enhancedDevice));
     } else {
         const int at = m_pageTable.setOsdTabShown(false);
         if (m_currentPage == PageId::Osd) {
@@ -430,7 +473,7 @@ void MainWindow::retitleTabs()
 {
     for (int i = 0; i < m_tabs->count(); ++i) {
         const PageId page = m_pageTable.pageForTab(i);
-        m_tabs->setTabText(i, uiText(PageTable::captionKey(page, m_device.enhancedDevice)));
+        m_tabs->setTabText(i, PageTable::caption(page, m_device.enhancedDevice));
     }
     // A page not built yet shows its record's caption, which may follow the device variant.
     for (int i = 0; i < PageCount; ++i) {
@@ -523,9 +566,23 @@ void MainWindow::showBox(Severity severity, const QString &text, const QString &
     const QMessageBox::Icon icon = severity == Severity::Error     ? QMessageBox::Critical
                                    : severity == Severity::Warning ? QMessageBox::Warning
                                                                    : QMessageBox::Information;
-    auto *box = new QMessageBox(icon, caption, text, QMessageBox::Ok, this);
+    // A device that repeats an answer must not pile up boxes: one box per caption and text.
+    // A closed box deletes itself, which empties its pointer.
+    m_openBoxes.removeIf([](const auto &entry) { return entry.value().isNull(); });
+    const QString key = caption + QChar(0) + text;
+    if (QMessageBox *open = m_openBoxes.value(key)) {
+        open->raise();
+        return;
+    }
+    // While a modal dialog (the login prompt) is open, a box behind it could not even be
+    // clicked: it goes above that dialog.
+    QWidget *owner = QApplication::activeModalWidget();
+    if (!owner || owner->window() == this)
+        owner = this;
+    auto *box = new QMessageBox(icon, caption, text, QMessageBox::Ok, owner);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
+    m_openBoxes.insert(key, box);
     box->show();
 }
 

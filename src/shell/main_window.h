@@ -8,6 +8,8 @@
 #include "shell/page_table.h"
 #include "shell/private_messages.h"
 
+#include <QHash>
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 #include <array>
@@ -118,6 +120,9 @@ signals:
     void closing();
     void currentPageChanged(PageId page);
     void rebuilt();
+    // Ctrl+1 to Ctrl+9 while no text field has the focus: recall the preset at that place
+    // (0 to 8) of the presets list.
+    void presetHotKey(int place);
 
 protected:
     bool event(QEvent *event) override;
@@ -142,7 +147,8 @@ private:
     PageCommands *commandsOf(PageId page) const;
     QWidget *createPage(PageId page);
     void resizeProgrammatically(QSize size);
-    void keepPageHeight();
+    void keepPageSize();
+    QSize otherPageLeastSize(PageId page) const;
 
     DeviceState &m_device;
     RoutingModel &m_model;
@@ -163,6 +169,7 @@ private:
     FramelessFrame *m_frame = nullptr;
     QPointer<DebugWindow> m_debugWindow;
     PageTable m_pageTable;
+    QHash<QString, QPointer<QMessageBox>> m_openBoxes; // by caption and text
 
     PageId m_currentPage = PageId::Main;
     int m_rememberedTab = 0;

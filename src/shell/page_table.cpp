@@ -1,11 +1,14 @@
 // The page table behind the tab row.
 #include "shell/page_table.h"
 
+#include "base/own_texts.h"
+#include "base/text_tables.h"
+
 #include <algorithm>
 
 PageTable::PageTable()
-    : m_tabs{PageId::Main,      PageId::SignalSettings, PageId::FineTune,
-             PageId::VideoWall, PageId::Network,        PageId::AdvancedSwitch}
+    : m_tabs{PageId::Main,    PageId::SignalSettings, PageId::FineTune, PageId::VideoWall,
+             PageId::Network, PageId::AdvancedSwitch, PageId::Presets}
 {
 }
 
@@ -28,8 +31,17 @@ std::string_view PageTable::captionKey(PageId page, bool enhancedDevice)
         return "String_SettingNetwork";
     case PageId::AdvancedSwitch:
         return "String_Advanced_Switch";
+    case PageId::Presets:
+        return "String_Presets";
     }
     return "String_MatrixSwitch";
+}
+
+QString PageTable::caption(PageId page, bool enhancedDevice)
+{
+    if (page == PageId::Presets)
+        return ownText(captionKey(page, enhancedDevice));
+    return uiText(captionKey(page, enhancedDevice));
 }
 
 int PageTable::extraWindowWidth(PageId page)

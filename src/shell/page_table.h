@@ -4,6 +4,7 @@
 // fewer), so a tab index always maps to the page whose tab it is.
 #pragma once
 
+#include <QString>
 #include <string_view>
 #include <vector>
 
@@ -16,9 +17,11 @@ enum class PageId {
     VideoWall = 5,
     Network = 6,
     AdvancedSwitch = 7,
+    // Our own page after the device's: its tab is always the last.
+    Presets = 8,
 };
 
-inline constexpr int PageCount = 8;
+inline constexpr int PageCount = 9;
 inline constexpr int UartTabIndex = 1;
 inline constexpr int OsdTabIndex = 4;
 // The main window's hot keys that belong to one page.
@@ -32,6 +35,9 @@ public:
 
     // The caption key of a page record (the fine-tune title depends on the device variant).
     static std::string_view captionKey(PageId page, bool enhancedDevice);
+    // The caption in the current language: the text of the key, from the table of our own words
+    // for the pages the program adds.
+    static QString caption(PageId page, bool enhancedDevice);
     // The width the main window adds to a page's own width when it shows the page.
     static int extraWindowWidth(PageId page);
     // The page that owns a main-window hot key command (40001 network, 40003 signal

@@ -2,3 +2,5 @@ qelvo_add_test(tst_startup_notifier SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_startu
   FLOORS app)
 qelvo_add_test(tst_screenshot SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_screenshot.cpp FLOORS app
   LABELS gui)
+qelvo_add_test(tst_desktop_exit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_desktop_exit.cpp FLOORS base
+  LABELS integration)

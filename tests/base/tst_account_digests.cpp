@@ -155,8 +155,9 @@ void TestAccountDigests::storedDigestOfWrongLengthIsReportedAtEachLoad()
             QCOMPARE(store.verify(Account::Administrator, u"730264"), AccountResult::WrongPassword);
             continue;
         }
-        // Each damaged copy is named once, with where it will be kept; the digest warning follows
-        // each load, as the program folder's copy is consulted each time.
+        // A digest of the wrong length damages no copy: neither is set aside or reported as
+        // unreadable. The digest warning follows each load, as the program folder's copy is
+        // consulted each time.
         QList<RecordingNotifier::Message> warnings;
         int damagedCopies = 0;
         for (const RecordingNotifier::Message &message : notifier.messages()) {
@@ -165,7 +166,9 @@ void TestAccountDigests::storedDigestOfWrongLengthIsReportedAtEachLoad()
             else
                 warnings.append(message);
         }
-        QCOMPARE(damagedCopies, 2);
+        QCOMPARE(damagedCopies, 0);
+        QVERIFY(settings.damagedCopies().isEmpty());
+        QVERIFY(settings.loaded);
         QCOMPARE(warnings.size(), 2);
         for (const RecordingNotifier::Message &message : warnings) {
             QCOMPARE(message.severity, Severity::Warning);

@@ -4,6 +4,7 @@
 #include "base/atomic_file.h"
 #include "full_disk.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -38,6 +39,15 @@ bool makeLink(const QString &target, const QString &link)
 {
     return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) ==
            0;
+}
+
+// Makes a file look as if it was last written that many seconds ago.
+void age(const QString &path, int seconds)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-seconds),
+                             QFileDevice::FileModificationTime));
 }
 
 ino_t inodeOf(const QString &path)
@@ -141,6 +151,7 @@ private slots:
 
         // The leftovers of an interrupted save lie beside the target, and are found there.
         write(target + ".saving-a1B2c3", "half");
+        age(target + ".saving-a1B2c3", 2 * StaleSaveFileAgeSeconds);
         QCOMPARE(removeStaleSaveFiles(link), 1);
         QCOMPARE(QDir(dir.filePath("real")).entryList(QDir::Files), QStringList{"scene.ini"});
     }
@@ -184,11 +195,19 @@ private slots:
             QDir::setCurrent(QDir::tempPath());
     }
 
+    void staleTemporaryFilesAreRemoved_data()
+    {
+        QTest::addColumn<bool>("bySave");
+        QTest::newRow("asked for") << false;
+        QTest::newRow("at every save") << true;
+    }
     void staleTemporaryFilesAreRemoved()
     {
+        QFETCH(bool, bySave);
         QTemporaryDir dir;
         const QStringList stale{"config.ini.saving-a1B2c3", "config.ini.saving-ZZZZZZ"};
-        // A user's own copies keep their names, six letters after the point included.
+        // A user's own copies keep their names, six letters after the point included, and a
+        // young temporary file may be another program's save that is still being written.
         const QStringList kept{"config.ini",
                                "config.ini.bak",
                                "config.ini.backup",
@@ -198,10 +217,19 @@ private slots:
                                "config.ini.saving-ab-cde",
                                "other.ini.saving-a1B2c3",
                                "config.ini.damaged-20250314-091502"};
-        for (const QString &name : stale + kept)
+        const QString young = "config.ini.saving-n0wNow";
+        for (const QString &name : stale + kept) {
             write(dir.filePath(name), "x");
-        QCOMPARE(removeStaleSaveFiles(dir.filePath("config.ini")), 2);
+            age(dir.filePath(name), StaleSaveFileAgeSeconds + 5);
+        }
+        write(dir.filePath(young), "x");
+        age(dir.filePath(young), StaleSaveFileAgeSeconds - 10);
+        if (bySave)
+            QVERIFY(writeFileAtomically(dir.filePath("config.ini"), "new"));
+        else
+            QCOMPARE(removeStaleSaveFiles(dir.filePath("config.ini")), 2);
         QStringList expected = kept;
+        expected.append(young);
         expected.sort();
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name), expected);
     }

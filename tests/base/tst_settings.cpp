@@ -1,14 +1,20 @@
 // config.ini: first start, the two loads, the key table for the stored matrix size, the digest
 // check, saving to both folders and the once-per-run failure report.
+#include "base/atomic_file.h"
 #include "base/settings.h"
 #include "base/text_tables.h"
 #include "common/recording_notifier.h"
 #include "full_disk.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
+#include <cstdio>
+#include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -45,6 +51,32 @@ QByteArray read(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What fn writes to standard error.
+QByteArray standardErrorOf(const std::function<void()> &fn)
+{
+    QTemporaryFile capture;
+    if (!capture.open())
+        return {};
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    ::dup2(capture.handle(), 2);
+    fn();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    capture.seek(0);
+    return capture.readAll();
+}
+
+// As an interrupted save long ago left it.
+void makeOld(const QString &path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-2 * StaleSaveFileAgeSeconds),
+                             QFileDevice::FileModificationTime));
 }
 
 QStringList keysOf(const QByteArray &content)
@@ -152,28 +184,59 @@ private slots:
         QCOMPARE(bufferText(settings.outputNames[1]), QStringLiteral("Output2"));
     }
 
-    void damagedDigestFallsBackAndWarnsAtEachLoad()
+    void wrongLengthDigestIsNoDamage_data()
     {
+        QTest::addColumn<QByteArray>("dataCopy");
+        QTest::addColumn<QByteArray>("programCopy"); // empty: none
+        QTest::addColumn<int>("outputs");
+        QTest::addColumn<QString>("firstOutput");
+        QTest::addColumn<int>("warnings"); // "Password file damaged!" at start-up
+        const QByteArray shortAdmin =
+            "[USER-DATA]\r\ng_iMatrix_M=4\r\nCryptInfo_User=" + UserDigest.toUtf8() +
+            "\r\nCryptInfo_Admin=" + QByteArray(39, 'C') + "\r\nOutput1=Stage\r\n";
+        const QByteArray shortUser = "[USER-DATA]\r\nCryptInfo_User=" + QByteArray(17, 'A') +
+                                     "\r\nOutput1=Stage\r\ng_iMatrix_M=4\r\n";
+        // The program folder's copy is consulted at each of the two loads, so the warning
+        // shows twice while no copy has a good digest.
+        QTest::newRow("the only copy") << shortAdmin << QByteArray() << 4 << "Stage" << 2;
+        QTest::newRow("both copies") << shortAdmin << shortUser << 4 << "Stage" << 2;
+        QTest::newRow("a good program copy") << shortUser
+                                             << QByteArray("[USER-DATA]\r\ng_iMatrix_M=8\r\n" +
+                                                           validDigests() + "Output1=Projector\r\n")
+                                             << 8 << "Projector" << 0;
+    }
+    void wrongLengthDigestIsNoDamage()
+    {
+        QFETCH(QByteArray, dataCopy);
+        QFETCH(QByteArray, programCopy);
+        QFETCH(int, outputs);
+        QFETCH(QString, firstOutput);
+        QFETCH(int, warnings);
         Folders folders;
-        write(folders.data(), "[USER-DATA]\nCryptInfo_Admin=" + QByteArray(39, 'C') + "\n");
-        RecordingNotifier recorder;
-        Settings settings(folders.paths);
-        settings.loadAtStartup();
+        write(folders.data(), dataCopy);
+        if (!programCopy.isEmpty())
+            write(folders.program(), programCopy);
         const QString damaged = uiText("Hint_Passwd_config_file_error");
-        // The damaged copy is named once; the digest warning follows each load.
-        QCOMPARE(recorder.count(), 3);
-        QVERIFY(recorder.texts()[0].startsWith(uiText("Info_ConfigFile_ReadFail")));
-        QCOMPARE(recorder.texts().mid(1), (QStringList{damaged, damaged}));
-        QCOMPARE(recorder.messages()[1].caption, damaged);
-        QVERIFY(!settings.loaded); // the program folder's copy was missing
-
-        // A good program-folder copy is consulted when the data copy is damaged.
-        write(folders.program(), "[USER-DATA]\n" + validDigests() + "OSD_ID=77\n");
-        RecordingNotifier second;
-        Settings other(folders.paths);
-        QVERIFY(other.loadAtStartup());
-        QCOMPARE(second.count(), 1);
-        QCOMPARE(other.OSD_ID, 77);
+        // Every start alike: no copy is set aside, so nothing gets worse from one to the next.
+        for (int start = 0; start < 2; ++start) {
+            RecordingNotifier recorder;
+            Settings settings(folders.paths);
+            QVERIFY(settings.loadAtStartup());
+            QCOMPARE(recorder.texts(), QStringList(warnings, damaged));
+            if (warnings > 0)
+                QCOMPARE(recorder.messages().first().caption, damaged);
+            QVERIFY(settings.damagedCopies().isEmpty());
+            QCOMPARE(settings.g_iMatrix_M, outputs);
+            QCOMPARE(bufferText(settings.outputNames[0]), firstOutput);
+            QVERIFY(settings.save());
+            QCOMPARE(QDir(folders.root.filePath("data")).entryList(QDir::Files),
+                     QStringList{"config.ini"});
+        }
+        // The digest goes back as it was read.
+        const QByteArray saved = read(folders.data());
+        if (warnings > 0)
+            QVERIFY(saved.contains("\r\nCryptInfo_Admin=" + QByteArray(39, 'C') + "\r\n"));
+        QVERIFY(saved.contains("\r\nOutput1=" + firstOutput.toUtf8() + "\r\n"));
     }
 
     void fullDiskSaveKeepsBothCopies()
@@ -211,9 +274,6 @@ private slots:
         QTest::newRow("UTF-16") << QByteArray("\xFF\xFE") +
                                        QByteArray(reinterpret_cast<const char *>(text.utf16()),
                                                   text.size() * 2);
-        QTest::newRow("damaged digest")
-            << QByteArray("[USER-DATA]\r\nCryptInfo_User=" + QByteArray(17, 'A') +
-                          "\r\nOutput1=Stage\r\ng_iMatrix_M=4\r\n");
     }
     void damagedCopyCostsNeitherTheOtherCopyNorPortNames()
     {
@@ -269,6 +329,9 @@ private slots:
         write(folders.data(), "[USER-DATA]\r\n" + validDigests());
         write(folders.data("config.ini.saving-x7Yz01"), "[USER-DA");
         write(folders.program("config.ini.saving-Q1w2E3"), "");
+        for (const QString &stale : {folders.data("config.ini.saving-x7Yz01"),
+                                     folders.program("config.ini.saving-Q1w2E3")})
+            makeOld(stale);
         write(folders.data("config.ini.damaged-20250314-091502"), "kept");
         Settings settings(folders.paths);
         QVERIFY(settings.loadAtStartup());
@@ -303,8 +366,12 @@ private slots:
         Settings settings(folders.paths);
         settings.loadAtStartup();
         QVERIFY(!settings.save());
-        QVERIFY(!settings.save());
-        QVERIFY(!settings.storeSceneName(0, u"Evening"));
+        // Every later failure is still told, on standard error.
+        const QByteArray later = standardErrorOf([&] {
+            QVERIFY(!settings.save());
+            QVERIFY(!settings.storeSceneName(0, u"Evening"));
+        });
+        QCOMPARE(later.count(uiText("Info_ConfigFile_SaveFail").toUtf8()), 2);
         QCOMPARE(recorder.texts(), QStringList{uiText("Info_ConfigFile_SaveFail")});
         // The data copy was written each time.
         QVERIFY(read(folders.data()).contains("Scene1=Evening\r\n"));

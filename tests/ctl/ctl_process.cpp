@@ -34,6 +34,20 @@ QString usageRefusalFault(const QStringList &arguments, const QString &message)
     return usageRefusalFault(ctl.run(arguments, 10000), message);
 }
 
+QString jsonUsageRefusalFault(const QStringList &arguments, const QString &message)
+{
+    CtlProgram ctl;
+    if (!ctl.isValid())
+        return QStringLiteral("qelvo-ctl could not be copied");
+    CtlResult result = ctl.run(QStringList{QStringLiteral("--json")} + arguments, 10000);
+    const QJsonValue error = result.json().value(QStringLiteral("error"));
+    if (!error.isString() || error.toString().isEmpty())
+        return QStringLiteral("no JSON document with \"error\" on standard output: ") +
+               QString::fromUtf8(result.out);
+    result.out.clear();
+    return usageRefusalFault(result, message);
+}
+
 CtlProgram::CtlProgram()
 {
     const QString binDir = qEnvironmentVariable("QELVO_BIN_DIR");

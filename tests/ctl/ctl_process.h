@@ -26,6 +26,9 @@ QString usageRefusalFault(const CtlResult &result, const QString &message);
 // The same for a run of a copy of the program of its own, for usage refused before any device is
 // looked for.
 QString usageRefusalFault(const QStringList &arguments, const QString &message);
+// The same with --json in front of the arguments: standard output must then hold the JSON
+// document with a non-empty "error" instead of nothing.
+QString jsonUsageRefusalFault(const QStringList &arguments, const QString &message);
 
 class CtlProgram
 {

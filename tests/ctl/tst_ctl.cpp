@@ -51,6 +51,7 @@ private slots:
     void snapshotRestoresScrambledRoutes();
     void snapshotOfAnotherSizeNeedsForce();
     void namesAreSavedToConfig();
+    void namesFollowTheMatrixSize();
     void unreadableConfigIsLeftAlone();
     void extenderShowsBothUnits();
     void rawPrintsWhatArrives();
@@ -336,6 +337,38 @@ void TestCtl::namesAreSavedToConfig()
     QCOMPARE(output2.value("customName").toBool(), false);
 }
 
+void TestCtl::namesFollowTheMatrixSize()
+{
+    CtlProgram ctl;
+    QVERIFY(ctl.isValid());
+    // The desktop program last ran on a 16 x 16 matrix; this device is 8 x 4, whose names were
+    // kept from an earlier run.
+    const QDir data = QFileInfo(ctl.dataConfigPath()).dir();
+    QVERIFY(QDir().mkpath(data.path()));
+    QFile config(ctl.dataConfigPath());
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("[USER-DATA]\r\ng_iMatrix_M=16\r\ng_iMatrix_N=16\r\nOutput1=Projector\r\n");
+    config.close();
+    QFile kept(data.filePath("PortNames-8x4.ini"));
+    QVERIFY(kept.open(QIODevice::WriteOnly));
+    kept.write("[PORT-NAMES]\r\nInput2=Camera\r\n");
+    kept.close();
+    PtySim sim;
+    QVERIFY2(sim.start(ctl, words("--outputs 8 --inputs 4")), qPrintable(sim.process.errorText()));
+
+    const CtlResult names = ctl.run({"--port", sim.port, "--json", "names"});
+    QVERIFY2(names.exitCode == 0, names.err.constData());
+    const QJsonArray outputs = names.json().value("outputs").toArray();
+    QCOMPARE(outputs.size(), 8);
+    QCOMPARE(outputs.at(0).toObject().value("name").toString(), QStringLiteral("Output1"));
+    QCOMPARE(names.json().value("inputs").toArray().at(1).toObject().value("name").toString(),
+             QStringLiteral("Camera"));
+    // The names of the 16 x 16 matrix wait in their own file for that matrix.
+    QFile bigger(data.filePath("PortNames-16x16.ini"));
+    QVERIFY(bigger.open(QIODevice::ReadOnly));
+    QVERIFY(bigger.readAll().contains("\r\nOutput1=Projector\r\n"));
+}
+
 void TestCtl::unreadableConfigIsLeftAlone()
 {
     CtlProgram ctl;
@@ -477,35 +510,50 @@ void TestCtl::badUsage_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("jsonOnly"); // bad usage only with --json
 
-    QTest::newRow("no verb") << QStringList{} << "usage: qelvo-ctl";
-    QTest::newRow("unknown verb") << words("frobnicate") << "unknown verb";
-    QTest::newRow("unknown option") << words("status --frob") << "no option --frob";
-    QTest::newRow("missing arguments") << words("route 3") << "needs more arguments";
-    QTest::newRow("extra argument") << words("status now") << "unexpected argument";
-    QTest::newRow("input not a number") << words("route x 1") << "not a port number";
-    QTest::newRow("port zero") << words("route 0 1") << "not a port number";
-    QTest::newRow("port above 255") << words("route 1 256") << "not a port number";
-    QTest::newRow("side") << words("name sideways 1 X") << "say output or input";
-    QTest::newRow("name without text") << words("name output 1") << "TEXT or --default";
-    QTest::newRow("default with text") << words("name output 1 X --default") << "--default";
-    QTest::newRow("raw not hex") << words("raw 94 zz") << "not a hexadecimal byte";
-    QTest::newRow("raw odd digits") << words("raw 940") << "not a hexadecimal byte";
-    QTest::newRow("wait not a number") << words("raw 12 00 --wait soon") << "--wait";
-    QTest::newRow("value missing") << words("status --port") << "needs a value";
-    QTest::newRow("bad net") << words("status --net carrier-pigeon") << "usage:";
+    QTest::newRow("no verb") << QStringList{} << "usage: qelvo-ctl" << false;
+    QTest::newRow("unknown verb") << words("frobnicate") << "unknown verb" << false;
+    QTest::newRow("unknown option") << words("status --frob") << "no option --frob" << false;
+    QTest::newRow("missing arguments") << words("route 3") << "needs more arguments" << false;
+    QTest::newRow("extra argument") << words("status now") << "unexpected argument" << false;
+    QTest::newRow("input not a number") << words("route x 1") << "not a port number" << false;
+    QTest::newRow("port zero") << words("route 0 1") << "not a port number" << false;
+    QTest::newRow("port above 255") << words("route 1 256") << "not a port number" << false;
+    QTest::newRow("side") << words("name sideways 1 X") << "say output or input" << false;
+    QTest::newRow("name without text") << words("name output 1") << "TEXT or --default" << false;
+    QTest::newRow("default with text")
+        << words("name output 1 X --default") << "--default" << false;
+    QTest::newRow("raw not hex") << words("raw 94 zz") << "not a hexadecimal byte" << false;
+    QTest::newRow("raw odd digits") << words("raw 940") << "not a hexadecimal byte" << false;
+    QTest::newRow("wait not a number") << words("raw 12 00 --wait soon") << "--wait" << false;
+    QTest::newRow("value missing") << words("status --port") << "needs a value" << false;
+    QTest::newRow("bad net") << words("status --net carrier-pigeon") << "usage:" << false;
     QTest::newRow("port and net") << words("status --port /dev/null --net udp:1.2.3.4:1:2")
-                                  << "exclude each other";
-    QTest::newRow("no snapshot") << words("routes load /no/such/file.json") << "cannot read";
-    QTest::newRow("extender unit") << words("extender both") << "say tx or rx";
+                                  << "exclude each other" << false;
+    QTest::newRow("no snapshot") << words("routes load /no/such/file.json") << "cannot read"
+                                 << false;
+    QTest::newRow("extender unit") << words("extender both") << "say tx or rx" << false;
+    // A file on standard output would be mixed into the JSON document.
+    QTest::newRow("EDID to standard output") << words("edid read -") << "FILE cannot be -" << true;
+    QTest::newRow("snapshot to standard output")
+        << words("routes save -") << "FILE cannot be -" << true;
+    QTest::newRow("glyphs to standard output")
+        << words("font read 1 -") << "FILE cannot be -" << true;
 }
 
 void TestCtl::badUsage()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
-    const QString fault = usageRefusalFault(arguments, message);
-    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QFETCH(bool, jsonOnly);
+    if (!jsonOnly) {
+        const QString fault = usageRefusalFault(arguments, message);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+    // With --json every failure is a document with "error", bad usage included.
+    const QString jsonFault = jsonUsageRefusalFault(arguments, message);
+    QVERIFY2(jsonFault.isEmpty(), qPrintable(jsonFault));
 }
 
 void TestCtl::helpAndVersion()

@@ -263,13 +263,15 @@ void TestCtlOsd::glyphsTravelThroughFlashDataFiles()
     const CtlResult written = ctl.run(port + QStringList{"font", "write", "all", second});
     QVERIFY2(written.exitCode == 0, written.err.constData());
     QCOMPARE(requestPayloads(sim.log, 0xBB).last().size(), 35);
-    const CtlResult back = ctl.run(port + QStringList{"font", "read", "4", "-"});
+    // The file itself on standard output, which --json keeps for its document.
+    const QStringList plainPort{"--port", sim.port};
+    const CtlResult back = ctl.run(plainPort + QStringList{"font", "read", "4", "-"});
     QVERIFY2(back.exitCode == 0, back.err.constData());
     QCOMPARE(back.out, FlashDataFile::content(changed));
 
     const CtlResult defaults = ctl.run(port + words("font defaults 4"));
     QVERIFY2(defaults.exitCode == 0, defaults.err.constData());
-    QCOMPARE(ctl.run(port + QStringList{"font", "read", "4", "-"}).out,
+    QCOMPARE(ctl.run(plainPort + QStringList{"font", "read", "4", "-"}).out,
              FlashDataFile::content(GlyphSet()));
 }
 

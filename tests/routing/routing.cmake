@@ -2,6 +2,8 @@ qelvo_add_test(tst_routing_model SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_routing_m
   FLOORS routing LABELS unit)
 qelvo_add_test(tst_routing_page SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_routing_page.cpp
   FLOORS routing_ui LABELS gui)
+qelvo_add_test(tst_port_name_store SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_port_name_store.cpp
+  FLOORS routing LABELS unit)
 qelvo_add_test(tst_port_names_csv SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_port_names_csv.cpp
   FLOORS routing LABELS unit)
 qelvo_add_test(tst_preset_store SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_preset_store.cpp

@@ -3,6 +3,13 @@
 qelvo_add_test(tst_router_protocol SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_router_protocol.cpp
   FLOORS server LABELS unit)
 
+# The control service on one session against the simulator: the rules of every request.
+qelvo_add_test(tst_control_service
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_control_service.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/../common/devsim_process.cpp
+  FLOORS server devsim LABELS integration TIMEOUT 180)
+add_dependencies(tst_control_service qelvo-devsim)
+
 qelvo_add_test(tst_server
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_server.cpp
           ${CMAKE_CURRENT_LIST_DIR}/router_client.cpp

@@ -7,7 +7,9 @@
 #include "server/http_client.h"
 #include "server/router_client.h"
 
+#include <QFile>
 #include <QJsonArray>
+#include <QTcpSocket>
 #include <QTest>
 #include <csignal>
 #include <memory>
@@ -81,6 +83,7 @@ private slots:
     void locksAcrossBothProtocols();
     void stitchedOutputs();
     void silentDeviceAndNoDevice();
+    void tokenMadeOnceAndReplaced();
 
 private:
     struct Rig
@@ -349,10 +352,21 @@ void TestHttpApi::silentDeviceAndNoDevice()
     // A device that stops answering: no report in time.
     const qint64 pid = rig->sim.process.process().processId();
     ::kill(pid_t(pid), SIGSTOP);
+    // A client that leaves before its answer: the answer has nobody to go to.
+    {
+        QTcpSocket leaving;
+        leaving.connectToHost(QStringLiteral("127.0.0.1"), rig->http());
+        QVERIFY(leaving.waitForConnected(5000));
+        const QByteArray body = routesBody({{10, 10}});
+        leaving.write("POST /api/v1/routes HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                      QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        QVERIFY(leaving.waitForBytesWritten(5000));
+    }
     const HttpReply late = rig->post(routesBody({{9, 9}}));
     ::kill(pid_t(pid), SIGCONT);
     QCOMPARE(late.status, 504);
     QVERIFY(!late.error().isEmpty());
+    QCOMPARE(httpRequest(rig->http(), "GET", "/api/v1/state").status, 200);
 
     // No device at all.
     rig->sim.process.stop();
@@ -368,6 +382,41 @@ void TestHttpApi::silentDeviceAndNoDevice()
                  .value("present")
                  .toBool(true),
              false);
+}
+
+void TestHttpApi::tokenMadeOnceAndReplaced()
+{
+    CtlProgram ctl;
+    PtySim sim;
+    QVERIFY(ctl.isValid() && sim.start(ctl));
+    const QString path = ctl.filePath(QStringLiteral("data/ostrelkit/control_server_token"));
+    const auto tokenOnDisk = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+    };
+    QByteArray first;
+    for (const QStringList &extra : {QStringList(), QStringList(), QStringList{"--new-token"}}) {
+        ServeProcess serve;
+        QVERIFY(serve.start(ctl, sim.port, extra));
+        QVERIFY(serve.stop());
+        const QByteArray token = tokenOnDisk();
+        QCOMPARE(token.size(), 43);
+        QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // Standard error is no terminal here: it may be a log, so it never carries the token.
+        QVERIFY(!serve.standardError().contains(token));
+        const bool made = serve.standardError().contains("made a new access token");
+        if (first.isEmpty()) {
+            QVERIFY(made);
+            first = token;
+        } else if (extra.isEmpty()) {
+            QVERIFY(!made);
+            QCOMPARE(token, first);
+        } else {
+            QVERIFY(made);
+            QVERIFY(token != first);
+        }
+    }
 }
 
 QTEST_MAIN(TestHttpApi)

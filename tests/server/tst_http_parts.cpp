@@ -165,7 +165,7 @@ void TestHttpParts::readsNameAndLockBodies_data()
                           << "Camera 一"
                           << "";
     QTest::newRow("empty name") << QByteArray("name") << QByteArray(R"({"name":""})") << ""
-                                << "";
+                                << "may not be empty";
     QTest::newRow("name too long")
         << QByteArray("name") << QByteArray(R"({"name":")" + QByteArray(260, 'x') + R"("})") << ""
         << "at most 259";
@@ -387,6 +387,18 @@ void TestHttpParts::tokenRuleBeyondTheLoopback()
     QCOMPARE(allowed.status, 200);
     QCOMPARE(allowed.json().value("matrix").toObject().value("outputs").toInt(), 16);
 
+    // The web panel's files need no token: the panel asks for it.
+    rig.server->setPageSource([](const QUrl &url) -> std::optional<HttpApiServer::Page> {
+        if (url.path() == QLatin1String("/"))
+            return HttpApiServer::Page{"text/html; charset=utf-8", "<!doctype html>"};
+        return std::nullopt;
+    });
+    const HttpReply page = httpRequest(rig.port(), "GET", "/");
+    QCOMPARE(page.status, 200);
+    QVERIFY(page.headers.contains("Content-Type: text/html; charset=utf-8"));
+    QCOMPARE(page.body, QByteArray("<!doctype html>"));
+    QCOMPARE(httpRequest(rig.port(), "GET", "/api/v1/state").status, 401);
+
     // A change without the token changes nothing.
     QCOMPARE(rig.put("/api/v1/names/outputs/2", R"({"name":"Stage"})").status, 401);
     QCOMPARE(rig.routing.port(1).name, QStringLiteral("Output2"));
@@ -512,6 +524,8 @@ void TestHttpParts::webSocketRefusedWith1008()
     events.open(rig.port(), pathAndQuery, headers);
     QCOMPARE(events.waitForClose(), 1008);
     QTRY_COMPARE_WITH_TIMEOUT(rig.server->eventClientCount(), 0, 2000);
+    // The connection no longer counts against the client limit.
+    QTRY_COMPARE_WITH_TIMEOUT(rig.server->clientCount(), 0, 5000);
 }
 
 void TestHttpParts::locksBelongToTheirClient()
@@ -555,6 +569,12 @@ void TestHttpParts::locksBelongToTheirClient()
     QCOMPARE(forced.json().value("locked").toBool(), false);
     QVERIFY(rig.service->lockHolder(2).isEmpty());
     QCOMPARE(events.waitFor("lock").value("locked").toBool(), false);
+
+    // A stream that closes frees its place among the clients.
+    QCOMPARE(rig.server->eventClientCount(), 1);
+    events.socket().close();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.server->eventClientCount(), 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.server->clientCount(), 0, 5000);
 }
 
 void TestHttpParts::namesChangeAndBadNamesChangeNothing()

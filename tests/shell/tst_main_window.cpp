@@ -1,6 +1,7 @@
 // The main window offscreen: start-up size and tabs, the engineer view with its debug window,
 // the OSD tab, the switching-loop guard, rebuilds, private messages, keys and the caption.
 #include "base/account_digests.h"
+#include "base/account_fixtures.h"
 #include "base/click_guard.h"
 #include "base/settings.h"
 #include "base/text_tables.h"
@@ -10,12 +11,15 @@
 #include "device/device_state.h"
 #include "extender/extender_state.h"
 #include "extender/ui/extender_panel.h"
+#include "link/device_link.h"
 #include "routing/port_name_store.h"
 #include "routing/routing_model.h"
 #include "routing/ui/crosspoint_grid_view.h"
 #include "routing/ui/routing_page.h"
 #include "shell/caption_widget.h"
+#include "shell/connection_bar.h"
 #include "shell/device_page.h"
+#include "shell/login_dialog.h"
 #include "shell/main_window.h"
 #include "shell/tab_row_widget.h"
 #include "wall/ui/scene_dialog.h"
@@ -24,6 +28,7 @@
 #include "widgets/placeholder_page.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -77,6 +82,7 @@ private slots:
     void closingDebugWindowKeepsUartTab();
     void debugWindowFollowsMainWindow();
     void osdTabIsAddedOnce();
+    void presetHotKeysSkipTextFields();
     void switchingLoopRefusesTabChange();
     void otherPagesGetTheirHeightAndTitle();
     void rebuildRecreatesPagesForNewSize();
@@ -91,6 +97,10 @@ private slots:
     void narrowPageShowsAllTabsAndNoSidewaysScroll_data();
     void narrowPageShowsAllTabsAndNoSidewaysScroll();
     void gridOnlyExtenderButtonsFollowTheView();
+    void identicalBoxesDoNotStack();
+    void boxesShowAboveAModalDialog();
+    void gridShowsAllRowsBeforeAnyAnswer();
+    void fixedPageScrollsBothWaysInASmallWindow();
 };
 
 void TestMainWindow::startsWithMainPageAndFixedSizes()
@@ -171,18 +181,37 @@ void TestMainWindow::debugWindowFollowsMainWindow()
     QCOMPARE(f.window->debugWindow()->pos(), QPoint(frame.right() + 1, frame.top()));
 }
 
+void TestMainWindow::presetHotKeysSkipTextFields()
+{
+    Fixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    QSignalSpy recalls(f.window.get(), &MainWindow::presetHotKey);
+    f.window->setFocus();
+    QTest::keyClick(f.window.get(), Qt::Key_3, Qt::ControlModifier);
+    QTest::keyClick(f.window.get(), Qt::Key_9, Qt::ControlModifier);
+    QCOMPARE(recalls.size(), 2);
+    QCOMPARE(recalls.at(0).at(0).toInt(), 2);
+    QCOMPARE(recalls.at(1).at(0).toInt(), 8);
+    // With the focus in a port name field the digit is the field's.
+    QLineEdit *name = f.window->mainPage()->routingPage()->grid()->nameEdit(false, 0);
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_1, Qt::ControlModifier);
+    QCOMPARE(recalls.size(), 2);
+}
+
 void TestMainWindow::osdTabIsAddedOnce()
 {
     Fixture f;
     f.window->setOsdTabVisible(true);
     f.window->setOsdTabVisible(true);
-    QCOMPARE(f.tabs().count(), 7);
+    QCOMPARE(f.tabs().count(), 7 + 1); // the device's tabs and the presets tab last
+    QCOMPARE(f.tabs().tabText(7), QStringLiteral("Presets"));
     QCOMPARE(f.tabs().tabText(4), uiText("String_OSD_CTRL"));
     f.clickTab(4);
     QCOMPARE(f.window->currentPage(), PageId::Osd);
     // An enhanced device loses the tab; its page gives way to the main page.
     f.window->setOsdTabVisible(false);
-    QCOMPARE(f.tabs().count(), 6);
+    QCOMPARE(f.tabs().count(), 6 + 1);
     QCOMPARE(f.window->currentPage(), PageId::Main);
     QCOMPARE(f.tabs().currentIndex(), 0);
 }
@@ -468,6 +497,155 @@ void TestMainWindow::gridOnlyExtenderButtonsFollowTheView()
         QCOMPARE(page.extenderPanel()->control(ExtenderActions::PulseHpd)->isVisible(), grid);
         QVERIFY(page.extenderPanel()->control(ExtenderActions::GetTxTemp)->isVisible());
     }
+}
+
+namespace {
+
+QList<QMessageBox *> boxesWithText(const QWidget &owner, const QString &text)
+{
+    QList<QMessageBox *> boxes;
+    for (QMessageBox *box : owner.findChildren<QMessageBox *>()) {
+        if (box->text() == text)
+            boxes.append(box);
+    }
+    return boxes;
+}
+
+} // namespace
+
+void TestMainWindow::identicalBoxesDoNotStack()
+{
+    Fixture f;
+    MainWindow::Notifier notifier(*f.window);
+    // A line that repeats an unsolicited answer.
+    for (int i = 0; i < 5; ++i)
+        notifier.notify(Severity::Information, "Info", "Matrix operation error");
+    notifier.notify(Severity::Information, "Other caption", "Matrix operation error");
+    notifier.notify(Severity::Information, "Info", "Another text");
+    QCoreApplication::processEvents();
+    const QList<QMessageBox *> same = boxesWithText(*f.window, "Matrix operation error");
+    QCOMPARE(same.size(), 2);
+    QCOMPARE(boxesWithText(*f.window, "Another text").size(), 1);
+
+    // Once the user closed it, the next such answer shows its box again.
+    for (QMessageBox *box : same) {
+        if (box->windowTitle() == "Info")
+            box->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(boxesWithText(*f.window, "Matrix operation error").size(), 1);
+    notifier.notify(Severity::Information, "Info", "Matrix operation error");
+    QCoreApplication::processEvents();
+    QCOMPARE(boxesWithText(*f.window, "Matrix operation error").size(), 2);
+}
+
+void TestMainWindow::boxesShowAboveAModalDialog()
+{
+    Fixture f;
+    Installation installation;
+    Settings stored(installation.paths);
+    AccountStore accounts(stored);
+    QVERIFY(accounts.installDefaults());
+    stored.loadAtStartup();
+    MainWindow::Notifier notifier(*f.window);
+    setUserNotifier(&notifier);
+    // The login prompt is modal: the box of a wrong password belongs above it, where it can be
+    // seen and clicked, not behind it with the main window.
+    LoginDialog prompt(accounts, Account::Administrator, f.window.get());
+    prompt.setModal(true);
+    prompt.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&prompt));
+    QTest::keyClicks(prompt.passwordField(), QStringLiteral("wrong1"));
+    QTest::mouseClick(prompt.button(LoginDialog::IdLogin), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    const QList<QMessageBox *> boxes = boxesWithText(prompt, uiText("String_Password_Error"));
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first()->parentWidget(), &prompt);
+    QVERIFY(boxes.first()->isVisible());
+    prompt.close();
+    // Without a modal dialog the box belongs to the main window again.
+    notifier.notify(Severity::Warning, "Caption", "after the prompt");
+    QCoreApplication::processEvents();
+    QCOMPARE(boxesWithText(*f.window, "after the prompt").first()->parentWidget(), f.window.get());
+    setUserNotifier(nullptr);
+}
+
+void TestMainWindow::gridShowsAllRowsBeforeAnyAnswer()
+{
+    // No device has answered: the page has its connection bar and extender panel from the start.
+    QTemporaryDir folder;
+    Settings stored{AppPaths{folder.filePath("p"), folder.filePath("d"), true}};
+    DeviceState device;
+    device.setMatrixSize(16, 16);
+    RoutingModel model;
+    PortNameStore names{model, stored};
+    RecordingSender sender;
+    ExtenderState extender;
+    DeviceLink link;
+    MainWindow window(device, model, names);
+    window.setMainPageReady([&](DevicePage *page) {
+        page->setConnectionBar(new ConnectionBar(link, extender, nullptr));
+        page->setExtenderPanel(new ExtenderPanel(extender, sender, nullptr));
+    });
+    window.create();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    auto *grid = window.mainPage()->findChild<CrosspointGridView *>();
+    QVERIFY(grid);
+    auto *gridScroll = qobject_cast<QScrollArea *>(grid->parentWidget()->parentWidget());
+    QVERIFY(gridScroll);
+    QCOMPARE(gridScroll->verticalScrollBar()->maximum(), 0);
+    QVERIFY(gridScroll->viewport()->height() >= grid->height());
+}
+
+namespace {
+
+// A page that places its controls at fixed positions, without a layout, as most pages do.
+class FixedPage : public QWidget, public PageCommands
+{
+public:
+    explicit FixedPage(QWidget *parent) : QWidget(parent)
+    {
+        lastControl = new QWidget(this);
+        lastControl->setGeometry(10, 10, 968, 474);
+    }
+    int pageWidth() const override { return 1000; }
+    QWidget *lastControl;
+};
+
+} // namespace
+
+void TestMainWindow::fixedPageScrollsBothWaysInASmallWindow()
+{
+    QTemporaryDir folder;
+    Settings stored{AppPaths{folder.filePath("p"), folder.filePath("d"), true}};
+    DeviceState device;
+    device.setMatrixSize(16, 16);
+    RoutingModel model;
+    PortNameStore names{model, stored};
+    MainWindow window(device, model, names);
+    FixedPage *page = nullptr;
+    window.setPageFactory(PageId::AdvancedSwitch, [&](QWidget *parent) {
+        page = new FixedPage(parent);
+        return page;
+    });
+    window.create();
+    window.show();
+    window.selectTab(window.pageTable().tabForPage(PageId::AdvancedSwitch));
+    QCoreApplication::processEvents();
+    QVERIFY(page);
+    auto *scroll = window.findChild<QScrollArea *>(QStringLiteral("PageScrollArea"));
+    QVERIFY(scroll);
+    const QRect edge = page->lastControl->geometry();
+    const bool narrow = scroll->viewport()->width() < edge.right();
+    const bool low = scroll->viewport()->height() < edge.bottom();
+    // Where the window holds the page there is no scroll bar; where it cannot, every control can
+    // still be scrolled to.
+    QCOMPARE(scroll->horizontalScrollBar()->maximum() > 0, narrow);
+    QCOMPARE(scroll->verticalScrollBar()->maximum() > 0, low);
+    QVERIFY(scroll->horizontalScrollBar()->maximum() + scroll->viewport()->width() > edge.right());
+    QVERIFY(scroll->verticalScrollBar()->maximum() + scroll->viewport()->height() > edge.bottom());
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -22,7 +22,7 @@ void TestPageTable::tabPositions_data()
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<int>("uartTab");
     QTest::addColumn<int>("osdTab");
-    QTest::addColumn<int>("tabCount");
+    QTest::addColumn<int>("tabCount"); // the device's tabs; the presets tab comes after them
     QTest::newRow("start") << QStringList{} << -1 << -1 << 6;
     QTest::newRow("uart") << QStringList{"U+"} << 1 << -1 << 7;
     QTest::newRow("osd") << QStringList{"O+"} << -1 << 4 << 7;
@@ -47,7 +47,8 @@ void TestPageTable::tabPositions()
     }
     QCOMPARE(table.tabForPage(PageId::Uart), uartTab);
     QCOMPARE(table.tabForPage(PageId::Osd), osdTab);
-    QCOMPARE(table.tabCount(), tabCount);
+    QCOMPARE(table.tabCount(), tabCount + 1);
+    QCOMPARE(table.pageForTab(tabCount), PageId::Presets);
     QCOMPARE(table.pageForTab(0), PageId::Main);
     // Every tab maps back to its own page, whatever was inserted before it.
     for (int tab = 0; tab < table.tabCount(); ++tab)
@@ -61,7 +62,7 @@ void TestPageTable::repeatedChangesAreIgnored()
     PageTable table;
     QCOMPARE(table.setOsdTabShown(true), 4);
     QCOMPARE(table.setOsdTabShown(true), -1);
-    QCOMPARE(table.tabCount(), 7);
+    QCOMPARE(table.tabCount(), 7 + 1);
     QCOMPARE(table.setUartTabPresent(false), -1);
     QCOMPARE(table.setOsdTabShown(false), 4);
     QCOMPARE(table.setOsdTabShown(false), -1);

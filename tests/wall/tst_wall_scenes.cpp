@@ -1,5 +1,6 @@
 // The scene file against hand-made bytes, the checks a slot from outside must pass, the save
 // that replaces the file whole, and saving and recalling scenes in the file and in the device.
+#include "base/atomic_file.h"
 #include "base/settings.h"
 #include "base/text_tables.h"
 #include "scene_slots.h"
@@ -7,6 +8,7 @@
 #include "wall/wall_scenes.h"
 #include "wall_fixture.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -251,6 +253,9 @@ void TestWallScenes::saveReplacesTheWholeFile()
     const QString stale = store.writePath() + ".saving-a1B2c3";
     QFile leftOver(stale);
     QVERIFY(leftOver.open(QIODevice::WriteOnly));
+    // Old enough not to be another program's save in progress.
+    QVERIFY(leftOver.setFileTime(QDateTime::currentDateTime().addSecs(-2 * StaleSaveFileAgeSeconds),
+                                 QFileDevice::FileModificationTime));
     leftOver.close();
 
     SceneFile::Slot second = validSlot(4, 4);
