@@ -2,11 +2,11 @@
 #include "server/panel_files.h"
 
 #include "base/language_files.h"
+#include "base/settings.h"
 #include "base/text_tables.h"
 #include "server/api_requests.h"
 #include "server/panel_texts.h"
 
-#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,9 +30,16 @@ const StaticFile StaticFiles[] = {
 
 } // namespace
 
-PanelFiles::PanelFiles(QString languageFolder)
-    : m_languageFolder(std::move(languageFolder)), m_english(std::make_unique<TextTables>())
+PanelFiles::PanelFiles(QString chineseFile)
+    : m_chineseFile(std::move(chineseFile)), m_english(std::make_unique<TextTables>())
 {
+}
+
+QString PanelFiles::shippedChineseFile()
+{
+    // Beside the program, else in the data folder, else in an installed program's shared folder.
+    return AppPaths::forRunningProgram().programFileForReading(
+        LanguageFiles::fileName(QStringLiteral("中文")));
 }
 
 PanelFiles::~PanelFiles() = default;
@@ -60,10 +67,8 @@ HttpApiServer::Page PanelFiles::texts(const QString &language)
     if (chinese && !m_chineseRead) {
         m_chineseRead = true;
         auto tables = std::make_unique<TextTables>();
-        const QString path =
-            QDir(m_languageFolder).filePath(LanguageFiles::fileName(QStringLiteral("中文")));
         // Without the file the program's words stay English and the panel's own are Chinese.
-        if (tables->loadFile(path) == IniReadResult::Read)
+        if (tables->loadFile(m_chineseFile) == IniReadResult::Read)
             m_chinese = std::move(tables);
     }
     const QString code = chinese ? QStringLiteral("zh") : QStringLiteral("en");

@@ -17,8 +17,10 @@ class TextTables;
 class PanelFiles
 {
 public:
-    // languageFolder holds the shipped Language-中文.ini that gives the program's Chinese words.
-    explicit PanelFiles(QString languageFolder);
+    // chineseFile: the shipped Language-中文.ini, which gives the program's Chinese words.
+    explicit PanelFiles(QString chineseFile);
+    // That file where the running program reads its language files.
+    static QString shippedChineseFile();
     ~PanelFiles();
 
     // The page a GET of url answers (the HTTP server's page source), none for another path.
@@ -27,7 +29,7 @@ public:
 private:
     HttpApiServer::Page texts(const QString &language);
 
-    QString m_languageFolder;
+    QString m_chineseFile;
     std::unique_ptr<TextTables> m_english;
     std::unique_ptr<TextTables> m_chinese; // read at the first Chinese request
     bool m_chineseRead = false;

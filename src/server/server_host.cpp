@@ -3,8 +3,6 @@
 #include "device/device_session.h"
 #include "server/panel_files.h"
 
-#include <QCoreApplication>
-
 ServerHost::ServerHost(DeviceSession &session, RoutingModel &routing, const ServerOptions &options,
                        QObject *parent)
     : QObject(parent), m_session(session), m_routing(routing), m_options(options),
@@ -26,7 +24,7 @@ bool ServerHost::startHttp(QString *error)
 {
     auto http = std::make_unique<HttpApiServer>(m_service, m_routing, m_session.boards(), m_options,
                                                 m_token);
-    auto panel = std::make_shared<PanelFiles>(QCoreApplication::applicationDirPath());
+    auto panel = std::make_shared<PanelFiles>(PanelFiles::shippedChineseFile());
     http->setPageSource([panel](const QUrl &url) { return panel->page(url); });
     if (!http->listen(error))
         return false;
