@@ -5,6 +5,7 @@ the figures beside their goals (it fails nothing; the browser tests check behavi
 - from a tap on a source to the route request reaching the simulator (the page's
   window.qelvoLastTap, performance.timeOrigin + event.timeStamp, against the wall_ms the simulator
   logs when it reads the frame; both wall clocks of this machine);
+- from a tap in one browser to another browser showing the change;
 - the first paint of the panel against that of a static page of the same size from the same
   server: the same files loaded with scripts off.
 Usage: tools/measure_panel.py [BIN_DIR] [TAPS]   (default build/bin, 40)"""
@@ -21,6 +22,17 @@ TRANSFER_GOAL_KB = 150
 TAP_GOAL_MS = 5.0
 PAINT_GOAL_RATIO = 1.5
 LOADS = 15
+# Notes in window.qelvoSeen when output 1's state line starts with arguments[0].
+WATCH_LINE = '''
+  window.qelvoSeen = 0;
+  const line = document.querySelector('#output-list .port[data-number="1"] .state');
+  const want = arguments[0];
+  new MutationObserver((changes, observer) => {
+    if (line.textContent.startsWith(want)) {
+      window.qelvoSeen = performance.timeOrigin + performance.now();
+      observer.disconnect();
+    }
+  }).observe(line, {childList: true, characterData: true, subtree: true});'''
 
 
 def transferred(driver):
@@ -64,6 +76,16 @@ def main():
                   total / 1024, TRANSFER_GOAL_KB, total / 1024 / TRANSFER_GOAL_KB,
                   sum(e[1] for e in loads if e[0].startswith('/api/v1/state')) / 1024))
 
+        # The serial line carries one request at a time: the taps wait until the server has read
+        # what it reads of the device at its start, so that they measure the panel, not a queue.
+        quiet_since = time.monotonic()
+        frames_seen = len(bench.requests())
+        while time.monotonic() - quiet_since < 2:
+            time.sleep(0.2)
+            if len(bench.requests()) != frames_seen:
+                frames_seen = len(bench.requests())
+                quiet_since = time.monotonic()
+
         # Taps: destination 1, then sources in turn, each waiting for the device's report.
         rig.port(driver, 'output', 1).click()
         delays = []
@@ -78,12 +100,34 @@ def main():
             delays.append(frames[0][0] - tapped)
             rig.wait_for(lambda: rig.state_line(driver, 'output', 1).startswith(
                 'from %d ' % source), timeout=5, what='the report')
+        first = delays[0]
         delays.sort()
         median = statistics.median(delays)
         p90 = delays[int(len(delays) * 0.9) - 1]
-        print('tap to wire: %d taps, median %.2f ms, 90th percentile %.2f ms, worst %.2f ms '
-              '(goal at most %.1f ms; the median is %.2f of it)' % (
-                  len(delays), median, p90, delays[-1], TAP_GOAL_MS, median / TAP_GOAL_MS))
+        print('tap to wire: %d taps, median %.2f ms, 90th percentile %.2f ms, worst %.2f ms, '
+              'the first %.2f ms (goal at most %.1f ms; the median is %.2f of it)' % (
+                  len(delays), median, p90, delays[-1], first, TAP_GOAL_MS, median / TAP_GOAL_MS))
+
+        # A tap in one browser seen in another: the second page notes when output 1's state line
+        # changes to the new source.
+        other = rig.browser(rig.PHONE)
+        try:
+            rig.open_panel(other, bench.url, 16)
+            seen_after = []
+            for tap in range(min(taps, 20)):
+                source = (bench.device_routes()[0] % 16) + 1
+                other.execute_script(WATCH_LINE, 'from %d ' % source)
+                rig.port(driver, 'input', source).click()
+                tapped = driver.execute_script('return window.qelvoLastTap')
+                seen = rig.wait_for(lambda: other.execute_script('return window.qelvoSeen'),
+                                    timeout=5, what='the change in the other browser')
+                seen_after.append(seen - tapped)
+                rig.wait_for(lambda: rig.state_line(driver, 'output', 1).startswith(
+                    'from %d ' % source), timeout=5, what='the report')
+            print('tap to another browser showing it: median %.1f ms, worst %.1f ms (goal within '
+                  '500 ms)' % (statistics.median(seen_after), max(seen_after)))
+        finally:
+            rig.quit_browser(other)
 
         # The server's share: a plain HTTP client's request to the wire, without the browser.
         direct = []
