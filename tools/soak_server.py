@@ -11,6 +11,7 @@ import random
 import re
 import select
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -291,4 +292,6 @@ def main():
 
 
 if __name__ == '__main__':
+    # A watchdog's SIGTERM still ends the server and the simulator and removes the files.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     sys.exit(main())

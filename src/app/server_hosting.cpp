@@ -64,3 +64,9 @@ bool Application::deskMaySwitch(int output)
                           ControlService::lockedText(output, holder));
     return false;
 }
+
+void Application::switchCrosspoint(int output, int input)
+{
+    if (deskMaySwitch(output))
+        m_wall->switchInput(output, input);
+}

@@ -4,6 +4,7 @@
 
 #include "osd/osd_command_ids.h"
 #include "widgets/page_commands.h"
+#include "widgets/page_toolkit.h"
 
 #include <QHash>
 #include <QMessageBox>
@@ -120,13 +121,7 @@ private:
     int rowHeight(size_t row) const;
 
     OsdModel &m_model;
-    struct Caption
-    {
-        QWidget *widget;
-        const char *key; // null: the fixed text
-        QString fixed;
-    };
-    std::vector<Caption> m_captions;
+    PageToolkit::Captions m_captions;
     QHash<int, QWidget *> m_controls;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_content = nullptr;
