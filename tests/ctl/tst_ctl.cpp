@@ -48,6 +48,7 @@ private slots:
     void statusOverTheNetwork();
     void routeReportsWhatTheDeviceDid_data();
     void routeReportsWhatTheDeviceDid();
+    void routeKnowsTheWall();
     void snapshotRestoresScrambledRoutes();
     void snapshotOfAnotherSizeNeedsForce();
     void namesAreSavedToConfig();
@@ -226,6 +227,27 @@ void TestCtl::routeReportsWhatTheDeviceDid()
     const CtlResult status = ctl.run({"--port", sim.port, "--json", "status"});
     QVERIFY2(status.exitCode == 0, status.err.constData());
     QCOMPARE(routesOf(status.json()), routes);
+}
+
+void TestCtl::routeKnowsTheWall()
+{
+    CtlProgram ctl;
+    QVERIFY(ctl.isValid());
+    PtySim sim;
+    // One stitched group of 1 x 2 screens on outputs 1 and 2.
+    QVERIFY2(sim.start(ctl, words("--layout 1x2")), qPrintable(sim.process.errorText()));
+    const CtlResult refused = ctl.run({"--port", sim.port, "route", "5", "2", "9"});
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.contains("Current port is used in TV Wall, can not change its settings!"),
+             refused.err.constData());
+    QVERIFY(loggedRequests(sim.log, 0x94).isEmpty());
+
+    const CtlResult whole =
+        ctl.run({"--port", sim.port, "--json", "route", "5", "2", "9", "--whole-group"});
+    QVERIFY2(whole.exitCode == 0, whole.err.constData());
+    QList<int> routes = routesOf(ctl.run({"--port", sim.port, "--json", "status"}).json());
+    QCOMPARE(routes.mid(0, 2), (QList<int>{5, 5}));
+    QCOMPARE(routes.at(8), 5);
 }
 
 void TestCtl::snapshotRestoresScrambledRoutes()
