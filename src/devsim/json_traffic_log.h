@@ -17,8 +17,9 @@ public:
     bool open(const QString &path, QString *errorText);
     bool isOpen() const { return m_file.isOpen(); }
 
-    // One line {"t_ms", "wall_ms", "dir", "transport", "hex"} with "text" for command lines and "note" for
-    // what the device made of the message (a bad checksum, a dropped request, injected faults).
+    // One line {"t_ms", "wall_ms", "dir", "transport", "hex"} with "text" for command lines and
+    // "note" for what the device made of the message (a bad checksum, a dropped request, injected
+    // faults).
     void write(Direction direction, const QString &transport, const QByteArray &bytes, bool isLine,
                const QString &note = {});
 
