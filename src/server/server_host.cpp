@@ -39,10 +39,14 @@ QStringList ServerHost::listeningText() const
     QStringList lines{QStringLiteral("router panels on %1:%2")
                           .arg(m_options.listenAddress.toString())
                           .arg(m_router.port())};
-    if (m_http)
+    if (m_http) {
         lines.append(QStringLiteral("the HTTP API on http://%1:%2/api/v1/")
                          .arg(m_options.listenAddress.toString())
                          .arg(m_http->port()));
+        lines.append(QStringLiteral("the web panel on http://%1:%2/")
+                         .arg(m_options.listenAddress.toString())
+                         .arg(m_http->port()));
+    }
     return lines;
 }
 
