@@ -242,6 +242,7 @@ function reconnectEvents() {
 async function loadState() {
   const answer = await request('GET', '/api/v1/state');
   if (answer.status === 200) readState(answer.body);
+  else toast(answer.body.error || t('panel.failed'), true);
 }
 
 // ---- switching
@@ -281,7 +282,8 @@ async function switchRoutes(routes, wholeGroup) {
     const message = answer.body.error || t('panel.failed');
     for (const route of routes) state.switching.delete(route.output);
     if (answer.status === 409 && answer.body.reason === 'wall' && !wholeGroup) {
-      routes.forEach((route) => renderOutput(route.output));
+      // The server read the wall after this page read the state: the outputs say so from now on.
+      routes.forEach((route) => { state.wall.add(route.output); renderOutput(route.output); });
       if (await askYesNo(t('panel.wallAsk', { text: message }))) return switchRoutes(routes, true);
     } else {
       routes.forEach((route) => fail(route.output, message));
