@@ -126,6 +126,11 @@ RoutePairs ControlService::lastPerOutput(const RoutePairs &routes)
     return kept;
 }
 
+bool ControlService::outputInWall(int output) const
+{
+    return m_hooks.wall && !m_hooks.wall->groupsFedBy(output).isEmpty();
+}
+
 OperationResult ControlService::checkRoutes(const QList<RoutePair> &routes, const QString &clientId,
                                             WallRule wallRule) const
 {

@@ -59,6 +59,8 @@ public:
     // The holder of an output's lock, empty when it is unlocked.
     QString lockHolder(int output) const;
     const QMap<int, QString> &locks() const { return m_locks; }
+    // Whether a stitched wall group uses the output (a route to it needs WallRule::WholeGroup).
+    bool outputInWall(int output) const;
 
     // --- requests. clientId names the asker; it is also the holder named in refusals.
     // Why the routes cannot be switched by this client (no device, a port beyond the matrix, a
