@@ -17,6 +17,7 @@
 #include "netmodule/search_sender.h"
 #include "netmodule/uart_choices.h"
 #include "osd/osd_model.h"
+#include "routing/crosspoint_switch.h"
 #include "routing/port_name_store.h"
 #include "routing/routing_model.h"
 #include "server/server_options.h"
@@ -80,12 +81,18 @@ private:
     // With a network search asked for and no --net, the first connect waits for the first module
     // the search finds and read.
     static bool automaticConnectWaits(const ApplicationOptions &options);
+    static void showConnectResult(const ConnectResult &result);
+    // The signal page's upgrade button and its three OSD buttons, run by those pages' owners.
+    void runUpgrade();
+    void runOsdCommand(SignalSettingsModel::OsdCommand command);
+    // What the session and the pages tell the user, shown by the current notifier on this thread.
+    static void showMessage(Severity severity, const QString &caption, const QString &text);
     void saveOnClose();
     // Serves the matrix of this program's session to control panels (server_hosting.cpp).
     void hostServer(const ServerOptions &options);
-    // False, after telling the user who holds it, when a panel's lock keeps the desk off the
-    // output (only with --serve-honour-locks).
-    bool deskMaySwitch(int output);
+    // Where the desk's crosspoint clicks go: the wall model, or with --serve-honour-locks a
+    // switch that first tells the user who holds a locked output and then switches nothing.
+    CrosspointSwitch *deskCrosspointSwitch();
     // Ctrl+1 to Ctrl+9: the presets page recalls the preset at that place.
     void recallPresetAt(int place);
 
@@ -126,5 +133,6 @@ private:
     std::unique_ptr<ServerHost> m_server;
     QString m_serverFailure;
     bool m_honourLocks = false;
+    std::unique_ptr<CrosspointSwitch> m_lockHonouringSwitch;
     bool m_endingBySignal = false;
 };

@@ -39,14 +39,39 @@ void Application::hostServer(const ServerOptions &options)
     m_server = std::move(host);
 }
 
-bool Application::deskMaySwitch(int output)
+namespace {
+
+// The desk's crosspoint clicks when they honour the panels' locks.
+class LockHonouringSwitch final : public CrosspointSwitch
+{
+public:
+    LockHonouringSwitch(ControlService &service, CrosspointSwitch &next)
+        : m_service(service), m_next(next)
+    {
+    }
+    void switchCrosspoint(int output, int input) override
+    {
+        const QString holder = m_service.lockHolder(output);
+        if (!holder.isEmpty()) {
+            userNotifier().notify(Severity::Warning, uiText("String_AppName"),
+                                  ControlService::lockedText(output, holder));
+            return;
+        }
+        m_next.switchCrosspoint(output, input);
+    }
+
+private:
+    ControlService &m_service;
+    CrosspointSwitch &m_next;
+};
+
+} // namespace
+
+CrosspointSwitch *Application::deskCrosspointSwitch()
 {
     if (!m_honourLocks || !m_server)
-        return true;
-    const QString holder = m_server->service().lockHolder(output);
-    if (holder.isEmpty())
-        return true;
-    userNotifier().notify(Severity::Warning, uiText("String_AppName"),
-                          ControlService::lockedText(output, holder));
-    return false;
+        return m_wall.get();
+    if (!m_lockHonouringSwitch)
+        m_lockHonouringSwitch = std::make_unique<LockHonouringSwitch>(m_server->service(), *m_wall);
+    return m_lockHonouringSwitch.get();
 }

@@ -1,7 +1,6 @@
 // The atomic save: temporary file, checked writes and sync, size check, rename over the old file.
 #include "base/atomic_file.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -203,14 +202,4 @@ int removeStaleSaveFiles(const QString &path)
             ++removed;
     }
     return removed;
-}
-
-QString damagedCopyPath(const QString &path)
-{
-    const QString stem = path + QStringLiteral(".damaged-") +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString name = stem;
-    for (int n = 2; QFileInfo::exists(name); ++n)
-        name = stem + u'-' + QString::number(n);
-    return name;
 }

@@ -42,7 +42,3 @@ inline constexpr int StaleSaveFileAgeSeconds = 60;
 // crash or power cut between creating the file and the rename): exactly "<name>.saving-" and six
 // characters, last written at least StaleSaveFileAgeSeconds ago. Returns how many were removed.
 int removeStaleSaveFiles(const QString &path);
-
-// A free name beside path for keeping a damaged copy that must not be overwritten unread:
-// "config.ini.damaged-20250314-091502".
-QString damagedCopyPath(const QString &path);

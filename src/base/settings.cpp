@@ -201,7 +201,7 @@ Settings::CopyState Settings::readCopy(const QString &path)
 void Settings::noteDamagedCopy(const QString &path)
 {
     if (!m_damagedCopies.contains(path))
-        m_damagedCopies.insert(path, damagedCopyPath(path));
+        m_damagedCopies.insert(path, damagedCopyName(path));
     if (m_reportedDamage.contains(path))
         return;
     m_reportedDamage.insert(path);

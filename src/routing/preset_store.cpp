@@ -1,6 +1,7 @@
 #include "routing/preset_store.h"
 
 #include "base/atomic_file.h"
+#include "base/config_file_messages.h"
 #include "device/wall_ports.h"
 
 #include <QDir>
@@ -146,7 +147,7 @@ bool PresetStore::load(QString *message)
     if (readable && fromJson(content, &m_presets))
         return true;
     m_presets.clear();
-    const QString aside = damagedCopyPath(m_path);
+    const QString aside = damagedCopyName(m_path);
     if (QFile::rename(m_path, aside))
         *message = QStringLiteral("The presets file %1 could not be read and was kept as %2; "
                                   "the list of presets starts empty.")

@@ -5,6 +5,7 @@
 
 #include "device/dispatch_targets.h"
 #include "device/wall_ports.h"
+#include "routing/crosspoint_switch.h"
 #include "wall/layout_exchange.h"
 #include "wall/wall_types.h"
 
@@ -23,7 +24,7 @@ class RoutingModel;
 class StepClock;
 class WallSequencer;
 
-class WallModel : public QObject, public WallTarget, public WallPorts
+class WallModel : public QObject, public WallTarget, public WallPorts, public CrosspointSwitch
 {
     Q_OBJECT
 public:
@@ -56,6 +57,9 @@ public:
     int outputCount() const;
     int inputCount() const;
     const DeviceState &device() const { return m_device; }
+    // A long operation the user started keeps the device busy that many seconds more (the
+    // shared countdown the OSD page runs).
+    void addDeviceBusy(int seconds);
     const BoardStates &boards() const { return m_boards; }
 
     // Grid size as the page's "Set" applies it; nothing changes until buildScreens.
@@ -71,6 +75,8 @@ public:
     bool buildScreens();
     // The texts of the screen and group names anew (another language or matrix).
     void renameScreens();
+    // The screens in use at most the outputs of a matrix of another size; nothing is sent.
+    void fitToOutputs();
     void resetForLink();
     void layoutCells();
     int hitTest(QPoint point) const; // -1 off the wall
@@ -97,6 +103,8 @@ public:
 
     // Used by other parts.
     bool switchInput(int output, int input);
+    // CrosspointSwitch: a crosspoint click of the routing page (switchInput).
+    void switchCrosspoint(int output, int input) override { switchInput(output, input); }
     // The pieces of the wall-aware switch, for front ends that do not ask the page's question.
     // The groups (anchor indexes) of the stitched screens, not excluded, that an output feeds.
     QList<int> groupsFedBy(int output) const;
@@ -117,6 +125,13 @@ public:
     bool ensureInput1080p60(int input);
 
     // Layout exchange.
+    // The most screens in use that one upload carries on this device.
+    int uploadLimit() const;
+    // "Invalid Available: N (1 - 31)" when a wall with this many screens in use cannot be
+    // uploaded to this device, empty when it can: checked before anything of a change is sent.
+    QString uploadRefusal(int available) const;
+    // Tells the user the refusal of uploadRefusal; false when there was one.
+    bool checkUploadSize(int available) const;
     bool uploadLayout();
     void requestLayout();
     void onLayoutAnswer(QByteArrayView payload, bool chunked, int chunkIndex);

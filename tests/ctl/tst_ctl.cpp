@@ -48,6 +48,7 @@ private slots:
     void statusOverTheNetwork();
     void routeReportsWhatTheDeviceDid_data();
     void routeReportsWhatTheDeviceDid();
+    void routeKnowsTheWall();
     void snapshotRestoresScrambledRoutes();
     void snapshotOfAnotherSizeNeedsForce();
     void namesAreSavedToConfig();
@@ -58,6 +59,7 @@ private slots:
     void rawHidesTheModuleCredentials();
     void watchSeesFrontPanelChange();
     void silentDeviceTimesOut();
+    void portHeldByAnotherProgram();
     void badUsage_data();
     void badUsage();
     void helpAndVersion();
@@ -225,6 +227,27 @@ void TestCtl::routeReportsWhatTheDeviceDid()
     const CtlResult status = ctl.run({"--port", sim.port, "--json", "status"});
     QVERIFY2(status.exitCode == 0, status.err.constData());
     QCOMPARE(routesOf(status.json()), routes);
+}
+
+void TestCtl::routeKnowsTheWall()
+{
+    CtlProgram ctl;
+    QVERIFY(ctl.isValid());
+    PtySim sim;
+    // One stitched group of 1 x 2 screens on outputs 1 and 2.
+    QVERIFY2(sim.start(ctl, words("--layout 1x2")), qPrintable(sim.process.errorText()));
+    const CtlResult refused = ctl.run({"--port", sim.port, "route", "5", "2", "9"});
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.contains("Current port is used in TV Wall, can not change its settings!"),
+             refused.err.constData());
+    QVERIFY(loggedRequests(sim.log, 0x94).isEmpty());
+
+    const CtlResult whole =
+        ctl.run({"--port", sim.port, "--json", "route", "5", "2", "9", "--whole-group"});
+    QVERIFY2(whole.exitCode == 0, whole.err.constData());
+    QList<int> routes = routesOf(ctl.run({"--port", sim.port, "--json", "status"}).json());
+    QCOMPARE(routes.mid(0, 2), (QList<int>{5, 5}));
+    QCOMPARE(routes.at(8), 5);
 }
 
 void TestCtl::snapshotRestoresScrambledRoutes()
@@ -504,6 +527,27 @@ void TestCtl::silentDeviceTimesOut()
     const CtlResult missing = ctl.run({"--port", ctl.filePath("no-such-tty"), "status"}, 8000);
     QCOMPARE(missing.exitCode, 1);
     QVERIFY2(missing.err.contains("not detected!"), missing.err.constData());
+}
+
+// A port that another qelvo-ctl holds open is named as used by another program: the user may use
+// the port, so "Access denied!" (which the README ties to the dialout group) would mislead.
+void TestCtl::portHeldByAnotherProgram()
+{
+    CtlProgram ctl;
+    QVERIFY(ctl.isValid());
+    PtySim sim;
+    QVERIFY2(sim.start(ctl), qPrintable(sim.process.errorText()));
+    QProcess watch;
+    ctl.start(watch, {"--port", sim.port, "--json", "watch"});
+    QTRY_VERIFY_WITH_TIMEOUT(watch.canReadLine(), 20000);
+
+    const CtlResult held = ctl.run({"--port", sim.port, "status"}, 8000);
+    QCOMPARE(held.exitCode, 1);
+    QVERIFY2(held.err.contains("another program is using the port"), held.err.constData());
+    QVERIFY2(!held.err.contains("Access denied"), held.err.constData());
+
+    ::kill(pid_t(watch.processId()), SIGTERM);
+    QVERIFY(watch.waitForFinished(5000));
 }
 
 void TestCtl::badUsage_data()
