@@ -1,7 +1,8 @@
 // The control server's cost against qelvo-devsim on a pseudo-terminal, in one process: a route
 // request of a router panel next to the same request sent straight to the link (both timed from
 // the request to the link's write, in the same run; the counters are the difference and the
-// ratio), a device report reaching 64 panels, and the resident memory 64 idle panels add.
+// ratio), a device report reaching 64 panels and 64 WebSocket event streams, and the resident
+// memory 64 idle panels add.
 // Panels are plain POSIX sockets, so that their own memory does not count.
 #include "base/settings.h"
 #include "device/device_session.h"
@@ -86,6 +87,19 @@ struct Panel
         ::fcntl(fd, F_SETFL, O_NONBLOCK);
         return true;
     }
+    // Opens the HTTP API's event stream as a WebSocket: the handshake by hand, the frames read as
+    // raw bytes (the server's frames are unmasked, so an event's text lies in them as it is).
+    bool openEvents(quint16 port)
+    {
+        if (!open(port))
+            return false;
+        const QByteArray handshake =
+            "GET /api/v1/events HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+            "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+            "Sec-WebSocket-Version: 13\r\n\r\n";
+        return ::write(fd, handshake.constData(), size_t(handshake.size())) == handshake.size();
+    }
     // Reads what has come; true once text has arrived since the last clear().
     bool seen(const QByteArray &text)
     {
@@ -132,6 +146,7 @@ struct Rig
         session.setTargets(targets);
         ServerOptions options;
         options.routerPort = 0;
+        options.httpPort = 0;
         host = std::make_unique<ServerHost>(session, routing, options);
         QString error;
         if (!host->start(&error))
@@ -285,6 +300,74 @@ void BM_ReportToSixtyFourPanels(benchmark::State &state)
     QObject::disconnect(&rig->routing, &RoutingModel::routeReported, &rig->routing, nullptr);
 }
 BENCHMARK(BM_ReportToSixtyFourPanels)
+    ->UseManualTime()
+    ->Iterations(30)
+    ->Unit(benchmark::kMicrosecond);
+
+// The same report reaching 64 WebSocket clients of the HTTP API as a route event.
+void BM_ReportToSixtyFourEventStreams(benchmark::State &state)
+{
+    Rig *rig = sharedRig();
+    if (!rig || !rig->host->http()) {
+        state.SkipWithError("the simulator or the server did not start");
+        return;
+    }
+    runEventsUntil([rig] { return rig->host->http()->clientCount() == 0; });
+    std::vector<std::unique_ptr<Panel>> streams;
+    for (int i = 0; i < 64; ++i) {
+        streams.push_back(std::make_unique<Panel>());
+        if (!streams.back()->openEvents(rig->host->http()->port())) {
+            state.SkipWithError("cannot open 64 event streams");
+            return;
+        }
+        QCoreApplication::processEvents();
+    }
+    if (!runEventsUntil([&] {
+            for (auto &stream : streams) {
+                if (!stream->seen("\"event\":\"ready\""))
+                    return false;
+            }
+            return true;
+        })) {
+        state.SkipWithError("no ready event for every stream");
+        return;
+    }
+    qint64 reportedAt = -1;
+    QObject::connect(&rig->routing, &RoutingModel::routeReported, &rig->routing, [&](int, int) {
+        if (reportedAt < 0)
+            reportedAt = rig->clock.nsecsElapsed();
+    });
+    int input = 0;
+    for (auto _ : state) {
+        runEventsFor(IdleMs);
+        for (auto &stream : streams) {
+            stream->seen("");
+            stream->clear();
+        }
+        input = (input + 1) % 16;
+        reportedAt = -1;
+        sendRequest(rig->session.link(), MatrixCommands::multiRoutePairs({{input, 7}}));
+        // Keys come sorted: "event", "input", "inputName", "output", ...
+        const QByteArray event = "\"input\":" + QByteArray::number(input + 1) + ",\"inputName\"";
+        const bool all = runEventsUntil([&] {
+            if (reportedAt < 0)
+                return false;
+            for (auto &stream : streams) {
+                if (!stream->seen(event))
+                    return false;
+            }
+            return true;
+        });
+        if (!all) {
+            state.SkipWithError("a stream missed the report");
+            return;
+        }
+        state.SetIterationTime(double(rig->clock.nsecsElapsed() - reportedAt) / 1e9);
+    }
+    QObject::disconnect(&rig->routing, &RoutingModel::routeReported, &rig->routing, nullptr);
+    state.counters["streams"] = rig->host->http()->eventClientCount();
+}
+BENCHMARK(BM_ReportToSixtyFourEventStreams)
     ->UseManualTime()
     ->Iterations(30)
     ->Unit(benchmark::kMicrosecond);

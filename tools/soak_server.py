@@ -164,7 +164,8 @@ def main():
                 break
             time.sleep(0.1)
         serve = subprocess.Popen([os.path.join(work, 'ctl', 'qelvo-ctl'), '--port', tty, 'serve',
-                                  '--router-port', '0'], stderr=subprocess.PIPE, env=env)
+                                  '--router-port', '0', '--http', '0'],
+                                 stderr=subprocess.PIPE, env=env)
         port = None
         serve_lines = []
         while port is None:

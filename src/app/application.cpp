@@ -287,9 +287,9 @@ void Application::wireMainPage(DevicePage *page)
     auto *bar = new ConnectionBar(m_session, m_extender);
     connect(bar, &ConnectionBar::transportSwitching, &m_routing, &RoutingModel::cancel);
     page->setConnectionBar(bar);
-    // A crosspoint click goes to the wall model, which knows the stitched groups (with
-    // --serve-honour-locks through the panels' locks first).
-    page->routingPage()->setCrosspointSwitch(deskCrosspointSwitch());
+    // A crosspoint click goes to the wall model, which knows the stitched groups, once the
+    // panels' locks allow it.
+    page->routingPage()->setCrosspointSwitch(this);
     auto *panel = new ExtenderPanel(m_extender, link, &m_session.flow());
     panel->setEdidTransfer(&m_edidTransfer);
     panel->setLinkUp(link.activeTransportConnected());

@@ -49,7 +49,7 @@ struct ApplicationOptions
     bool serveHonourLocks = false;
 };
 
-class Application final : public QObject, public ShellTarget
+class Application final : public QObject, public ShellTarget, public CrosspointSwitch
 {
     Q_OBJECT
 public:
@@ -90,9 +90,11 @@ private:
     void saveOnClose();
     // Serves the matrix of this program's session to control panels (server_hosting.cpp).
     void hostServer(const ServerOptions &options);
-    // Where the desk's crosspoint clicks go: the wall model, or with --serve-honour-locks a
-    // switch that first tells the user who holds a locked output and then switches nothing.
-    CrosspointSwitch *deskCrosspointSwitch();
+    // False, after telling the user who holds it, when a panel's lock keeps the desk off the
+    // output (only with --serve-honour-locks).
+    bool deskMaySwitch(int output);
+    // CrosspointSwitch: a desk click, through the panels' locks to the wall model.
+    void switchCrosspoint(int output, int input) override;
     // Ctrl+1 to Ctrl+9: the presets page recalls the preset at that place.
     void recallPresetAt(int place);
 
@@ -133,6 +135,5 @@ private:
     std::unique_ptr<ServerHost> m_server;
     QString m_serverFailure;
     bool m_honourLocks = false;
-    std::unique_ptr<CrosspointSwitch> m_lockHonouringSwitch;
     bool m_endingBySignal = false;
 };

@@ -1,16 +1,30 @@
 // qelvo-pc-tool --serve: the control server on the desktop program's own session, so that the
 // desk and the panels share one link and a change made on the desk reaches the panels.
 #include "app/application.h"
+#include "base/platform.h"
 #include "base/settings.h"
 #include "base/text_tables.h"
 #include "base/user_notifier.h"
+#include "server/access_token.h"
 #include "server/server_host.h"
 
 #include <cstdio>
 
 void Application::hostServer(const ServerOptions &options)
 {
+    const QString dataFolder = m_settings.paths().dataFolder;
+    const AccessToken::Loaded token = AccessToken::loadOrCreate(dataFolder, false);
+    if (!token.ok()) {
+        m_serverFailure = token.error;
+        std::fprintf(stderr, "qelvo-pc-tool: %s\n", qPrintable(m_serverFailure));
+        return;
+    }
+    if (token.created)
+        std::fprintf(stderr, "qelvo-pc-tool: %s\n",
+                     qPrintable(AccessToken::announcement(token, dataFolder,
+                                                          Platform::standardErrorIsTerminal())));
     auto host = std::make_unique<ServerHost>(m_session, m_routing, options);
+    host->setAccessToken(token.token);
     ControlService::Hooks hooks;
     hooks.wall = m_wall.get();
     // Names are saved as the desk's "Modify" saves them; a second instance's settings are
@@ -39,39 +53,20 @@ void Application::hostServer(const ServerOptions &options)
     m_server = std::move(host);
 }
 
-namespace {
-
-// The desk's crosspoint clicks when they honour the panels' locks.
-class LockHonouringSwitch final : public CrosspointSwitch
-{
-public:
-    LockHonouringSwitch(ControlService &service, CrosspointSwitch &next)
-        : m_service(service), m_next(next)
-    {
-    }
-    void switchCrosspoint(int output, int input) override
-    {
-        const QString holder = m_service.lockHolder(output);
-        if (!holder.isEmpty()) {
-            userNotifier().notify(Severity::Warning, uiText("String_AppName"),
-                                  ControlService::lockedText(output, holder));
-            return;
-        }
-        m_next.switchCrosspoint(output, input);
-    }
-
-private:
-    ControlService &m_service;
-    CrosspointSwitch &m_next;
-};
-
-} // namespace
-
-CrosspointSwitch *Application::deskCrosspointSwitch()
+bool Application::deskMaySwitch(int output)
 {
     if (!m_honourLocks || !m_server)
-        return m_wall.get();
-    if (!m_lockHonouringSwitch)
-        m_lockHonouringSwitch = std::make_unique<LockHonouringSwitch>(m_server->service(), *m_wall);
-    return m_lockHonouringSwitch.get();
+        return true;
+    const QString holder = m_server->service().lockHolder(output);
+    if (holder.isEmpty())
+        return true;
+    userNotifier().notify(Severity::Warning, uiText("String_AppName"),
+                          ControlService::lockedText(output, holder));
+    return false;
+}
+
+void Application::switchCrosspoint(int output, int input)
+{
+    if (deskMaySwitch(output))
+        m_wall->switchInput(output, input);
 }

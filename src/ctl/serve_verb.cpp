@@ -6,6 +6,7 @@
 #include "base/termination_signals.h"
 #include "base/text_tables.h"
 #include "ctl/verb_context.h"
+#include "server/access_token.h"
 #include "server/server_host.h"
 #include "wall/wall_model.h"
 
@@ -167,6 +168,16 @@ int runServe(VerbContext &context)
     // Messages of the core the server reports itself stay off standard error.
     device->setMessageFilter([](const QString &) { return true; });
 
+    // The access token of the HTTP API: shown when it is made, and only on a terminal, so that
+    // it never lands in a log that standard error is redirected to.
+    const AccessToken::Loaded token = AccessToken::loadOrCreate(
+        settings.paths().dataFolder, context.has(QStringLiteral("new-token")));
+    if (!token.ok())
+        return context.deviceError(token.error);
+    if (token.created)
+        status.note(AccessToken::announcement(token, settings.paths().dataFolder,
+                                              Platform::standardErrorIsTerminal()));
+
     // The video wall as the desktop program knows it: read from the device whenever it is back,
     // so that a route into a stitched group is refused.
     WallModel wall(device->device(), device->boards(), device->routing(), device->session().link());
@@ -185,6 +196,7 @@ int runServe(VerbContext &context)
     } targetsBack{device};
 
     ServerHost host(device->session(), device->routing(), options);
+    host.setAccessToken(token.token);
     QObject::connect(&host.service(), &ControlService::connectionChanged, &wall,
                      [&wall](bool present) {
                          if (present)
@@ -235,9 +247,13 @@ const VerbRegistration registration{
          "Speaks the router text protocol of video routers (Videohub 2.x) on port %1, the "
          "port Companion's Videohub connection uses. The link stays open and is opened again "
          "after a loss, after 1 s, then up to 30 s. Panels beyond this PC may only read unless "
-         "--router-allow names their network. A status line is kept on standard error when it "
-         "is a terminal.")
-         .arg(ServerOptions::DefaultRouterPort),
+         "--router-allow names their network. The JSON API and its WebSocket events are "
+         "served over HTTP on port %2; beyond this PC every request carries the access token "
+         "(\"Authorization: Bearer TOKEN\", or ?token=TOKEN on the WebSocket), made at the "
+         "first start and kept in the data folder. A status line is kept on standard error "
+         "when it is a terminal.")
+         .arg(ServerOptions::DefaultRouterPort)
+         .arg(ServerOptions::DefaultHttpPort),
      0,
      0,
      {{QStringLiteral("router-port"), QStringLiteral("P"),
@@ -248,7 +264,9 @@ const VerbRegistration registration{
        QStringLiteral("the address to listen on (default 127.0.0.1, the loopback only)")},
       {QStringLiteral("router-allow"), QStringLiteral("ADDR/BITS"),
        QStringLiteral("networks beyond this PC that may change routes, names and locks, "
-                      "comma-separated (192.168.1.0/24)")}},
+                      "comma-separated (192.168.1.0/24)")},
+      {QStringLiteral("new-token"), QString(),
+       QStringLiteral("replace the HTTP API's access token with a new one and show it")}},
      runServe},
 };
 

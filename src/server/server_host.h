@@ -4,6 +4,7 @@
 #pragma once
 
 #include "server/control_service.h"
+#include "server/http_api_server.h"
 #include "server/router_server.h"
 #include "server/server_options.h"
 
@@ -23,6 +24,11 @@ public:
 
     ControlService &service() { return m_service; }
     RouterServer &router() { return m_router; }
+    // The HTTP API once start() has succeeded, else null.
+    HttpApiServer *http() { return m_http.get(); }
+    // The token that requests from beyond the loopback must carry (see AccessToken); set before
+    // start(). Without one, only the loopback can use the HTTP API.
+    void setAccessToken(const QByteArray &token) { m_token = token; }
     const ServerOptions &options() const { return m_options; }
 
     // Starts every listener; false with the message when one cannot listen (none is left open).
@@ -42,7 +48,11 @@ private:
     // The HTTP API and its WebSocket events on options().httpPort, on the same service.
     bool startHttp(QString *error);
 
+    DeviceSession &m_session;
+    RoutingModel &m_routing;
     ServerOptions m_options;
     ControlService m_service;
     RouterServer m_router;
+    QByteArray m_token;
+    std::unique_ptr<HttpApiServer> m_http;
 };

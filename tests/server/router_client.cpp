@@ -111,16 +111,20 @@ ServeProcess::~ServeProcess()
 
 bool ServeProcess::start(CtlProgram &ctl, const QString &port, const QStringList &extra)
 {
-    ctl.start(m_process, QStringList{"--port", port, "serve", "--router-port", "0"} + extra);
+    ctl.start(m_process,
+              QStringList{"--port", port, "serve", "--router-port", "0", "--http", "0"} + extra);
     const QRegularExpression listening(QStringLiteral("router panels on [^ ]+:(\\d+)"));
+    const QRegularExpression http(QStringLiteral("the HTTP API on http://[^ ]+:(\\d+)/"));
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 10000 && m_process.state() == QProcess::Running) {
         m_process.waitForReadyRead(100);
         m_err += m_process.readAllStandardError();
         const QRegularExpressionMatch match = listening.match(QString::fromUtf8(m_err));
-        if (match.hasMatch()) {
+        const QRegularExpressionMatch httpMatch = http.match(QString::fromUtf8(m_err));
+        if (match.hasMatch() && httpMatch.hasMatch()) {
             m_routerPort = quint16(match.captured(1).toUInt());
+            m_httpPort = quint16(httpMatch.captured(1).toUInt());
             return true;
         }
     }

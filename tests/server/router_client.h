@@ -45,13 +45,15 @@ private:
 // The lines of a block as "port value" pairs: port -> value.
 QMap<int, QByteArray> items(const ServerBlock &block);
 
-// qelvo-ctl serve on the simulator's pseudo-terminal, on a router port the system picks.
+// qelvo-ctl serve on the simulator's pseudo-terminal, on a router port and an HTTP port the
+// system picks.
 class ServeProcess
 {
 public:
     ~ServeProcess();
     bool start(CtlProgram &ctl, const QString &port, const QStringList &extra = {});
     quint16 routerPort() const { return m_routerPort; }
+    quint16 httpPort() const { return m_httpPort; }
     QProcess &process() { return m_process; }
     QByteArray standardError() const { return m_err; }
     // SIGTERM; true when it ended in order with exit code 0.
@@ -61,4 +63,5 @@ private:
     QProcess m_process;
     QByteArray m_err;
     quint16 m_routerPort = 0;
+    quint16 m_httpPort = 0;
 };

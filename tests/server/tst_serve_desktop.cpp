@@ -44,6 +44,7 @@ void TestServeDesktop::deskClickReachesPanel()
     options.commandLinePort = devsim.ptySlave();
     ServerOptions serve;
     serve.routerPort = 0;
+    serve.httpPort = 0;
     options.serve = serve;
     options.serveHonourLocks = true;
     application.start(options);
