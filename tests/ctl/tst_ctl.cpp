@@ -27,14 +27,6 @@ QList<int> systemInfo(const char *line)
     return values;
 }
 
-QList<int> routesOf(const QJsonObject &status)
-{
-    QList<int> routes;
-    for (const QJsonValue &route : status.value("routes").toArray())
-        routes.append(route.toObject().value("input").toInt(-1));
-    return routes;
-}
-
 } // namespace
 
 class TestCtl : public QObject
