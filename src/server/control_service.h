@@ -34,6 +34,9 @@ public:
         // Writes the port names where the desk's "Modify" writes them (config.ini). False with a
         // message; unset: names change in the session only.
         std::function<bool(QString *error)> saveNames;
+        // False, with why, when the names must not be written now (asked before a rename);
+        // unset: they may.
+        std::function<bool(QString *error)> namesWritable;
         // The video wall as the host knows it (its stitched groups); null: none is known and no
         // route is refused for it.
         WallModel *wall = nullptr;
