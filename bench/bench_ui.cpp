@@ -5,6 +5,7 @@
 #include "base/settings.h"
 #include "base/user_notifier.h"
 #include "device/connect_flow.h"
+#include "device/device_session.h"
 #include "device/device_state.h"
 #include "extender/extender_state.h"
 #include "extender/ui/extender_panel.h"
@@ -85,13 +86,12 @@ class ProgramWindow
 public:
     ProgramWindow()
         : m_settings(AppPaths{m_dir.path(), m_dir.path(), true}), m_names(m_model, m_settings),
-          m_timers([](int) {}), m_flow(m_device, m_link, m_timers, &m_link),
           m_window(m_device, m_model, m_names)
     {
         m_window.setRequestSender(&m_link);
         m_window.setMainPageReady([this](DevicePage *page) {
-            page->setConnectionBar(new ConnectionBar(m_link, m_extender, &m_flow));
-            page->setExtenderPanel(new ExtenderPanel(m_extender, m_link, &m_flow));
+            page->setConnectionBar(new ConnectionBar(m_session, m_extender));
+            page->setExtenderPanel(new ExtenderPanel(m_extender, m_link, &m_session.flow()));
         });
         m_window.create();
         m_window.show();
@@ -116,12 +116,11 @@ public:
 private:
     QTemporaryDir m_dir;
     Settings m_settings;
-    DeviceState m_device;
+    DeviceSession m_session;
+    DeviceState &m_device = m_session.device();
     RoutingModel m_model;
     PortNameStore m_names;
-    DeviceLink m_link;
-    QtTimerDriver m_timers;
-    ConnectFlow m_flow;
+    DeviceLink &m_link = m_session.link();
     ExtenderState m_extender;
     MainWindow m_window;
 };

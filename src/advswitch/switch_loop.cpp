@@ -4,7 +4,6 @@
 
 #include "advswitch/loop_worker.h"
 #include "base/text_tables.h"
-#include "base/user_notifier.h"
 
 #include <QMutexLocker>
 
@@ -48,7 +47,7 @@ bool SwitchLoop::start(LoopSettings settings, bool largeMatrix)
     QString error;
     if (!m_worker->start(&error)) {
         m_worker.reset();
-        userNotifier().notify(Severity::Error, uiText("String_AppName"), error);
+        emit messageRaised(Severity::Error, uiText("String_AppName"), error);
         return false;
     }
     setRunning(true);
@@ -74,8 +73,8 @@ void SwitchLoop::workerEnded(quint64 run, bool onItsOwn)
     if (run != m_run || !onItsOwn || !m_running.load())
         return;
     setRunning(false);
-    userNotifier().notify(Severity::Information, uiText("NAMESPACE_ADVANCED_SWITCH::String_Info"),
-                          uiText("NAMESPACE_ADVANCED_SWITCH::String_One_Loop_Finished"));
+    emit messageRaised(Severity::Information, uiText("NAMESPACE_ADVANCED_SWITCH::String_Info"),
+                       uiText("NAMESPACE_ADVANCED_SWITCH::String_One_Loop_Finished"));
     emit oneLoopFinished();
 }
 

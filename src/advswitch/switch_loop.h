@@ -3,6 +3,7 @@
 #pragma once
 
 #include "advswitch/loop_settings.h"
+#include "base/user_notifier.h"
 
 #include <QMutex>
 #include <QObject>
@@ -39,8 +40,11 @@ public:
 
 signals:
     void runningChanged(bool running);
-    // The loop ran its one cycle to the end by itself; "One loop finished" has been shown.
+    // The loop ran its one cycle to the end by itself; "One loop finished" has been told.
     void oneLoopFinished();
+    // What the loop tells the user (a worker that cannot start, the end of its one cycle); the
+    // front end shows it.
+    void messageRaised(Severity severity, const QString &caption, const QString &text);
 
 private:
     void workerEnded(quint64 run, bool onItsOwn);

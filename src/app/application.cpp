@@ -115,6 +115,9 @@ void Application::start(const ApplicationOptions &options)
     // The switching loop sends from its own thread through the link's thread-safe send routine;
     // while it runs the window keeps its page.
     m_switchLoop = std::make_unique<SwitchLoop>(m_session.link(), &m_session.link());
+    connect(m_switchLoop.get(), &SwitchLoop::messageRaised, this, &Application::showMessage);
+    connect(&m_edidTransfer, &EdidTransfer::messageRaised, this, &Application::showMessage);
+    connect(&m_upgrade, &UpgradeHandover::messageRaised, this, &Application::showMessage);
     m_lcm = std::make_unique<LcmDisplay>(m_session.link());
     // The device clock is not set while the loop sends; the colour reports go to the debug log.
     m_osd.setSwitchingLoopRunning([this] { return m_switchLoop->isRunning(); });
@@ -141,14 +144,20 @@ void Application::start(const ApplicationOptions &options)
         m_routing.clearSignals();
         clickGuardInstance().release();
     });
+    // A connect or a release starts the displays afresh; the wall clears the routing page's
+    // signals too.
+    connect(&m_session, &DeviceSession::connectionReset, m_wall.get(), &WallModel::resetForLink);
+    // What the link, the connect flow and the dispatch find on their own is shown here, on the
+    // UI thread, by whichever notifier is current (the start-up one until the window is there).
+    connect(&m_session, &DeviceSession::messageRaised, this, &Application::showMessage);
 
     // The first connection attempt, exactly as a click on Connect, goes out before the window is
     // built: the probe needs only the link, while fonts, pages and the port listing take several
     // times as long. The answers wait in the event queue until the window is there, and what the
     // attempt has to say waits in the start-up notifier.
     m_session.start();
-    if (!automaticConnectWaits(options) && m_session.link().connectOrToggle())
-        m_session.flow().readAll();
+    if (!automaticConnectWaits(options))
+        showConnectResult(m_session.connect());
     // A first start writes the built-in texts out as Language-English.ini, with its sync; the probe
     // did not need the file, the language selector does.
     m_languages->writePendingDefaultLanguage();
@@ -166,14 +175,8 @@ void Application::start(const ApplicationOptions &options)
     m_window->setPageFactory(
         PageId::Network, [this](QWidget *parent) { return new NetworkPage(m_modules, parent); });
     m_window->setPageFactory(PageId::Uart, [this](QWidget *parent) {
-        auto *page = new UartPage(m_session.link(), m_session.device(), m_flowControl,
-                                  &m_session.flow(), &m_settings, parent);
-        connect(page, &UartPage::serialPortOpened, this, [this] {
-            if (DevicePage *main = m_window->mainPage(); main && main->connectionBar())
-                main->connectionBar()->refreshPortList();
-        });
-        connect(page, &UartPage::routingDisplayClearRequested, &m_routing,
-                &RoutingModel::clearSignals);
+        auto *page = new UartPage(m_session, m_flowControl, &m_settings, parent);
+        connect(page, &UartPage::messageRaised, this, &Application::showMessage);
         return page;
     });
     // The OSD model outlives the page, which is recreated with every layout rebuild.
@@ -182,16 +185,9 @@ void Application::start(const ApplicationOptions &options)
                              [this](QWidget *parent) { return new OsdPage(m_osd, parent); });
     // The signal page's upgrade button starts the extender upgrade hand-over; its three OSD
     // buttons are the OSD page's own commands.
-    m_signal.setUpgradeOperation(
-        [this] { UpgradePrompt::run(m_window.get(), uiText("String_SettingSignal"), m_upgrade); });
-    m_signal.setOsdOperation([this](SignalSettingsModel::OsdCommand command) {
-        using Signal = SignalSettingsModel::OsdCommand;
-        const int id = command == Signal::AllInputsOn    ? OsdCommand::AllInputsOn
-                       : command == Signal::AllOutputsOn ? OsdCommand::AllOutputsOn
-                                                         : OsdCommand::AllOutputsReset;
-        if (auto *osd = dynamic_cast<PageCommands *>(m_window->page(PageId::Osd)))
-            osd->command(id, 0);
-    });
+    connect(&m_signal, &SignalSettingsModel::upgradeRequested, this, &Application::runUpgrade);
+    connect(&m_signal, &SignalSettingsModel::osdCommandRequested, this,
+            &Application::runOsdCommand);
     m_window->setPageFactory(PageId::SignalSettings, [this](QWidget *parent) {
         return new SignalSettingsPage(m_signal, parent);
     });
@@ -206,7 +202,10 @@ void Application::start(const ApplicationOptions &options)
 
     m_window->setSwitchingLoopSending([this] { return m_switchLoop->isRunning(); });
     m_window->setPageFactory(PageId::AdvancedSwitch, [this](QWidget *parent) {
-        return new AdvancedSwitchPage(m_routing, m_session.device(), *m_switchLoop, *m_lcm, parent);
+        auto *page =
+            new AdvancedSwitchPage(m_routing, m_session.device(), *m_switchLoop, *m_lcm, parent);
+        connect(page, &AdvancedSwitchPage::messageRaised, this, &Application::showMessage);
+        return page;
     });
 
     MainWindow *window = m_window.get();
@@ -224,6 +223,32 @@ void Application::start(const ApplicationOptions &options)
                 [window] { window->mainPage()->command(DevicePage::CommandConnect, 0); });
         m_modules.startAutomaticConnect();
     }
+}
+
+void Application::runUpgrade()
+{
+    UpgradePrompt::run(m_window.get(), uiText("String_SettingSignal"), m_upgrade);
+}
+
+void Application::runOsdCommand(SignalSettingsModel::OsdCommand command)
+{
+    using Signal = SignalSettingsModel::OsdCommand;
+    const int id = command == Signal::AllInputsOn    ? OsdCommand::AllInputsOn
+                   : command == Signal::AllOutputsOn ? OsdCommand::AllOutputsOn
+                                                     : OsdCommand::AllOutputsReset;
+    if (auto *osd = dynamic_cast<PageCommands *>(m_window->page(PageId::Osd)))
+        osd->command(id, 0);
+}
+
+void Application::showMessage(Severity severity, const QString &caption, const QString &text)
+{
+    userNotifier().notify(severity, caption, text);
+}
+
+void Application::showConnectResult(const ConnectResult &result)
+{
+    if (!result.message.isEmpty())
+        userNotifier().notify(result.severity, uiText("String_AppName"), result.message);
 }
 
 bool Application::automaticConnectWaits(const ApplicationOptions &options)
@@ -254,15 +279,16 @@ void Application::wireMainPage(DevicePage *page)
     // The link and the extender model outlive page rebuilds; each new main page gets fresh
     // controls for them.
     DeviceLink &link = m_session.link();
-    auto *bar = new ConnectionBar(link, m_extender, &m_session.flow());
-    connect(bar, &ConnectionBar::routingDisplayClearRequested, m_wall.get(),
-            &WallModel::resetForLink); // clears the routing page's signals too
+    auto *bar = new ConnectionBar(m_session, m_extender);
     connect(bar, &ConnectionBar::transportSwitching, &m_routing, &RoutingModel::cancel);
     page->setConnectionBar(bar);
-    page->routingPage()->setSwitchOperation(
-        [this](int output, int input) { m_wall->switchInput(output, input); });
+    // A crosspoint click goes to the wall model, which knows the stitched groups.
+    page->routingPage()->setCrosspointSwitch(m_wall.get());
     auto *panel = new ExtenderPanel(m_extender, link, &m_session.flow());
     panel->setEdidTransfer(&m_edidTransfer);
+    panel->setLinkUp(link.activeTransportConnected());
+    connect(&link, &DeviceLink::linkStateChanged, panel,
+            [panel](int, bool connected) { panel->setLinkUp(connected); });
     page->setExtenderPanel(panel);
 }
 

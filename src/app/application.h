@@ -70,6 +70,12 @@ private:
     // With a network search asked for and no --net, the first connect waits for the first module
     // the search finds and read.
     static bool automaticConnectWaits(const ApplicationOptions &options);
+    static void showConnectResult(const ConnectResult &result);
+    // The signal page's upgrade button and its three OSD buttons, run by those pages' owners.
+    void runUpgrade();
+    void runOsdCommand(SignalSettingsModel::OsdCommand command);
+    // What the session and the pages tell the user, shown by the current notifier on this thread.
+    static void showMessage(Severity severity, const QString &caption, const QString &text);
     void saveOnClose();
     // Ctrl+1 to Ctrl+9: the presets page recalls the preset at that place.
     void recallPresetAt(int place);

@@ -4,7 +4,9 @@
 #include "base/termination_signals.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 
 #ifdef Q_OS_WIN
@@ -38,6 +40,11 @@ QString serialAccessHint(const QString &)
     return {};
 }
 
+bool serialPortHeldByOther(const QString &)
+{
+    return true;
+}
+
 #else
 
 void ignoreBrokenPipe()
@@ -65,6 +72,28 @@ QString serialAccessHint(const QString &portName)
     return QStringLiteral("Add your user to the group \"%1\" (sudo usermod -aG %1 $USER) and log "
                           "in again.")
         .arg(group);
+}
+
+bool serialPortHeldByOther(const QString &portName)
+{
+    const QByteArray path = QFile::encodeName(portName);
+    if (::access(path.constData(), R_OK | W_OK) == 0)
+        return true;
+    const QString lockName = QStringLiteral("LCK..") + QFileInfo(portName).fileName();
+    const QStringList folders = {
+        QStringLiteral("/var/lock"),       QStringLiteral("/run/lock"),
+        QStringLiteral("/etc/locks"),      QStringLiteral("/var/spool/locks"),
+        QStringLiteral("/var/spool/uucp"), QDir::tempPath()};
+    for (const QString &folder : folders) {
+        QFile lock(folder + u'/' + lockName);
+        if (!lock.open(QIODevice::ReadOnly))
+            continue;
+        bool isNumber = false;
+        const qint64 pid = QString::fromLatin1(lock.readLine(32)).trimmed().toLongLong(&isNumber);
+        if (isNumber && pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM))
+            return true;
+    }
+    return false;
 }
 
 #endif

@@ -17,4 +17,9 @@ bool standardErrorIsTerminal();
 // the user has access already (the port is then busy) or on other systems.
 QString serialAccessHint(const QString &portName);
 
+// Whether a serial port that would not open is held by another program: the user may read and
+// write its device file, or a lock file (LCK..name) names a process that still runs. On Windows
+// a port that cannot be opened for access reasons is one another program has open.
+bool serialPortHeldByOther(const QString &portName);
+
 } // namespace Platform

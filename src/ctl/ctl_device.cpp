@@ -2,6 +2,7 @@
 #include "ctl/ctl_device.h"
 
 #include "base/instance_lock.h"
+#include "base/platform.h"
 #include "base/settings.h"
 #include "base/text_tables.h"
 #include "ctl/ctl_notifier.h"
@@ -33,6 +34,16 @@ QElapsedTimer &steadyClock()
     return timer;
 }
 
+// The desktop program says "Access denied!" for a port it cannot open; on the command line a port
+// that the user may use but another program holds is named as such.
+QString explainPortInUse(const QString &port, const QString &message)
+{
+    const QString denied = QStringLiteral("%1 %2").arg(port, uiText("Hint_COM_AccessDenied"));
+    if (!message.startsWith(denied) || !Platform::serialPortHeldByOther(port))
+        return message;
+    return QStringLiteral("%1: another program is using the port.").arg(port);
+}
+
 bool isTimeoutText(const QString &text)
 {
     return text == LinkChannel::timeoutText(LinkKind::Serial) ||
@@ -52,6 +63,11 @@ CtlDevice::CtlDevice(Settings &settings, CtlNotifier &notifier, ProgressLine &pr
             this, [this, severity, text] { onMessage(severity, text); }, Qt::QueuedConnection);
     });
     connect(&m_session, &DeviceSession::frameDispatched, this, &CtlDevice::onFrame);
+    connect(&m_session, &DeviceSession::messageRaised, this,
+            [this](Severity severity, const QString &, const QString &text) {
+                onMessage(severity, text);
+            });
+    connect(&m_session, &DeviceSession::connectionReset, &m_routing, &RoutingModel::clearSignals);
     connect(&m_session.link(), &DeviceLink::activeLinkDrained, this, [this] {
         if (m_wake)
             m_wake();
@@ -69,7 +85,7 @@ CtlDevice::CtlDevice(Settings &settings, CtlNotifier &notifier, ProgressLine &pr
 CtlDevice::~CtlDevice()
 {
     m_notifier.setHandler({});
-    m_session.link().disconnectAll();
+    m_session.disconnect();
 }
 
 void CtlDevice::onMessage(Severity, const QString &text)
@@ -137,26 +153,22 @@ bool CtlDevice::open(const ConnectOptions &options, const ReadNeeds &needs, QStr
         return true;
     }
 
-    // The main page's Connect: the chosen port must exist before the link opens it.
+    // The main page's Connect, with the port the desktop program would have chosen.
     DeviceLink &link = m_session.link();
-    if (link.transportMode() == TransportMode::Uart) {
-        const QString port = link.listSerialPorts().chosenName;
-        if (port.isEmpty()) {
-            *error = uiText("Hint_PleaseSelectPort");
-            return false;
-        }
-        link.setChosenPortName(port);
-    }
-    m_readStart = link.pushCount(link.transportMode());
-    if (!link.connectOrToggle()) {
-        QCoreApplication::processEvents(); // the link's message is posted
-        *error = m_lastMessage.isEmpty() ? uiText("NAMESPACE_MATRIX::Hint_DeviceNotConnected")
-                                         : m_lastMessage;
+    ConnectSettings settings;
+    if (link.transportMode() == TransportMode::Uart)
+        settings.port = link.listSerialPorts().chosenName;
+    const ConnectResult result = m_session.connect(settings);
+    if (!result.connected()) {
+        QCoreApplication::processEvents(); // what the provider of the network settings said
+        *error = !result.message.isEmpty()  ? result.message
+                 : !m_lastMessage.isEmpty() ? m_lastMessage
+                                            : uiText("NAMESPACE_MATRIX::Hint_DeviceNotConnected");
+        if (settings.port)
+            *error = explainPortInUse(*settings.port, *error);
         return false;
     }
     m_opened = true;
-    m_routing.clearSignals();
-    m_session.flow().readAll();
 
     m_progress.start(QStringLiteral("reading the device"));
     auto done = [this, &needs] {
@@ -176,10 +188,7 @@ bool CtlDevice::open(const ConnectOptions &options, const ReadNeeds &needs, QStr
 
 void CtlDevice::showProgress()
 {
-    const DeviceLink &link = m_session.link();
-    const TransportMode mode = link.transportMode();
-    const qint64 total = qint64(link.pushCount(mode) - m_readStart);
-    m_progress.update(total - link.queuedCount(mode), total);
+    m_progress.update(m_session.readsDone(), m_session.readsTotal());
 }
 
 bool CtlDevice::settled()

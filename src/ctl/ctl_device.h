@@ -135,7 +135,6 @@ private:
     bool m_txInfoSeen = false;
     bool m_rxInfoSeen = false;
     qint64 m_lastFrameMs = 0;
-    quint64 m_readStart = 0;
     std::function<void()> m_wake; // re-checks the running loop
     bool m_stopRequested = false;
     std::function<bool(const QString &)> m_messageFilter;

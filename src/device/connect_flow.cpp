@@ -2,7 +2,7 @@
 #include "device/connect_flow.h"
 
 #include "base/text_tables.h"
-#include "base/user_notifier.h"
+#include "device/device_messages.h"
 #include "device/device_state.h"
 #include "device/dispatch_targets.h"
 #include "link/extender_lines.h"
@@ -110,9 +110,10 @@ void ConnectFlow::onTimer(int id)
     case ResponseCheckTimer:
         m_responseCheckDue = false;
         m_timers.stop(ResponseCheckTimer);
-        if (!m_device.deviceAnswered() && m_link && m_link->activeTransportConnected())
-            userNotifier().notify(Severity::Information, uiText("String_AppName"),
-                                  uiText("Hint_DeviceResponseTimeout"));
+        if (!m_device.deviceAnswered() && m_link && m_link->activeTransportConnected() &&
+            m_messages)
+            m_messages->show(Severity::Information, uiText("String_AppName"),
+                             uiText("Hint_DeviceResponseTimeout"));
         break;
     case DisplayPowerTimer:
         m_timers.stop(DisplayPowerTimer);

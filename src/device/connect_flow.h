@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 
+class DeviceMessages;
 class DeviceState;
 class ExtenderTarget;
 class LinkControl;
@@ -68,6 +69,8 @@ public:
     void startDisplayPowerTimer();
     // Who is told when that wait ends (the extender state); may stay null.
     void setExtender(ExtenderTarget *extender) { m_extender = extender; }
+    // Where the response check's timeout message goes; may stay null (nothing is shown).
+    void setMessages(DeviceMessages *messages) { m_messages = messages; }
     // A probe (the RX system information after 500 ms, the RX voltages after 510 ms) is still
     // to go out on its own.
     bool probePending() const { return m_rxProbeDue || m_voltageDue; }
@@ -84,6 +87,7 @@ private:
     TimerDriver &m_timers;
     LinkControl *m_link;
     ExtenderTarget *m_extender = nullptr;
+    DeviceMessages *m_messages = nullptr;
     bool m_rxProbeDue = false;
     bool m_voltageDue = false;
     bool m_responseCheckDue = false;

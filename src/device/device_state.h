@@ -4,8 +4,11 @@
 
 #include <atomic>
 
-// One instance for the program, owned by the main window and written by the response dispatch on
-// the UI thread. Only deviceAnswered is read from link threads, so only it is atomic.
+// One instance per device session, which owns it. The fields the device reports are written only
+// by the response dispatch and the connect flow (from answers), and cleared only by the session's
+// connect steps; pages, models and verbs read them. deviceBusy is the exception: the OSD model
+// counts its own long operations there. All on the session's (UI) thread; only deviceAnswered is
+// read from link threads, so only it is atomic.
 class DeviceState
 {
 public:

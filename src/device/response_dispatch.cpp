@@ -2,9 +2,9 @@
 #include "device/response_dispatch.h"
 
 #include "base/text_tables.h"
-#include "base/user_notifier.h"
 #include "device/board_states.h"
 #include "device/connect_flow.h"
+#include "device/device_messages.h"
 #include "device/device_state.h"
 #include "link/control_frame.h"
 #include "link/matrix_commands.h"
@@ -412,5 +412,6 @@ void ResponseDispatch::onErrorAnswer(QByteArrayView payload)
 
 void ResponseDispatch::showInformation(const QString &text)
 {
-    userNotifier().notify(Severity::Information, uiText("String_AppName"), text);
+    if (m_messages)
+        m_messages->show(Severity::Information, uiText("String_AppName"), text);
 }

@@ -11,6 +11,7 @@
 
 class BoardStates;
 class ConnectFlow;
+class DeviceMessages;
 class DeviceState;
 class RequestSender;
 
@@ -32,6 +33,8 @@ public:
     bool dispatch(uint8_t code, QByteArrayView payload);
     // A whole control frame as cut by the frame extractor; invalid frames are ignored.
     bool dispatchFrame(QByteArrayView frame);
+    // Where the information boxes of unsolicited answers go; may stay null (nothing is shown).
+    void setMessages(DeviceMessages *messages) { m_messages = messages; }
 
 private:
     void onRouteReport(QByteArrayView payload);
@@ -51,6 +54,7 @@ private:
     BoardStates &m_boards;
     RequestSender &m_sender;
     ConnectFlow *m_connectFlow;
+    DeviceMessages *m_messages = nullptr;
 
     RoutingTarget m_noRouting;
     ShellTarget m_noShell;

@@ -2,7 +2,6 @@
 #include "extender/edid_transfer.h"
 
 #include "base/text_tables.h"
-#include "base/user_notifier.h"
 #include "device/connect_flow.h"
 #include "edid/edid_buffer.h"
 #include "edid/edid_requests.h"
@@ -115,14 +114,13 @@ void EdidTransfer::edidPart(int, bool readAnswer, int offset, QByteArrayView dat
     if (readAnswer) {
         // A valid two-block EDID sums to 0 over its 256 bytes.
         const bool good = complete && m_byteSum == 0;
-        userNotifier().notify(Severity::Information, Edid::caption(),
-                              uiText(good ? "Info_ReadEDID_Success" : "Info_ReadEDID_Failed"));
+        emit messageRaised(Severity::Information, Edid::caption(),
+                           uiText(good ? "Info_ReadEDID_Success" : "Info_ReadEDID_Failed"));
         outcome = good;
     } else if (complete) {
         m_timers.start(WriteDoneTimer);
     } else {
-        userNotifier().notify(Severity::Information, Edid::caption(),
-                              uiText("Info_WriteEDID_Failed"));
+        emit messageRaised(Severity::Information, Edid::caption(), uiText("Info_WriteEDID_Failed"));
         outcome = false;
     }
     endTransfer();
@@ -150,8 +148,8 @@ void EdidTransfer::edidWriteFailed(int port)
 void EdidTransfer::onTimer(int id)
 {
     if (id == WriteDoneTimer) {
-        userNotifier().notify(Severity::Information, Edid::caption(),
-                              uiText("Info_WriteEDID_Success"));
+        emit messageRaised(Severity::Information, Edid::caption(),
+                           uiText("Info_WriteEDID_Success"));
         emit finished(true);
         return;
     }

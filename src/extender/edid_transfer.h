@@ -2,6 +2,7 @@
 // display and the end-to-end check of a read.
 #pragma once
 
+#include "base/user_notifier.h"
 #include "device/dispatch_targets.h"
 #include "edid/edid_busy_flags.h"
 
@@ -63,6 +64,8 @@ public:
     void onTimer(int id);
 
 signals:
+    // What the transfer tells the user; the front end shows it.
+    void messageRaised(Severity severity, const QString &caption, const QString &text);
     void progressChanged();
     // The transfer is over: every part arrived and checked out (after "read EDID done!" or
     // "write EDID done!"), or it failed, was refused by the device or stalled.

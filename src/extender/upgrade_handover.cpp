@@ -2,7 +2,6 @@
 #include "extender/upgrade_handover.h"
 
 #include "base/text_tables.h"
-#include "base/user_notifier.h"
 #include "device/connect_flow.h"
 #include "link/link_control.h"
 
@@ -73,7 +72,7 @@ bool UpgradeHandover::request(ExtenderLines::Unit unit, const QString &path)
 {
     const QString problem = UpgradeFiles::problem(path);
     if (!problem.isEmpty()) {
-        userNotifier().notify(Severity::Warning, uiText("String_AppName"), problem);
+        emit messageRaised(Severity::Warning, uiText("String_AppName"), problem);
         return false;
     }
     if (!ExtenderLines::startUpgrade(m_sender, unit))
@@ -129,5 +128,5 @@ void UpgradeHandover::onTimer(int id)
         emit launched(path);
         return;
     }
-    userNotifier().notify(Severity::Error, uiText("String_AppName"), error);
+    emit messageRaised(Severity::Error, uiText("String_AppName"), error);
 }

@@ -3,6 +3,7 @@
 // chose is started; that program then owns the port and does the flashing.
 #pragma once
 
+#include "base/user_notifier.h"
 #include "device/dispatch_targets.h"
 #include "link/extender_lines.h"
 
@@ -62,6 +63,8 @@ public:
     void onTimer(int id);
 
 signals:
+    // What the transfer tells the user; the front end shows it.
+    void messageRaised(Severity severity, const QString &caption, const QString &text);
     // The file was started.
     void launched(const QString &path);
 

@@ -2,11 +2,11 @@
 #include "link/device_link.h"
 
 #include "base/text_tables.h"
-#include "base/user_notifier.h"
 #include "link/read_requests.h"
 #include "link/serial_transport.h"
 
 #include <QMutexLocker>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -23,6 +23,23 @@ DeviceLink::DeviceLink(QObject *parent) : QObject(parent)
     wireChannel(m_network, TransportMode::Net);
     connect(&m_search, &LinkChannel::frameReceived, this, &DeviceLink::searchDatagramReceived);
     connect(&m_search, &LinkChannel::trafficLogged, this, &DeviceLink::trafficLogged);
+    connect(
+        &m_search, &LinkChannel::timeoutReported, this,
+        [this] {
+            emit messageRaised(Severity::Warning, uiText("String_AppName"),
+                               LinkChannel::timeoutText(LinkKind::Search));
+        },
+        Qt::DirectConnection);
+}
+
+void DeviceLink::tell(Severity severity, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    if (m_stepMessage)
+        *m_stepMessage = {severity, text};
+    else
+        emit messageRaised(severity, uiText("String_AppName"), text);
 }
 
 DeviceLink::~DeviceLink()
@@ -61,6 +78,15 @@ void DeviceLink::wireChannel(LinkChannel &link, TransportMode mode)
         },
         Qt::DirectConnection);
     connect(&link, &LinkChannel::trafficLogged, this, &DeviceLink::trafficLogged);
+    connect(&link, &LinkChannel::messageRaised, this, &DeviceLink::messageRaised,
+            Qt::DirectConnection);
+    connect(
+        &link, &LinkChannel::timeoutReported, this,
+        [this, &link] {
+            emit messageRaised(Severity::Warning, uiText("String_AppName"),
+                               LinkChannel::timeoutText(link.kind()));
+        },
+        Qt::DirectConnection);
     connect(
         &link, &LinkChannel::drained, this,
         [this, mode, &link](quint64 seen) {
@@ -152,8 +178,10 @@ bool DeviceLink::sendThreadSafe(const QByteArray &bytes, const ReplyExpectation 
     if (m_mode.load() == TransportMode::Uart) {
         if (!m_serial.isStarted()) {
             // After one failed automatic open only the user's explicit connect tries again.
-            if (m_serialOpenFailed.load())
+            if (m_serialOpenFailed.load()) {
+                emit sendRefused();
                 return false;
+            }
             if (!openSerialLocked()) {
                 m_serialOpenFailed = true;
                 return false;
@@ -164,8 +192,10 @@ bool DeviceLink::sendThreadSafe(const QByteArray &bytes, const ReplyExpectation 
         return m_serial.pushThreadSafe(bytes, expectation, timeoutMs);
     }
     if (!m_network.isStarted()) {
-        if (m_networkConnectFailed.load())
+        if (m_networkConnectFailed.load()) {
+            emit sendRefused();
             return false;
+        }
         if (!connectNetworkLocked()) {
             m_networkConnectFailed = true;
             return false;
@@ -188,8 +218,7 @@ bool DeviceLink::sendSearchThreadSafe(const QByteArray &bytes, const ReplyExpect
         QString error;
         if (!m_search.start([config] { return std::make_unique<SearchTransport>(config); },
                             &error)) {
-            if (!error.isEmpty())
-                userNotifier().notify(Severity::Error, uiText("String_AppName"), error);
+            tell(Severity::Error, error);
             if (failure)
                 *failure = error;
             return false;
@@ -219,8 +248,7 @@ bool DeviceLink::openSerialLocked()
     if (!opened) {
         setConnected(TransportMode::Uart, false);
         publishLater(TransportMode::Uart, false);
-        if (!error.isEmpty())
-            userNotifier().notify(Severity::Information, uiText("String_AppName"), error);
+        tell(Severity::Information, error);
         return false;
     }
     {
@@ -250,8 +278,7 @@ bool DeviceLink::connectNetworkLocked()
     }
     if (!provider) {
         // Nothing has told the link where the module is: no search has found one yet.
-        userNotifier().notify(Severity::Warning, uiText("String_AppName"),
-                              uiText("NAMESPACE_SETTING_NETWORK::Info_Hint_SearchDevice"));
+        tell(Severity::Warning, uiText("NAMESPACE_SETTING_NETWORK::Info_Hint_SearchDevice"));
         return false;
     }
     // The provider says why when it has no settings.
@@ -261,8 +288,7 @@ bool DeviceLink::connectNetworkLocked()
     QString error;
     const NetworkConnectionSettings values = *settings;
     if (!m_network.start([values] { return std::make_unique<NetworkTransport>(values); }, &error)) {
-        if (!error.isEmpty())
-            userNotifier().notify(Severity::Error, uiText("String_AppName"), error);
+        tell(Severity::Error, error);
         return false;
     }
     setConnected(TransportMode::Net, true);
@@ -277,9 +303,10 @@ void DeviceLink::closeNetworkLocked()
     publishLater(TransportMode::Net, false);
 }
 
-bool DeviceLink::connectOrToggle()
+bool DeviceLink::connectOrToggle(LinkMessage *message)
 {
     const QMutexLocker lock(&m_sendMutex);
+    const QScopedValueRollback step(m_stepMessage, message);
     if (m_mode.load() == TransportMode::Net) {
         if (m_network.isStarted()) {
             closeNetworkLocked();
@@ -309,12 +336,16 @@ bool DeviceLink::connectOrToggle()
     return true;
 }
 
-bool DeviceLink::reopenSerial()
+bool DeviceLink::reopenSerial(LinkMessage *message)
 {
     const QMutexLocker lock(&m_sendMutex);
+    const QScopedValueRollback step(m_stepMessage, message);
+    // The device may still answer what the old port was waiting for.
+    const int64_t quietAtMs = m_serial.stop();
     closeSerialLocked();
     if (!openSerialLocked())
         return false;
+    m_serial.holdWritesUntil(quietAtMs);
     m_serialOpenFailed = false;
     return true;
 }
@@ -345,8 +376,12 @@ void DeviceLink::setTransportMode(TransportMode mode)
         return;
     channel(left).clearQueueThreadSafe();
     m_mode = mode;
-    if (isConnected(mode))
+    if (isConnected(mode)) {
+        // Both links may reach the same device: what it still answers on the link left behind
+        // keeps the new one's first request back, one request in flight at a time.
+        channel(mode).holdWritesUntil(channel(left).quietAtMs());
         emit readRequestNeeded(ReadRequests::ReadAll);
+    }
     emit linkStateChanged(index(mode), isConnected(mode));
 }
 

@@ -2,6 +2,7 @@
 // transport, the connection states and the one send routine every request leaves through.
 #pragma once
 
+#include "base/user_notifier.h"
 #include "link/link_channel.h"
 #include "link/link_control.h"
 #include "link/network_transport.h"
@@ -19,6 +20,13 @@
 
 // Which link sends and receives. UART at every start; never stored.
 enum class TransportMode { Uart = 0, Net = 1 };
+
+// What a connect step of the link has to tell the user; empty text when there is nothing.
+struct LinkMessage
+{
+    Severity severity = Severity::Information;
+    QString text;
+};
 
 class DeviceLink final : public QObject, public RequestSender, public LinkControl
 {
@@ -57,11 +65,14 @@ public:
     // The explicit connect of the main page (command 2080): opens the chosen port (closing it
     // instead when it is the open one; a successful open clears SerialOpenFailed) or toggles the
     // network connection. Returns whether the active transport is connected now. The caller issues
-    // ReadAll when it is.
-    bool connectOrToggle();
+    // ReadAll when it is. Why a connect failed goes to *message where given, else to
+    // messageRaised.
+    bool connectOrToggle(LinkMessage *message = nullptr);
     // The UART page's Connect: closes the serial port and opens the chosen port afresh, whatever
-    // the transport; a successful open lifts SerialOpenFailed. Returns whether it opened.
-    bool reopenSerial();
+    // the transport; a successful open lifts SerialOpenFailed. Returns whether it opened. A
+    // request still waiting for its answer on the old port holds the new port's first write back
+    // until that wait and the pause after it would have ended.
+    bool reopenSerial(LinkMessage *message = nullptr);
     // The UART page's Disconnect: closes the serial port. Returns whether it was open.
     bool closeSerial();
     // Takes every link down (program end).
@@ -115,6 +126,12 @@ signals:
     // module gone), after linkStateChanged told the new state. The routing display and the click
     // guard follow it. On the device link's thread.
     void connectionLost(int transportMode);
+    // Something for the user that no caller took as a result: a failed automatic open, a
+    // timeout. Emitted on the thread that found it (a link thread too).
+    void messageRaised(Severity severity, const QString &caption, const QString &text);
+    // A send was refused because the active transport is down and is not brought up again
+    // automatically. Emitted on the sending thread.
+    void sendRefused();
 
 private:
     LinkChannel &channel(TransportMode mode);
@@ -126,6 +143,8 @@ private:
     void closeNetworkLocked();
     void setConnected(TransportMode mode, bool connected);
     void publishLater(TransportMode mode, bool connected);
+    // Tells the caller of the running connect step (under the send lock), or messageRaised.
+    void tell(Severity severity, const QString &text);
 
     LinkChannel m_serial{LinkChannel::Kind::Serial, this};
     LinkChannel m_network{LinkChannel::Kind::Network, this};
@@ -134,6 +153,7 @@ private:
     // Serialises the send routine, connects and disconnects. Recursive: a read request answered
     // directly sends through the routine that asked for it.
     mutable QRecursiveMutex m_sendMutex;
+    LinkMessage *m_stepMessage = nullptr; // under m_sendMutex
     mutable QMutex m_settingsMutex;
     SerialLineSettings m_serialSettings;
     QString m_commandLinePort;

@@ -3,7 +3,6 @@
 #include "link/link_channel.h"
 
 #include "base/text_tables.h"
-#include "base/user_notifier.h"
 #include "link/control_frame.h"
 #include "link/frame_extractor.h"
 #include "link/writer_machine.h"
@@ -17,6 +16,12 @@
 #include <chrono>
 
 namespace {
+
+int64_t steadyNowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 // Large deliveries are fed to the extractor in read-sized pieces, so that a burst of whole
 // frames is never mistaken for an overflowing buffer.
@@ -59,7 +64,12 @@ public:
         m_machine.wake(nowMs());
         reportIfDrained(seen);
     }
-    void shutdown();
+    // Returns the steady-clock time at which the device is done with what was written last.
+    int64_t shutdown();
+    // That time while running: 0 when nothing is waiting for its answer or its pause.
+    int64_t quietAt() const;
+    // Writes nothing before that time (a device still busy with another link's request).
+    void holdUntil(int64_t quietAtMs);
     bool hasLost() const { return m_lost.load(); }
 
 private:
@@ -83,6 +93,8 @@ private:
     FrameExtractor m_extractor;
     std::unique_ptr<Transport> m_transport;
     QTimer *m_timer = nullptr;
+    QTimer *m_quietTimer = nullptr;
+    bool m_quietHold = false; // the writer is held until the previous link's wait is over
     std::atomic<bool> m_lost{false};
 };
 
@@ -107,30 +119,70 @@ bool LinkWorker::open(const LinkChannel::TransportFactory &factory, QString *err
     });
     connect(m_transport.get(), &Transport::bytesReceived, this, &LinkWorker::onBytes);
     connect(m_transport.get(), &Transport::lost, this, &LinkWorker::onLost);
+    connect(m_transport.get(), &Transport::messageRaised, m_channel, &LinkChannel::messageRaised,
+            Qt::DirectConnection);
     // Requests wait for the peer untimed, so a module that connects late gets them one at a time.
     connect(m_transport.get(), &Transport::peerReadyChanged, this, [this](bool ready) {
-        if (ready)
-            m_machine.release(nowMs());
-        else
+        if (!ready)
             m_machine.hold();
+        else if (!m_quietHold)
+            m_machine.release(nowMs());
     });
     if (!m_transport->isPeerReady())
         m_machine.hold();
     return true;
 }
 
-void LinkWorker::shutdown()
+void LinkWorker::holdUntil(int64_t quietAtMs)
 {
+    const int64_t quietMs = quietAtMs - nowMs();
+    if (quietMs <= 0 || !m_transport)
+        return;
+    m_quietHold = true;
+    m_machine.hold();
+    if (!m_quietTimer) {
+        m_quietTimer = new QTimer(this);
+        m_quietTimer->setSingleShot(true);
+        m_quietTimer->setTimerType(Qt::PreciseTimer);
+        connect(m_quietTimer, &QTimer::timeout, this, [this] {
+            m_quietHold = false;
+            if (m_transport && m_transport->isPeerReady())
+                m_machine.release(nowMs());
+        });
+    }
+    // A later hold never shortens an earlier one.
+    if (!m_quietTimer->isActive() || m_quietTimer->remainingTime() < quietMs)
+        m_quietTimer->start(int(quietMs));
+}
+
+int64_t LinkWorker::quietAt() const
+{
+    if (!m_timer || !m_timer->isActive())
+        return 0;
+    const WriterMachine::State state = m_machine.state();
+    if (state == WriterMachine::State::Waiting)
+        return nowMs() + m_timer->remainingTime() + WriterMachine::PauseMs;
+    if (state == WriterMachine::State::Pausing)
+        return nowMs() + m_timer->remainingTime();
+    return 0;
+}
+
+int64_t LinkWorker::shutdown()
+{
+    const int64_t quietAtMs = quietAt();
     m_machine.stop();
     m_queue.clear();
     m_extractor.clear();
     delete m_timer;
     m_timer = nullptr;
+    delete m_quietTimer;
+    m_quietTimer = nullptr;
     if (m_transport) {
         m_transport->disconnect(this);
         m_transport->close();
         m_transport.reset();
     }
+    return quietAtMs;
 }
 
 void LinkWorker::write(const QByteArray &bytes)
@@ -155,8 +207,7 @@ void LinkWorker::cancelTimer()
 
 void LinkWorker::reportTimeout()
 {
-    userNotifier().notify(Severity::Warning, uiText("String_AppName"),
-                          LinkChannel::timeoutText(m_channel->kind()));
+    emit m_channel->timeoutReported();
 }
 
 void LinkWorker::onBytes(const QByteArray &bytes)
@@ -225,8 +276,7 @@ void LinkWorker::reportIfDrained(quint64 seen)
 
 int64_t LinkWorker::nowMs() const
 {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return steadyNowMs();
 }
 
 LinkChannel::LinkChannel(Kind kind, QObject *parent) : QObject(parent), m_kind(kind) {}
@@ -264,12 +314,7 @@ bool LinkChannel::start(TransportFactory factory, QString *errorText)
     QMetaObject::invokeMethod(
         worker, [&] { opened = worker->open(factory, &text); }, Qt::BlockingQueuedConnection);
     if (!opened) {
-        QMetaObject::invokeMethod(
-            worker, [worker] { worker->shutdown(); }, Qt::BlockingQueuedConnection);
-        thread->quit();
-        thread->wait();
-        delete worker;
-        delete thread;
+        tearDown(worker, thread);
         if (errorText)
             *errorText = text;
         return false;
@@ -286,14 +331,14 @@ bool LinkChannel::start(TransportFactory factory, QString *errorText)
     return true;
 }
 
-void LinkChannel::stop()
+int64_t LinkChannel::stop()
 {
     const QMutexLocker life(&m_lifecycleMutex);
     if (m_thread && QThread::currentThread() == m_thread) {
         qWarning("LinkChannel::stop called on its own link thread; ignored");
-        return;
+        return 0;
     }
-    reapLocked();
+    return reapLocked();
 }
 
 void LinkChannel::reapIfStopped()
@@ -304,7 +349,7 @@ void LinkChannel::reapIfStopped()
         reapLocked();
 }
 
-void LinkChannel::reapLocked()
+int64_t LinkChannel::reapLocked()
 {
     LinkWorker *worker = nullptr;
     QThread *thread = nullptr;
@@ -317,14 +362,51 @@ void LinkChannel::reapLocked()
         m_thread = nullptr;
     }
     m_queue.clear();
-    if (!thread)
-        return;
+    return thread ? tearDown(worker, thread) : 0;
+}
+
+int64_t LinkChannel::tearDown(LinkWorker *worker, QThread *thread)
+{
+    int64_t quietAtMs = 0;
     QMetaObject::invokeMethod(
-        worker, [worker] { worker->shutdown(); }, Qt::BlockingQueuedConnection);
+        worker, [worker, &quietAtMs] { quietAtMs = worker->shutdown(); },
+        Qt::BlockingQueuedConnection);
     thread->quit();
     thread->wait();
     delete worker;
     delete thread;
+    return quietAtMs;
+}
+
+int64_t LinkChannel::quietAtMs() const
+{
+    // The life lock keeps the worker from being deleted meanwhile; the worker lock is not held
+    // across the wait, since the link thread takes it when its transport goes.
+    const QMutexLocker life(&m_lifecycleMutex);
+    LinkWorker *worker = nullptr;
+    {
+        const QMutexLocker locker(&m_workerMutex);
+        if (!m_started.load() || !m_worker)
+            return 0;
+        worker = m_worker;
+    }
+    if (QThread::currentThread() == m_thread)
+        return worker->quietAt();
+    int64_t at = 0;
+    QMetaObject::invokeMethod(
+        worker, [worker, &at] { at = worker->quietAt(); }, Qt::BlockingQueuedConnection);
+    return at;
+}
+
+void LinkChannel::holdWritesUntil(int64_t quietAtMs)
+{
+    const QMutexLocker locker(&m_workerMutex);
+    if (quietAtMs <= 0 || !m_started.load() || !m_worker)
+        return;
+    LinkWorker *worker = m_worker;
+    // Queued before any later push's wake, so the hold is in place when the writer looks.
+    QMetaObject::invokeMethod(
+        worker, [worker, quietAtMs] { worker->holdUntil(quietAtMs); }, Qt::QueuedConnection);
 }
 
 bool LinkChannel::pushThreadSafe(const QByteArray &bytes, const ReplyExpectation *expectation,

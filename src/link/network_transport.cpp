@@ -2,7 +2,6 @@
 #include "link/network_transport.h"
 
 #include "base/text_tables.h"
-#include "base/user_notifier.h"
 #include "link/local_address.h"
 
 #include <QNetworkDatagram>
@@ -356,9 +355,9 @@ void NetworkTransport::failWith(const QString &text, bool errorBox)
         return;
     close();
     if (errorBox)
-        userNotifier().notify(Severity::Error, uiText("String_AppName"), text);
+        emit messageRaised(Severity::Error, uiText("String_AppName"), text);
     else
-        userNotifier().notify(Severity::Information, text, text);
+        emit messageRaised(Severity::Information, text, text);
     emit lost(text);
 }
 

@@ -2,6 +2,8 @@
 // A transport lives on its link's thread and is only used from there.
 #pragma once
 
+#include "base/user_notifier.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -31,4 +33,7 @@ signals:
     void bytesReceived(const QByteArray &bytes);
     // The transport went down on its own (device unplugged, peer closed); text may be empty.
     void lost(const QString &text);
+    // Something for the user (why the link went down); told on the link thread, shown by the
+    // front end.
+    void messageRaised(Severity severity, const QString &caption, const QString &text);
 };

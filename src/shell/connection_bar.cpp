@@ -3,19 +3,18 @@
 #include "base/click_guard.h"
 #include "base/text_tables.h"
 #include "base/user_notifier.h"
-#include "device/connect_flow.h"
+#include "device/device_session.h"
 #include "extender/extender_state.h"
-#include "link/device_link.h"
 #include "widgets/control_table_widget.h"
 #include "widgets/look.h"
 
 #include <QGridLayout>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 
-ConnectionBar::ConnectionBar(DeviceLink &link, ExtenderState &extender, ConnectFlow *flow,
-                             QWidget *parent)
-    : QGroupBox(parent), m_link(link), m_extender(extender), m_flow(flow)
+ConnectionBar::ConnectionBar(DeviceSession &session, ExtenderState &extender, QWidget *parent)
+    : QGroupBox(parent), m_session(session), m_extender(extender)
 {
     setObjectName(QStringLiteral("ConnectionBar"));
     setFont(UiLook::uiFont());
@@ -39,7 +38,7 @@ ConnectionBar::ConnectionBar(DeviceLink &link, ExtenderState &extender, ConnectF
     m_ports->setMinimumContentsLength(16);
     connect(m_ports, &ControlComboBox::aboutToShowPopup, this, &ConnectionBar::refreshPortList);
     connect(m_ports, &QComboBox::activated, this,
-            [this](int index) { m_link.setChosenPortName(m_ports->itemText(index)); });
+            [this](int index) { m_session.link().setChosenPortName(m_ports->itemText(index)); });
 
     m_connect = new QPushButton(this);
     m_connect->setAutoDefault(false);
@@ -52,6 +51,16 @@ ConnectionBar::ConnectionBar(DeviceLink &link, ExtenderState &extender, ConnectF
     grid->addWidget(m_ports, 0, 2);
     grid->addWidget(m_connect, 0, 3);
     grid->setColumnStretch(4, 1);
+
+    // A large matrix takes many seconds to read; the bar under the controls shows how far it is.
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("ConnectReadProgress"));
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(4);
+    m_progress->hide();
+    grid->addWidget(m_progress, 1, 0, 1, 5);
+    connect(&m_session, &DeviceSession::connectProgress, this, &ConnectionBar::showProgress);
+    connect(&m_session, &DeviceSession::serialPortOpened, this, &ConnectionBar::refreshPortList);
 
     connect(&TextTables::instance(), &TextTables::languageChanged, this,
             &ConnectionBar::retranslate);
@@ -69,13 +78,25 @@ void ConnectionBar::retranslate()
 
 void ConnectionBar::refreshPortList()
 {
-    const SerialPortListing listing = m_link.listSerialPorts();
+    DeviceLink &link = m_session.link();
+    const SerialPortListing listing = link.listSerialPorts();
     const int selected = listing.selectedIndex;
     const QSignalBlocker blocker(m_ports);
     m_ports->clear();
     m_ports->addItems(listing.names);
     m_ports->setCurrentIndex(selected);
-    m_link.setChosenPortName(selected >= 0 ? listing.names.at(selected) : QString());
+    link.setChosenPortName(selected >= 0 ? listing.names.at(selected) : QString());
+}
+
+void ConnectionBar::showProgress(int done, int total)
+{
+    const bool running = m_session.readsRunning() && total > 0;
+    m_progress->setVisible(running);
+    if (!running)
+        return;
+    m_progress->setRange(0, total);
+    m_progress->setValue(done);
+    m_progress->setToolTip(QStringLiteral("%1 / %2").arg(done).arg(total));
 }
 
 void ConnectionBar::connectClicked(bool gated)
@@ -83,22 +104,11 @@ void ConnectionBar::connectClicked(bool gated)
     if (gated && (m_extender.displayPowerPending() || !clickGuard()))
         return;
     m_extender.clearSelections();
-    if (m_link.transportMode() == TransportMode::Uart) {
-        const QString port = m_ports->currentIndex() >= 0 ? m_ports->currentText() : QString();
-        if (port.isEmpty()) {
-            userNotifier().notify(Severity::Warning, uiText("String_AppName"),
-                                  uiText("Hint_PleaseSelectPort"));
-            return;
-        }
-        m_link.setChosenPortName(port);
-    }
-    const bool connected = m_link.connectOrToggle();
-    emit routingDisplayClearRequested();
-    // The probe goes out first; listing the ports again takes a while.
-    if (connected && m_flow)
-        m_flow->readAll();
-    if (connected && m_link.transportMode() == TransportMode::Uart)
-        refreshPortList();
+    ConnectSettings settings;
+    settings.port = m_ports->currentIndex() >= 0 ? m_ports->currentText() : QString();
+    const ConnectResult result = m_session.connect(settings);
+    if (!result.message.isEmpty())
+        userNotifier().notify(result.severity, uiText("String_AppName"), result.message);
     refreshLinkCaption();
 }
 
@@ -106,17 +116,18 @@ void ConnectionBar::transportClicked(bool net)
 {
     const TransportMode mode = net ? TransportMode::Net : TransportMode::Uart;
     const bool admitted = !m_extender.displayPowerPending() && clickGuard();
-    if (admitted && mode != m_link.transportMode()) {
+    if (admitted && mode != m_session.link().transportMode()) {
         emit transportSwitching();
-        m_link.setTransportMode(mode);
+        m_session.link().setTransportMode(mode);
     }
     refreshLinkCaption();
 }
 
 void ConnectionBar::refreshLinkCaption()
 {
-    const TransportMode mode = m_link.transportMode();
-    const bool connected = m_link.isConnected(mode);
+    const DeviceLink &link = m_session.link();
+    const TransportMode mode = link.transportMode();
+    const bool connected = link.isConnected(mode);
     m_connect->setText(uiText(connected ? "NAMESPACE_MATRIX::String_Connected"
                                         : "NAMESPACE_MATRIX::String_Disconnected"));
     m_uart->setChecked(mode == TransportMode::Uart);

@@ -1,13 +1,14 @@
-// The top bar of the main page: the transport choice (UART or NET), the serial port list and the
-// Connect button whose caption shows the active transport's state.
+// The top bar of the main page: the transport choice (UART or NET), the serial port list, the
+// Connect button whose caption shows the active transport's state, and a thin bar with the
+// progress of the connect read while it runs.
 #pragma once
 
 #include <QGroupBox>
 
-class ConnectFlow;
 class ControlComboBox;
-class DeviceLink;
+class DeviceSession;
 class ExtenderState;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 
@@ -21,9 +22,8 @@ public:
     static constexpr int ConnectId = 2080;
 
     // extender holds the display-power wait that also holds back Connect and the transport
-    // choice, and the selections a connect clears; flow issues ReadAll and may be null.
-    ConnectionBar(DeviceLink &link, ExtenderState &extender, ConnectFlow *flow,
-                  QWidget *parent = nullptr);
+    // choice, and the selections a connect clears; the session connects.
+    ConnectionBar(DeviceSession &session, ExtenderState &extender, QWidget *parent = nullptr);
 
     // Connect as clicked; gated passes the click guard and the display-power wait first
     // (command 2080 does not).
@@ -37,21 +37,21 @@ public:
     QRadioButton *netButton() const { return m_net; }
     ControlComboBox *portList() const { return m_ports; }
     QPushButton *connectButton() const { return m_connect; }
+    QProgressBar *readProgress() const { return m_progress; }
 
 signals:
-    // Connect clicked or 2080 received: the routing page clears its signal and route display.
-    void routingDisplayClearRequested();
     // The transport choice changes: the routing page's port selections are cleared.
     void transportSwitching();
 
 private:
     void transportClicked(bool net);
+    void showProgress(int done, int total);
 
-    DeviceLink &m_link;
+    DeviceSession &m_session;
     ExtenderState &m_extender;
-    ConnectFlow *m_flow;
     QRadioButton *m_uart = nullptr;
     QRadioButton *m_net = nullptr;
     ControlComboBox *m_ports = nullptr;
     QPushButton *m_connect = nullptr;
+    QProgressBar *m_progress = nullptr;
 };

@@ -494,14 +494,12 @@ bool SignalSettingsModel::requestBoardVersion(int kindEntry, int port)
 
 void SignalSettingsModel::upgrade()
 {
-    if (m_upgrade)
-        m_upgrade();
+    emit upgradeRequested();
 }
 
 void SignalSettingsModel::passToOsd(OsdCommand command)
 {
-    if (m_osd)
-        m_osd(command);
+    emit osdCommandRequested(command);
 }
 
 void SignalSettingsModel::languageChanged()

@@ -8,7 +8,6 @@
 
 #include <QObject>
 #include <QStringList>
-#include <functional>
 
 class BoardStates;
 class DeviceState;
@@ -60,12 +59,6 @@ public:
 
     // The video wall that may refuse changes; null: no wall, nothing is refused.
     void setWallPorts(WallPorts *wall);
-    // The upgrade button's hand-over and the OSD page's commands, provided by those pages.
-    void setUpgradeOperation(std::function<void()> operation) { m_upgrade = std::move(operation); }
-    void setOsdOperation(std::function<void(OsdCommand)> operation)
-    {
-        m_osd = std::move(operation);
-    }
 
     const DeviceState &device() const { return m_device; }
     const BoardStates &boards() const { return m_boards; }
@@ -157,6 +150,10 @@ signals:
     void inputFormatsEnabledChanged(bool enabled);
     // Device information with an unchanged size: the page shows its engineer controls anew.
     void engineerControlsAdjusted();
+    // The upgrade button: the extender upgrade hand-over runs it (wired by the application).
+    void upgradeRequested();
+    // One of the three OSD buttons: the OSD page runs it as its own command.
+    void osdCommandRequested(SignalSettingsModel::OsdCommand command);
 
 private:
     Outcome wallRefusal();
@@ -169,8 +166,6 @@ private:
     RequestSender &m_sender;
     const LinkControl *m_link;
     WallPorts *m_wall = nullptr;
-    std::function<void()> m_upgrade;
-    std::function<void(OsdCommand)> m_osd;
     int m_inputPage = 0;
     int m_outputPage = 0;
     int m_wheelRemainder = 0;

@@ -183,7 +183,6 @@ void WallModel::resetForLink()
 {
     // Commands still waiting behind a pause belong to the link that went away.
     m_sequencer->clear();
-    m_device.deviceSceneCount = 0;
     m_routing.clearSignals();
     buildScreens();
 }

@@ -5,6 +5,7 @@
 
 #include "device/dispatch_targets.h"
 #include "device/wall_ports.h"
+#include "routing/crosspoint_switch.h"
 #include "wall/layout_exchange.h"
 #include "wall/wall_types.h"
 
@@ -23,7 +24,7 @@ class RoutingModel;
 class StepClock;
 class WallSequencer;
 
-class WallModel : public QObject, public WallTarget, public WallPorts
+class WallModel : public QObject, public WallTarget, public WallPorts, public CrosspointSwitch
 {
     Q_OBJECT
 public:
@@ -97,6 +98,8 @@ public:
 
     // Used by other parts.
     bool switchInput(int output, int input);
+    // CrosspointSwitch: a crosspoint click of the routing page (switchInput).
+    void switchCrosspoint(int output, int input) override { switchInput(output, input); }
     // The pieces of the wall-aware switch, for front ends that do not ask the page's question.
     // The groups (anchor indexes) of the stitched screens, not excluded, that an output feeds.
     QList<int> groupsFedBy(int output) const;

@@ -66,6 +66,12 @@ struct Fixture
         device.setMatrixSize(outputs, inputs);
         model.build(outputs, inputs);
         page = std::make_unique<AdvancedSwitchPage>(model, device, loop, lcm);
+        // Shown by the program's notifier, as the application does.
+        const auto show = [](Severity severity, const QString &caption, const QString &text) {
+            userNotifier().notify(severity, caption, text);
+        };
+        QObject::connect(page.get(), &AdvancedSwitchPage::messageRaised, show);
+        QObject::connect(&loop, &SwitchLoop::messageRaised, show);
         page->resize(AdvancedSwitchPage::PageWidth, 520);
         page->show();
     }

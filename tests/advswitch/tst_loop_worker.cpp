@@ -143,6 +143,7 @@ void TestLoopWorker::framesArriveInOrderAtThePeriod()
     Bench bench;
     QVERIFY2(bench.start(), qPrintable(bench.devsim.errorText()));
     SwitchLoop switchLoop(bench.link, &bench.link);
+    notifier.listenTo(switchLoop);
     QSignalSpy finished(&switchLoop, &SwitchLoop::oneLoopFinished);
     switchLoop.setActiveOutputs(twoOutputs());
     QVERIFY(switchLoop.start(loop, false));
@@ -217,8 +218,10 @@ void TestLoopWorker::unreachableLinkDropsFramesAndGoesOn()
     RecordingNotifier notifier;
     QTemporaryDir dir;
     DeviceLink link;
+    notifier.listenTo(link);
     link.setChosenPortName(dir.filePath("missing-port"));
     SwitchLoop switchLoop(link, &link);
+    notifier.listenTo(switchLoop);
     QSignalSpy finished(&switchLoop, &SwitchLoop::oneLoopFinished);
     switchLoop.setActiveOutputs(twoOutputs());
     QVERIFY(switchLoop.start(loopSettings(false, false, true, 100), false));

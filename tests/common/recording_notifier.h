@@ -1,11 +1,13 @@
 // A UserNotifier that records what the code under test would have shown.
 #pragma once
 
+#include "base/text_tables.h"
 #include "base/user_notifier.h"
 
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QObject>
 #include <QStringList>
 
 class RecordingNotifier final : public UserNotifier
@@ -20,6 +22,29 @@ public:
 
     RecordingNotifier() { setUserNotifier(this); }
     ~RecordingNotifier() override { setUserNotifier(nullptr); }
+
+    // Also records what a transport, a device link, a session or a page tells as its
+    // messageRaised signal, the way the program's front ends show it.
+    template <class Source> QMetaObject::Connection listenTo(Source &source)
+    {
+        return QObject::connect(
+            &source, &Source::messageRaised, &source,
+            [this](Severity severity, const QString &caption, const QString &text) {
+                notify(severity, caption, text);
+            },
+            Qt::DirectConnection);
+    }
+    // The timeout warning of a bare link channel.
+    template <class Channel> void listenToChannel(Channel &channel)
+    {
+        QObject::connect(
+            &channel, &Channel::timeoutReported, &channel,
+            [this, &channel] {
+                notify(Severity::Warning, uiText("String_AppName"),
+                       Channel::timeoutText(channel.kind()));
+            },
+            Qt::DirectConnection);
+    }
 
     void notify(Severity severity, const QString &caption, const QString &text) override
     {

@@ -58,6 +58,7 @@ private slots:
     void rawHidesTheModuleCredentials();
     void watchSeesFrontPanelChange();
     void silentDeviceTimesOut();
+    void portHeldByAnotherProgram();
     void badUsage_data();
     void badUsage();
     void helpAndVersion();
@@ -504,6 +505,27 @@ void TestCtl::silentDeviceTimesOut()
     const CtlResult missing = ctl.run({"--port", ctl.filePath("no-such-tty"), "status"}, 8000);
     QCOMPARE(missing.exitCode, 1);
     QVERIFY2(missing.err.contains("not detected!"), missing.err.constData());
+}
+
+// A port that another qelvo-ctl holds open is named as used by another program: the user may use
+// the port, so "Access denied!" (which the README ties to the dialout group) would mislead.
+void TestCtl::portHeldByAnotherProgram()
+{
+    CtlProgram ctl;
+    QVERIFY(ctl.isValid());
+    PtySim sim;
+    QVERIFY2(sim.start(ctl), qPrintable(sim.process.errorText()));
+    QProcess watch;
+    ctl.start(watch, {"--port", sim.port, "--json", "watch"});
+    QTRY_VERIFY_WITH_TIMEOUT(watch.canReadLine(), 20000);
+
+    const CtlResult held = ctl.run({"--port", sim.port, "status"}, 8000);
+    QCOMPARE(held.exitCode, 1);
+    QVERIFY2(held.err.contains("another program is using the port"), held.err.constData());
+    QVERIFY2(!held.err.contains("Access denied"), held.err.constData());
+
+    ::kill(pid_t(watch.processId()), SIGTERM);
+    QVERIFY(watch.waitForFinished(5000));
 }
 
 void TestCtl::badUsage_data()

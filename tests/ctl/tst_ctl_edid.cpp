@@ -161,7 +161,7 @@ void TestCtlEdid::secondTransferOnBusyLineIsRefused()
         QTest::qWaitFor([&] { return fileBytes(sim.log).contains("MANUAL-EDID-DATA"); }, 10000));
     const CtlResult second = ctl.run({"--port", sim.port, "edid", "read", ctl.filePath("b.bin")});
     QCOMPARE(second.exitCode, 1);
-    QVERIFY2(second.err.contains("Access denied!"), second.err.constData());
+    QVERIFY2(second.err.contains("another program is using the port"), second.err.constData());
     QVERIFY(!QFile::exists(ctl.filePath("b.bin")));
 
     QVERIFY(first.waitForFinished(30000));

@@ -5,6 +5,7 @@
 #include "common/recording_notifier.h"
 #include "common/recording_sender.h"
 #include "device/connect_flow.h"
+#include "device/device_messages.h"
 #include "link/reply_expectation.h"
 #include "link/request_sender.h"
 
@@ -27,6 +28,21 @@ public:
 
     QList<int> running;
     QList<int> started;
+};
+
+// Hands what the connect flow and the dispatch tell on to a recording notifier, as the session's
+// front end shows it.
+class NotifierMessages final : public DeviceMessages
+{
+public:
+    explicit NotifierMessages(UserNotifier &notifier) : m_notifier(notifier) {}
+    void show(Severity severity, const QString &caption, const QString &text) override
+    {
+        m_notifier.notify(severity, caption, text);
+    }
+
+private:
+    UserNotifier &m_notifier;
 };
 
 inline QByteArray hexBytes(const char *hex)

@@ -19,6 +19,9 @@ struct Rig
     VirtualTimers timers;
     RecordingOwners link;
     ConnectFlow flow{device, sender, timers, &link};
+    NotifierMessages messages{notifier};
+
+    Rig() { flow.setMessages(&messages); }
 };
 
 } // namespace

@@ -23,8 +23,14 @@ struct Rig
     ConnectFlow flow{device, sender, timers, &owners};
     BoardStates boards{device, sender};
     ResponseDispatch dispatch{device, boards, sender, &flow};
+    NotifierMessages messages{notifier};
 
-    Rig() { dispatch.setTargets(owners.targets()); }
+    Rig()
+    {
+        dispatch.setTargets(owners.targets());
+        flow.setMessages(&messages);
+        dispatch.setMessages(&messages);
+    }
     void answer(uint8_t code, const char *payloadHex)
     {
         dispatch.dispatch(code, QByteArray::fromHex(payloadHex));
@@ -364,6 +370,7 @@ void TestResponseDispatch::moduleAnswers()
 {
     Rig rig;
     ResponseDispatch bare(rig.device, rig.boards, rig.sender); // no network page at all
+    bare.setMessages(&rig.messages);
     bare.dispatch(0x9B, {});
     QCOMPARE(rig.notifier.count(), 1);
     QCOMPARE(rig.notifier.lastText(), uiText("String_Success"));

@@ -34,13 +34,16 @@ struct Rig
     S state;
     QtTimerDriver edidTimers{[this](int id) { transfer.onTimer(id); }};
     EdidTransfer transfer{state, session.link(), edidTimers, &session.link()};
+    QMetaObject::Connection transferShown = notifier.listenTo(transfer);
     DesktopUpgradeLauncher launcher;
     QtTimerDriver upgradeTimers{[this](int id) { handover.onTimer(id); }};
     UpgradeHandover handover{session.link(), upgradeTimers, launcher, &session.link()};
+    QMetaObject::Connection handoverShown = notifier.listenTo(handover);
     QList<int> progress;
 
     bool start(const QStringList &faults)
     {
+        notifier.listenTo(session);
         // Serial ports are locked by name, so every run gets a pseudo-terminal of its own.
         const QString pty = dir.path() + "/" + QFileInfo(dir.path()).fileName() + "-pty";
         if (!devsim.start(QStringList{"--pty", pty, "--no-search"} + faults))

@@ -57,6 +57,7 @@ struct Panel
     RecordingSender sender;
     VirtualTimers timers;
     EdidTransfer transfer{state, sender, timers};
+    QMetaObject::Connection transferShown = notifier.listenTo(transfer);
     ExtenderPanel panel{state, sender, nullptr, nullptr};
 
     Panel()
@@ -244,6 +245,7 @@ void TestEdidPanel::upgradeQuestionsChooseUnitAndFile()
         bool launch(const QString &, QString *) override { return true; }
     } launcher;
     UpgradeHandover handover(sender, timers, launcher, nullptr);
+    notifier.listenTo(handover);
     QTemporaryDir dir;
     const QString script = dir.filePath("flash.sh");
     QFile file(script);

@@ -50,6 +50,7 @@ struct Page
     VirtualTimers timers;
     QueueLink link;
     EdidTransfer transfer{state, sender, timers, &link};
+    QMetaObject::Connection transferShown = notifier.listenTo(transfer);
     QList<int> progressSeen;
 
     Page()

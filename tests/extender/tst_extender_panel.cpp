@@ -66,6 +66,7 @@ class TestExtenderPanel : public QObject
 private slots:
     void readButtonsSendTheirLines();
     void answersUpdateFieldTextsAndColours();
+    void lostLinkGreysTheValuesItKeeps();
     void listChoiceAndTypedLimitsReachTheActions();
     void rxUnitHidesTxOnlyControls();
     void languageSwitchRetextsControls();
@@ -134,6 +135,25 @@ void TestExtenderPanel::answersUpdateFieldTextsAndColours()
     QCOMPARE(qobject_cast<QComboBox *>(p.panel.control(2148))->count(), 2);
     QCOMPARE(qobject_cast<QComboBox *>(p.panel.control(2147))->currentText(),
              QStringLiteral("Mode1"));
+}
+
+void TestExtenderPanel::lostLinkGreysTheValuesItKeeps()
+{
+    Panel p;
+    p.answer(0xAF, txInfo(true));
+    p.answer(0xA9, QByteArray(1, char(90)));
+    const QColor grey = p.panel.palette().color(QPalette::Disabled, QPalette::Text);
+    QVERIFY(grey != QColor(255, 0, 0));
+
+    p.panel.setLinkUp(false);
+    QCOMPARE(p.field(S::TxTemp)->text(), QStringLiteral("90"));
+    QCOMPARE(p.field(S::TxShutDown)->text(), QStringLiteral("75"));
+    QCOMPARE(p.field(S::TxTemp)->palette().color(QPalette::Text), grey);
+    QCOMPARE(p.field(S::TxShutDown)->palette().color(QPalette::Text), grey);
+
+    p.panel.setLinkUp(true);
+    QCOMPARE(p.field(S::TxTemp)->palette().color(QPalette::Text), QColor(255, 0, 0));
+    QCOMPARE(p.field(S::TxShutDown)->palette().color(QPalette::Text), QColor(Qt::black));
 }
 
 void TestExtenderPanel::listChoiceAndTypedLimitsReachTheActions()

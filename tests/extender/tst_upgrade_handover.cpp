@@ -37,6 +37,7 @@ struct Fixture
     RecordingLauncher launcher;
     ReleaseLink link;
     UpgradeHandover handover{sender, timers, launcher, &link};
+    QMetaObject::Connection handoverShown = notifier.listenTo(handover);
     QTemporaryDir dir;
 
     QString file(const QString &name)

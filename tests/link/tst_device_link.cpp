@@ -7,7 +7,10 @@
 #include "link/control_frame.h"
 #include "link/device_link.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -44,6 +47,21 @@ bool lastStateIs(const QSignalSpy &spy, int mode, bool connected)
            spy.last().at(1).toBool() == connected;
 }
 
+// When the device received each request (qelvo-devsim's JSON log), over every transport.
+QList<qint64> requestTimes(const QString &logPath)
+{
+    QList<qint64> times;
+    QFile log(logPath);
+    if (!log.open(QIODevice::ReadOnly))
+        return times;
+    while (!log.atEnd()) {
+        const QJsonObject record = QJsonDocument::fromJson(log.readLine()).object();
+        if (record.value("dir").toString() == "rx")
+            times.append(record.value("t_ms").toInteger());
+    }
+    return times;
+}
+
 } // namespace
 
 class TstDeviceLink : public QObject
@@ -62,6 +80,8 @@ private slots:
     void searchLinkFindsTheModule();
     void networkWithoutModuleSaysWhatIsMissing();
     void reopenAndCloseSerial();
+    void nothingIsWrittenWhileTheDeviceAnswers_data();
+    void nothingIsWrittenWhileTheDeviceAnswers();
 };
 
 void TstDeviceLink::lazySerialOpenAsksForTheReadOfItsKind()
@@ -97,6 +117,7 @@ void TstDeviceLink::failedAutomaticOpenLatchesUntilExplicitConnect()
     QTemporaryDir dir;
     const QString missing = ptyPath(dir, "missing");
     DeviceLink link;
+    notifier.listenTo(link);
     link.setChosenPortName(missing);
     QSignalSpy reads(&link, &DeviceLink::readRequestNeeded);
 
@@ -163,6 +184,7 @@ void TstDeviceLink::unpluggedPortEndsTheLinkAndLatches()
     DevsimProcess devsim;
     QVERIFY(devsim.start({"--pty", pty, "--no-search", "--close-after", "2"}));
     DeviceLink link;
+    notifier.listenTo(link);
     link.setChosenPortName(pty);
     QSignalSpy states(&link, &DeviceLink::linkStateChanged);
     QSignalSpy lost(&link, &DeviceLink::connectionLost);
@@ -211,6 +233,7 @@ void TstDeviceLink::networkRolesCarryRequests()
     QVERIFY(role == "tcp-server" || settings.devicePort > 0);
 
     DeviceLink link;
+    notifier.listenTo(link);
     link.setNetworkSettingsProvider([settings] { return settings; });
     link.setTransportMode(TransportMode::Net);
     QSignalSpy reads(&link, &DeviceLink::readRequestNeeded);
@@ -244,6 +267,7 @@ void TstDeviceLink::networkBindFailureIsReported()
     const Settings settings{Loopback, 0, squatter.serverPort(), Settings::Protocol::Tcp,
                             Settings::PcRole::Server};
     DeviceLink link;
+    notifier.listenTo(link);
     link.setNetworkSettingsProvider([settings] { return settings; });
     link.setTransportMode(TransportMode::Net);
     QSignalSpy reads(&link, &DeviceLink::readRequestNeeded);
@@ -268,6 +292,7 @@ void TstDeviceLink::lostNetworkTakesTheLinkDown()
     const Settings settings{Loopback, devsim.tcpServerPort(), 0, Settings::Protocol::Tcp,
                             Settings::PcRole::Client};
     DeviceLink link;
+    notifier.listenTo(link);
     link.setNetworkSettingsProvider([settings] { return settings; });
     link.setTransportMode(TransportMode::Net);
     QSignalSpy frames(&link, &DeviceLink::frameReceived);
@@ -358,6 +383,7 @@ void TstDeviceLink::networkWithoutModuleSaysWhatIsMissing()
 {
     RecordingNotifier notifier;
     DeviceLink link;
+    notifier.listenTo(link);
     link.setTransportMode(TransportMode::Net);
     QVERIFY(!link.connectOrToggle());
     QVERIFY(!link.sendThreadSafe(keepAlive(), nullptr, 2000));
@@ -374,6 +400,7 @@ void TstDeviceLink::reopenAndCloseSerial()
     DevsimProcess devsim;
     QVERIFY(devsim.start({"--pty", pty, "--no-search"}));
     DeviceLink link;
+    notifier.listenTo(link);
     link.setTransportMode(TransportMode::Net);
     link.setChosenPortName(pty);
     QVERIFY(!link.closeSerial()); // it was not open
@@ -384,6 +411,53 @@ void TstDeviceLink::reopenAndCloseSerial()
     QVERIFY(link.closeSerial());
     QVERIFY(!link.isConnected(TransportMode::Uart));
     QCOMPARE(notifier.count(), 0);
+}
+
+void TstDeviceLink::nothingIsWrittenWhileTheDeviceAnswers_data()
+{
+    QTest::addColumn<bool>("switchTransport");
+    QTest::newRow("the serial port reopened") << false;
+    QTest::newRow("a switch to the other link that is up") << true;
+}
+
+// A request still waiting for its answer is abandoned by a reopen of its port, and left to its
+// link by a transport switch; the device answers it all the same, so the next request, on the new
+// port or the other link, waits for that answer's time, one request in flight at a time.
+void TstDeviceLink::nothingIsWrittenWhileTheDeviceAnswers()
+{
+    QFETCH(bool, switchTransport);
+    constexpr int AnswerDelayMs = 300;
+    QTemporaryDir dir;
+    const QString pty = ptyPath(dir, "a");
+    const QString log = dir.filePath("devsim.jsonl");
+    DevsimProcess devsim;
+    QVERIFY(devsim.start({"--pty", pty, "--udp", "127.0.0.1:0", "--no-search", "--delay-ms",
+                          QString::number(AnswerDelayMs), "--log", log}));
+    DeviceLink link;
+    link.setChosenPortName(pty);
+    link.setNetworkSettingsProvider([&devsim] {
+        return std::optional<Settings>(Settings{Loopback, devsim.udpPort(), 0,
+                                                Settings::Protocol::Udp, Settings::PcRole::Server});
+    });
+    if (switchTransport) {
+        link.setTransportMode(TransportMode::Net);
+        QVERIFY(link.connectOrToggle());
+        link.setTransportMode(TransportMode::Uart);
+    }
+    QVERIFY(link.reopenSerial());
+    QVERIFY(link.sendThreadSafe(keepAlive(), nullptr, 1000));
+    QTRY_COMPARE(requestTimes(log).size(), 1);
+
+    if (switchTransport)
+        link.setTransportMode(TransportMode::Net);
+    else
+        QVERIFY(link.reopenSerial());
+    QVERIFY(link.sendThreadSafe(keepAlive(), nullptr, 1000));
+    QTRY_COMPARE_WITH_TIMEOUT(requestTimes(log).size(), 2, 5000);
+    const QList<qint64> times = requestTimes(log);
+    QVERIFY2(times[1] - times[0] >= AnswerDelayMs,
+             qPrintable(QStringLiteral("the second request came %1 ms after the first")
+                            .arg(times[1] - times[0])));
 }
 
 QTEST_GUILESS_MAIN(TstDeviceLink)

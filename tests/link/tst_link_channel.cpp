@@ -228,6 +228,7 @@ void TestLinkChannel::timeoutReport()
 
     {
         Fixture fixture(static_cast<LinkChannel::Kind>(kind));
+        notifier.listenToChannel(fixture.channel);
         QVERIFY(fixture.start());
         const ReplyExpectation expectation = awaiting(Answer.size(), 20, 2, true);
         QVERIFY(fixture.channel.pushThreadSafe(Answer, &expectation, 0));

@@ -93,6 +93,7 @@ void TstNetworkTransport::udpEmptyDatagramFromDeviceEndsTheLink()
     QUdpSocket device;
     QVERIFY(device.bind(Loopback, 0));
     NetworkTransport transport(udpSettings(device.localPort()));
+    notifier.listenTo(transport);
     QSignalSpy lost(&transport, &Transport::lost);
     QVERIFY(transport.open(nullptr));
 
@@ -142,6 +143,7 @@ void TstNetworkTransport::pcServerWaitsForTheModuleAndAcceptsAgain()
 {
     RecordingNotifier notifier;
     NetworkTransport transport({Loopback, 0, 0, Settings::Protocol::Tcp, Settings::PcRole::Server});
+    notifier.listenTo(transport);
     QSignalSpy received(&transport, &Transport::bytesReceived);
     QSignalSpy ready(&transport, &Transport::peerReadyChanged);
     QSignalSpy lost(&transport, &Transport::lost);
@@ -191,6 +193,7 @@ void TstNetworkTransport::pcClientReconnectsOnceAfterTheModuleCloses()
     QVERIFY(module.listen(Loopback, 0));
     NetworkTransport transport(
         {Loopback, module.serverPort(), 0, Settings::Protocol::Tcp, Settings::PcRole::Client});
+    notifier.listenTo(transport);
     QSignalSpy lost(&transport, &Transport::lost);
     QSignalSpy received(&transport, &Transport::bytesReceived);
     QSignalSpy ready(&transport, &Transport::peerReadyChanged);
@@ -237,6 +240,7 @@ void TstNetworkTransport::pcClientConnectFailure()
     }
     NetworkTransport transport(
         {Loopback, closedPort, 0, Settings::Protocol::Tcp, Settings::PcRole::Client});
+    notifier.listenTo(transport);
     QSignalSpy lost(&transport, &Transport::lost);
     QVERIFY(transport.open(nullptr));
     QTRY_COMPARE(lost.size(), 1);

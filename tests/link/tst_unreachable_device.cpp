@@ -31,6 +31,7 @@ void TstUnreachableDevice::failedConnectIsToldOnceAndNotRetried()
     }
     RecordingNotifier notifier;
     DeviceSession session;
+    notifier.listenTo(session);
     session.useCommandLineNetwork(
         {QHostAddress::LocalHost, closedPort, 0, Net::Protocol::Tcp, Net::PcRole::Client});
     session.start();

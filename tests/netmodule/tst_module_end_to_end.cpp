@@ -6,6 +6,7 @@
 #include "common/recording_notifier.h"
 #include "device/board_states.h"
 #include "device/connect_flow.h"
+#include "device/device_messages.h"
 #include "device/device_state.h"
 #include "device/response_dispatch.h"
 #include "link/control_frame.h"
@@ -31,10 +32,25 @@ public:
 };
 
 // The program's objects around one device link, wired as the application wires them.
+// What the dispatch and the link tell, shown by the program's notifier as the desktop does.
+class ShownMessages final : public DeviceMessages
+{
+public:
+    void show(Severity severity, const QString &caption, const QString &text) override
+    {
+        userNotifier().notify(severity, caption, text);
+    }
+};
+
 struct Program
 {
     explicit Program(quint16 modulePort)
     {
+        dispatch.setMessages(&messages);
+        QObject::connect(&link, &DeviceLink::messageRaised, &link,
+                         [](Severity severity, const QString &caption, const QString &text) {
+                             userNotifier().notify(severity, caption, text);
+                         });
         SearchLinkConfig config;
         config.bindAddresses = {Loopback};
         config.port = pickFreeLoopbackPort(QAbstractSocket::UdpSocket);
@@ -70,6 +86,7 @@ struct Program
     ConnectFlow flow{device, link, timers, &link};
     BoardStates boards{device, link};
     ResponseDispatch dispatch{device, boards, link, &flow};
+    ShownMessages messages;
 };
 
 QByteArray keepAlive()

@@ -32,6 +32,7 @@ struct Rig
         config.broadcastPort = modulePort;
         session.link().setSearchLinkConfig(config);
         module.setDefaults({"quvel", "quvel"});
+        notifier.listenTo(session);
         QObject::connect(&session.link(), &DeviceLink::searchDatagramReceived, &module,
                          &ModuleSession::onSearchDatagram);
     }

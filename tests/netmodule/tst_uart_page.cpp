@@ -4,10 +4,7 @@
 #include "base/text_tables.h"
 #include "common/devsim_process.h"
 #include "common/recording_notifier.h"
-#include "common/recording_sender.h"
-#include "device/connect_flow.h"
-#include "device/device_state.h"
-#include "link/device_link.h"
+#include "device/device_session.h"
 #include "netmodule/ui/uart_page.h"
 
 #include <QCheckBox>
@@ -19,18 +16,12 @@
 
 namespace {
 
-class NoTimers final : public TimerDriver
-{
-public:
-    void start(int) override {}
-    void stop(int) override {}
-};
-
 struct Fixture
 {
     explicit Fixture(const QString &port) : portName(port)
     {
         link.setCommandLinePort(port);
+        notifier.listenTo(page);
         page.fill();
     }
     QComboBox *list(int id) { return qobject_cast<QComboBox *>(page.control(id)); }
@@ -42,14 +33,15 @@ struct Fixture
 
     QString portName;
 
+    // Requests queued on a transport since the fixture was made (the ReadAll probe).
+    int probes(TransportMode mode) const { return int(link.pushCount(mode)); }
+
     RecordingNotifier notifier;
-    DeviceLink link;
-    DeviceState device;
-    RecordingSender probes;
-    NoTimers timers;
-    ConnectFlow flow{device, probes, timers, &link};
+    DeviceSession session;
+    DeviceLink &link = session.link();
+    DeviceState &device = session.device();
     FlowControlFlags flags;
-    UartPage page{link, device, flags, &flow, nullptr};
+    UartPage page{session, flags, nullptr};
 };
 
 // The simulator on a pseudo-terminal of its own, for the tests that open a port.
@@ -84,7 +76,7 @@ void TestUartPage::connectOpensAtTheChosenBaudRate()
     SimulatedPort port;
     QVERIFY(port.start("a"));
     Fixture f(port.path);
-    QSignalSpy opened(&f.page, &UartPage::serialPortOpened);
+    QSignalSpy opened(&f.session, &DeviceSession::serialPortOpened);
     f.choosePort();
     f.list(UartPage::BaudListId)->setCurrentIndex(8);
     f.device.deviceSceneCount = 4;
@@ -96,7 +88,7 @@ void TestUartPage::connectOpensAtTheChosenBaudRate()
     QCOMPARE(f.notifier.texts(), QStringList{uiText("Hint_OpenCOM_OK")});
     QCOMPARE(f.notifier.messages().at(0).caption, uiText("String_SettingUART"));
     QCOMPARE(opened.size(), 1);
-    QCOMPARE(f.probes.sent.size(), 1); // ReadAll's first probe
+    QCOMPARE(f.probes(TransportMode::Uart), 1); // ReadAll's first probe
     QVERIFY(!f.device.deviceAnswered());
     QCOMPARE(f.device.deviceSceneCount, 0);
     // Connect again reopens rather than toggling the port off.
@@ -130,7 +122,7 @@ void TestUartPage::connectOnTheNetworkTransportReadsNothing()
     f.page.connectClicked();
     QVERIFY(f.link.isConnected(TransportMode::Uart));
     QCOMPARE(f.notifier.texts(), QStringList{uiText("Hint_OpenCOM_OK")});
-    QVERIFY(f.probes.sent.isEmpty());
+    QCOMPARE(f.probes(TransportMode::Uart) + f.probes(TransportMode::Net), 0);
 }
 
 void TestUartPage::disconnectSaysWhetherThePortWasOpen()
@@ -138,7 +130,7 @@ void TestUartPage::disconnectSaysWhetherThePortWasOpen()
     SimulatedPort port;
     QVERIFY(port.start("d"));
     Fixture f(port.path);
-    QSignalSpy cleared(&f.page, &UartPage::routingDisplayClearRequested);
+    QSignalSpy cleared(&f.session, &DeviceSession::connectionReset);
     f.choosePort();
     f.page.connectClicked();
     f.notifier.clear();

@@ -72,6 +72,7 @@ struct Rig
 
     bool start(const char *tag)
     {
+        notifier.listenTo(session);
         const QString pty = dir.path() + "/" + QFileInfo(dir.path()).fileName() + "-" + tag;
         if (!devsim.start({"--pty", pty, "--no-search", "--log", log})) {
             qWarning("%s", qPrintable(devsim.errorText()));

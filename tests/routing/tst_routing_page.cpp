@@ -7,6 +7,7 @@
 #include "common/recording_sender.h"
 #include "device/device_state.h"
 #include "link/control_frame.h"
+#include "routing/crosspoint_switch.h"
 #include "routing/port_name_store.h"
 #include "routing/routing_model.h"
 #include "routing/ui/crosspoint_grid_view.h"
@@ -186,8 +187,13 @@ void TestRoutingPage::crosspointClickSendsSingleSwitchThroughGuard()
     QCOMPARE(clickGuardInstance().timer().interval(), 250);
 
     // A wall-aware switch can take the click over.
-    QList<QPair<int, int>> handed;
-    f.page->setSwitchOperation([&](int output, int input) { handed.append({output, input}); });
+    struct Recording final : CrosspointSwitch
+    {
+        QList<QPair<int, int>> handed;
+        void switchCrosspoint(int output, int input) override { handed.append({output, input}); }
+    } wallAware;
+    QList<QPair<int, int>> &handed = wallAware.handed;
+    f.page->setCrosspointSwitch(&wallAware);
     clickGuardInstance().release();
     QTest::mouseClick(grid, Qt::LeftButton, {}, grid->crosspointRect(7, 0).center());
     QCOMPARE(handed, (QList<QPair<int, int>>{{7, 0}}));

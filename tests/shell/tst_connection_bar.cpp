@@ -2,8 +2,8 @@
 #include "base/click_guard.h"
 #include "base/text_tables.h"
 #include "common/recording_notifier.h"
+#include "device/device_session.h"
 #include "extender/extender_state.h"
-#include "link/device_link.h"
 #include "shell/connection_bar.h"
 #include "widgets/control_table_widget.h"
 
@@ -24,10 +24,11 @@ void TestConnectionBar::connectWithoutPortWarnsAndCaptionFollowsLink()
 {
     RecordingNotifier notifier;
     ExtenderState extender;
-    DeviceLink link;
-    ConnectionBar bar(link, extender, nullptr);
+    DeviceSession session;
+    DeviceLink &link = session.link();
+    ConnectionBar bar(session, extender);
     bar.show();
-    QSignalSpy cleared(&bar, &ConnectionBar::routingDisplayClearRequested);
+    QSignalSpy cleared(&session, &DeviceSession::connectionReset);
     QCOMPARE(bar.connectButton()->text(), QStringLiteral("Disconnected"));
     QVERIFY(bar.uartButton()->isChecked());
 

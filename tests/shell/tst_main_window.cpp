@@ -8,6 +8,7 @@
 #include "common/recording_notifier.h"
 #include "common/recording_sender.h"
 #include "debug/ui/debug_window.h"
+#include "device/device_session.h"
 #include "device/device_state.h"
 #include "extender/extender_state.h"
 #include "extender/ui/extender_panel.h"
@@ -581,10 +582,10 @@ void TestMainWindow::gridShowsAllRowsBeforeAnyAnswer()
     PortNameStore names{model, stored};
     RecordingSender sender;
     ExtenderState extender;
-    DeviceLink link;
+    DeviceSession session;
     MainWindow window(device, model, names);
     window.setMainPageReady([&](DevicePage *page) {
-        page->setConnectionBar(new ConnectionBar(link, extender, nullptr));
+        page->setConnectionBar(new ConnectionBar(session, extender));
         page->setExtenderPanel(new ExtenderPanel(extender, sender, nullptr));
     });
     window.create();

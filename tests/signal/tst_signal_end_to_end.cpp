@@ -54,6 +54,7 @@ struct Session
         const QString pty = dir.path() + "/" + QFileInfo(dir.path()).fileName() + "-pty";
         if (!devsim.start(QStringList{"--pty", pty, "--no-search"} + devsimArguments))
             return false;
+        notifier.listenTo(device);
         model.setWallPorts(&wall);
         fineTune.setWallPorts(&wall);
         win = std::make_unique<SignalWindow>(device.device(), model, fineTune, device.link());

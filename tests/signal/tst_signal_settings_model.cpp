@@ -455,12 +455,13 @@ void TestSignalSettingsModel::languageChangeReadsAllWhenAnswered()
 void TestSignalSettingsModel::operationsOfOtherPages()
 {
     SignalRig rig;
-    rig.model.upgrade(); // nothing provided yet: nothing happens
+    rig.model.upgrade(); // nobody listens yet: nothing happens
     rig.model.passToOsd(SignalSettingsModel::OsdCommand::AllInputsOn);
     int upgrades = 0;
     QList<SignalSettingsModel::OsdCommand> osd;
-    rig.model.setUpgradeOperation([&] { ++upgrades; });
-    rig.model.setOsdOperation([&](SignalSettingsModel::OsdCommand command) { osd << command; });
+    QObject::connect(&rig.model, &SignalSettingsModel::upgradeRequested, [&] { ++upgrades; });
+    QObject::connect(&rig.model, &SignalSettingsModel::osdCommandRequested,
+                     [&](SignalSettingsModel::OsdCommand command) { osd << command; });
     rig.model.upgrade();
     rig.model.passToOsd(SignalSettingsModel::OsdCommand::AllOutputsReset);
     QCOMPARE(upgrades, 1);

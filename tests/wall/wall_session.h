@@ -2,8 +2,11 @@
 // dispatch, board states, routes and the wall model, wired as the application wires them.
 #pragma once
 
+#include "base/text_tables.h"
+#include "base/user_notifier.h"
 #include "device/board_states.h"
 #include "device/connect_flow.h"
+#include "device/device_messages.h"
 #include "device/device_state.h"
 #include "device/response_dispatch.h"
 #include "link/device_link.h"
@@ -12,6 +15,17 @@
 
 #include <QObject>
 #include <QTest>
+
+// What the link, the connect flow and the dispatch tell, shown by the program's notifier as the
+// desktop does.
+class WallSessionMessages final : public DeviceMessages
+{
+public:
+    void show(Severity severity, const QString &caption, const QString &text) override
+    {
+        userNotifier().notify(severity, caption, text);
+    }
+};
 
 struct WallSession
 {
@@ -22,6 +36,12 @@ struct WallSession
         targets.wall = &wall;
         targets.link = &link;
         dispatch.setTargets(targets);
+        dispatch.setMessages(&messages);
+        flow.setMessages(&messages);
+        QObject::connect(&link, &DeviceLink::messageRaised, &wall,
+                         [](Severity severity, const QString &caption, const QString &text) {
+                             userNotifier().notify(severity, caption, text);
+                         });
         QObject::connect(&link, &DeviceLink::frameReceived, &wall,
                          [this](const QByteArray &frame) { dispatch.dispatchFrame(frame); });
         QObject::connect(&routing, &RoutingModel::routeReported, &wall, &WallModel::routeReported);
@@ -52,6 +72,7 @@ struct WallSession
         return drained;
     }
 
+    WallSessionMessages messages;
     DeviceState device;
     DeviceLink link;
     BoardStates boards{device, link};

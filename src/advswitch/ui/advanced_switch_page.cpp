@@ -6,7 +6,6 @@
 #include "advswitch/ui/port_list_widget.h"
 #include "base/list_sort_order.h"
 #include "base/text_tables.h"
-#include "base/user_notifier.h"
 #include "device/device_state.h"
 #include "routing/routing_model.h"
 #include "widgets/look.h"
@@ -415,8 +414,8 @@ void AdvancedSwitchPage::startLoop()
         return;
     const SwitchAssignments::StartProblem problem = m_assignments.startProblem();
     if (problem != SwitchAssignments::StartProblem::None) {
-        userNotifier().notify(Severity::Information, uiText(InfoKey),
-                              uiText(SwitchAssignments::problemTextKey(problem)));
+        emit messageRaised(Severity::Information, uiText(InfoKey),
+                           uiText(SwitchAssignments::problemTextKey(problem)));
         return;
     }
     const LoopSettings settings = loopSettings();

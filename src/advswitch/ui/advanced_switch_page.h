@@ -5,6 +5,7 @@
 #include "advswitch/lcm_display.h"
 #include "advswitch/switch_assignments.h"
 #include "base/control_table.h"
+#include "base/user_notifier.h"
 #include "widgets/control_table_widget.h"
 #include "widgets/page_commands.h"
 
@@ -64,6 +65,10 @@ public:
     const SwitchAssignments &assignments() const { return m_assignments; }
     // The settings "Start" would take now.
     LoopSettings loopSettings() const;
+
+signals:
+    // Why Start cannot start; the shell shows it.
+    void messageRaised(Severity severity, const QString &caption, const QString &text);
 
 private:
     QAbstractButton *button(std::int32_t id) const;

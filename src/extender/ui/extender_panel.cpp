@@ -42,11 +42,7 @@ bool isEdidButton(int id)
 
 QGridLayout *gridOf(QGroupBox *box)
 {
-    auto *grid = new QGridLayout(box);
-    grid->setContentsMargins(8, 6, 8, 8);
-    grid->setHorizontalSpacing(CellSpacing);
-    grid->setVerticalSpacing(CellSpacing);
-    return grid;
+    return PageToolkit::groupGrid(box, CellSpacing);
 }
 
 // A push button as wide as its text needs, without the style's 80-pixel minimum, so the many
@@ -67,14 +63,6 @@ private:
     static constexpr int ButtonPadding = 9;
     static constexpr int MinimumButtonWidth = 44;
 };
-
-void setCaption(QWidget *widget, const QString &text)
-{
-    if (auto *box = qobject_cast<QGroupBox *>(widget))
-        box->setTitle(text);
-    else
-        ControlTableWidgets::setControlText(widget, text);
-}
 
 } // namespace
 
@@ -135,7 +123,7 @@ void ExtenderPanel::addButton(int id, QAbstractButton *button, const char *key,
                               const QString &fixed, bool wired)
 {
     addControl(id, button);
-    m_captions.push_back({button, key, fixed});
+    m_captions.add(button, key, fixed);
     if (wired)
         connect(button, &QAbstractButton::clicked, this, [this, id] { clicked(id); });
 }
@@ -183,16 +171,12 @@ ControlComboBox *ExtenderPanel::list(int id)
 
 QWidget *ExtenderPanel::label(const char *key, const QString &fixed)
 {
-    auto *text = new QLabel(this);
-    m_captions.push_back({text, key, fixed});
-    return text;
+    return m_captions.label(this, key, fixed);
 }
 
 QGroupBox *ExtenderPanel::group(const char *key, const QString &fixed)
 {
-    auto *box = new QGroupBox(this);
-    m_captions.push_back({box, key, fixed});
-    return box;
+    return m_captions.group(this, key, fixed);
 }
 
 QGroupBox *ExtenderPanel::buildSystem()
@@ -461,12 +445,7 @@ QGroupBox *ExtenderPanel::buildFourK()
 
 void ExtenderPanel::retranslate()
 {
-    for (const Caption &caption : m_captions) {
-        if (caption.key)
-            setCaption(caption.widget, uiText(caption.key));
-        else if (!caption.fixed.isEmpty())
-            setCaption(caption.widget, caption.fixed);
-    }
+    m_captions.retranslate();
     refresh();
 }
 
@@ -543,6 +522,14 @@ bool ExtenderPanel::command(int id, int)
     return true;
 }
 
+void ExtenderPanel::setLinkUp(bool up)
+{
+    if (up == m_linkUp)
+        return;
+    m_linkUp = up;
+    refresh();
+}
+
 void ExtenderPanel::refresh()
 {
     if (m_refreshing)
@@ -554,7 +541,9 @@ void ExtenderPanel::refresh()
         if (edit->text() != m_state.text(f))
             edit->setText(m_state.text(f));
         QPalette palette = edit->palette();
-        palette.setColor(QPalette::Text, QColor::fromRgb(S::rgb(m_state.colour(f))));
+        palette.setColor(QPalette::Text,
+                         m_linkUp ? QColor::fromRgb(S::rgb(m_state.colour(f)))
+                                  : this->palette().color(QPalette::Disabled, QPalette::Text));
         edit->setPalette(palette);
     }
     const bool audio = m_state.audioFieldsEnabled();

@@ -3,6 +3,7 @@
 
 #include "extender/extender_actions.h"
 #include "widgets/page_commands.h"
+#include "widgets/page_toolkit.h"
 
 #include <QHash>
 #include <QString>
@@ -47,6 +48,10 @@ public:
     // while the routing page shows its crosspoint grid.
     void setGridButtonsVisible(bool visible);
 
+    // While the link is down the fields keep the last values read, greyed: nothing confirms them.
+    void setLinkUp(bool up);
+    bool linkUp() const { return m_linkUp; }
+
     // The control with that id (buttons, radio buttons, lists, fields, 2004/2005), or null.
     QWidget *control(int id) const { return m_controls.value(id); }
 
@@ -84,15 +89,10 @@ private:
     ExtenderState &m_state;
     ExtenderActions m_actions;
 
-    struct Caption
-    {
-        QWidget *widget;
-        const char *key; // null: the fixed text
-        QString fixed;
-    };
-    std::vector<Caption> m_captions;
+    PageToolkit::Captions m_captions;
     QHash<int, QWidget *> m_controls;
     std::vector<QLineEdit *> m_fields;
+    bool m_linkUp = true;
     std::vector<QWidget *> m_audioLabels;
     std::vector<QStringList> m_listEntries;
     QGroupBox *m_cec = nullptr;

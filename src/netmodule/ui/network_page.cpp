@@ -119,11 +119,7 @@ void showFields(const NetworkPage &page, const Fields &fields,
 
 QGridLayout *gridOf(QGroupBox *box)
 {
-    auto *grid = new QGridLayout(box);
-    grid->setContentsMargins(8, 6, 8, 8);
-    grid->setHorizontalSpacing(Spacing);
-    grid->setVerticalSpacing(4);
-    return grid;
+    return PageToolkit::groupGrid(box, Spacing, 4);
 }
 
 } // namespace
@@ -172,9 +168,7 @@ NetworkPage::NetworkPage(ModuleSession &session, QWidget *parent)
 
 QLabel *NetworkPage::label(const char *textKey)
 {
-    auto *text = new QLabel(this);
-    m_captions.push_back({text, textKey});
-    return text;
+    return m_captions.label(this, textKey);
 }
 
 QLineEdit *NetworkPage::edit(const QString &name, int maxLength)
@@ -202,7 +196,7 @@ QPushButton *NetworkPage::button(const QString &name, const char *textKey)
     push->setObjectName(name);
     push->setAutoDefault(false);
     m_named.insert(name, push);
-    m_captions.push_back({push, textKey});
+    m_captions.add(push, textKey);
     return push;
 }
 
@@ -213,8 +207,7 @@ QWidget *NetworkPage::control(const QString &name) const
 
 QGroupBox *NetworkPage::buildSearchGroup()
 {
-    auto *group = new QGroupBox(this);
-    m_captions.push_back({group, "NAMESPACE_SETTING_NETWORK::String_Search_List"});
+    QGroupBox *group = m_captions.group(this, "NAMESPACE_SETTING_NETWORK::String_Search_List");
     auto *row = new QHBoxLayout(group);
     row->setContentsMargins(8, 6, 8, 8);
     row->setSpacing(Spacing);
@@ -265,8 +258,7 @@ QGroupBox *NetworkPage::buildSearchGroup()
 
 QGroupBox *NetworkPage::buildBasicGroup()
 {
-    auto *group = new QGroupBox(this);
-    m_captions.push_back({group, "NAMESPACE_SETTING_NETWORK::String_Basic_Config"});
+    QGroupBox *group = m_captions.group(this, "NAMESPACE_SETTING_NETWORK::String_Basic_Config");
     QGridLayout *grid = gridOf(group);
 
     QLineEdit *name = edit(QStringLiteral("deviceName"), ModuleConfigRecord::DeviceNameSize);
@@ -319,8 +311,8 @@ QGroupBox *NetworkPage::buildBasicGroup()
 
 QGroupBox *NetworkPage::buildPortGroup()
 {
-    auto *group = new QGroupBox(this);
-    m_captions.push_back({group, "NAMESPACE_SETTING_NETWORK::String_Select_Config_Port"});
+    QGroupBox *group =
+        m_captions.group(this, "NAMESPACE_SETTING_NETWORK::String_Select_Config_Port");
     QGridLayout *grid = gridOf(group);
 
     auto *radios = new QHBoxLayout;
@@ -382,7 +374,7 @@ QGroupBox *NetworkPage::buildPortGroup()
     auto *sync = new QCheckBox(this);
     sync->setObjectName(QStringLiteral("syncBaud"));
     m_named.insert(sync->objectName(), sync);
-    m_captions.push_back({sync, "NAMESPACE_SETTING_NETWORK::String_Sync_BaudRate"});
+    m_captions.add(sync, "NAMESPACE_SETTING_NETWORK::String_Sync_BaudRate");
 
     grid->addWidget(label("NAMESPACE_SETTING_UART::String_BaudRate"), 1, 0);
     grid->addWidget(baud, 1, 1);
@@ -458,15 +450,7 @@ bool NetworkPage::command(int id, int)
 
 void NetworkPage::retranslate()
 {
-    for (const Caption &caption : m_captions) {
-        const QString text = uiText(caption.key);
-        if (auto *group = qobject_cast<QGroupBox *>(caption.widget))
-            group->setTitle(text);
-        else if (auto *button = qobject_cast<QAbstractButton *>(caption.widget))
-            button->setText(text);
-        else if (auto *labelWidget = qobject_cast<QLabel *>(caption.widget))
-            labelWidget->setText(text);
-    }
+    m_captions.retranslate();
     m_lineLabel->setText(uiText("NAMESPACE_SETTING_UART::String_Parity") + QLatin1Char('/') +
                          uiText("NAMESPACE_SETTING_UART::String_DataBit") + QLatin1Char('/') +
                          uiText("NAMESPACE_SETTING_UART::String_StopBit"));

@@ -5,6 +5,7 @@
 
 #include "netmodule/module_fields.h"
 #include "widgets/page_commands.h"
+#include "widgets/page_toolkit.h"
 
 #include <QHash>
 #include <QList>
@@ -51,11 +52,6 @@ public:
     QWidget *control(const QString &name) const;
 
 private:
-    struct Caption
-    {
-        QWidget *widget;
-        const char *key;
-    };
     struct ListTexts
     {
         QComboBox *box;
@@ -101,7 +97,7 @@ private:
     std::function<void(const QString &)> m_openUrl;
     QTableView *m_view = nullptr;
     QHash<QString, QWidget *> m_named;
-    std::vector<Caption> m_captions;
+    PageToolkit::Captions m_captions;
     std::vector<ListTexts> m_lists;
     // Enabled only while the advanced fields are editable.
     QList<QWidget *> m_advanced;

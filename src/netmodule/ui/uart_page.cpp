@@ -3,10 +3,7 @@
 
 #include "base/settings.h"
 #include "base/text_tables.h"
-#include "base/user_notifier.h"
-#include "device/connect_flow.h"
-#include "device/device_state.h"
-#include "link/device_link.h"
+#include "device/device_session.h"
 #include "widgets/control_table_widget.h"
 #include "widgets/look.h"
 #include "widgets/program_emblem.h"
@@ -48,10 +45,10 @@ QString pageCaption()
 
 } // namespace
 
-UartPage::UartPage(DeviceLink &link, DeviceState &device, FlowControlFlags &flags,
-                   ConnectFlow *flow, Settings *settings, QWidget *parent)
-    : QWidget(parent), m_link(link), m_device(device), m_flags(flags), m_flow(flow),
-      m_settings(settings), m_emblem([](qreal ratio) { return paintProgramEmblem(32, ratio); })
+UartPage::UartPage(DeviceSession &session, FlowControlFlags &flags, Settings *settings,
+                   QWidget *parent)
+    : QWidget(parent), m_session(session), m_flags(flags), m_settings(settings),
+      m_emblem([](qreal ratio) { return paintProgramEmblem(32, ratio); })
 {
     setObjectName(QStringLiteral("UartPage"));
     UiLook::usePageBackground(this);
@@ -106,6 +103,8 @@ UartPage::UartPage(DeviceLink &link, DeviceState &device, FlowControlFlags &flag
             &UartPage::disconnectClicked);
     connect(static_cast<ControlComboBox *>(control(PortListId)), &ControlComboBox::aboutToShowPopup,
             this, &UartPage::listPorts);
+    for (const Texted &caption : Captions)
+        m_captions.add(control(caption.id), caption.key);
     connect(&TextTables::instance(), &TextTables::languageChanged, this, &UartPage::retranslate);
     retranslate();
 }
@@ -117,8 +116,7 @@ QWidget *UartPage::control(int id) const
 
 void UartPage::retranslate()
 {
-    for (const Texted &caption : Captions)
-        ControlTableWidgets::setControlText(control(caption.id), uiText(caption.key));
+    m_captions.retranslate();
     // The lists are filled anew with the texts of the language, so unapplied choices give way to
     // the stored ones.
     fill();
@@ -127,7 +125,7 @@ void UartPage::retranslate()
 void UartPage::listPorts()
 {
     auto *ports = static_cast<QComboBox *>(control(PortListId));
-    const SerialPortListing listing = m_link.listSerialPorts();
+    const SerialPortListing listing = m_session.link().listSerialPorts();
     const QSignalBlocker blocker(ports);
     ports->clear();
     ports->addItems(listing.names);
@@ -137,7 +135,7 @@ void UartPage::listPorts()
 void UartPage::fill()
 {
     listPorts();
-    const SerialLineSettings settings = m_link.serialSettings();
+    const SerialLineSettings settings = m_session.link().serialSettings();
     const auto refill = [this](int id, const QStringList &entries, int selected) {
         auto *box = static_cast<QComboBox *>(control(id));
         const QSignalBlocker blocker(box);
@@ -164,10 +162,6 @@ void UartPage::fill()
 
 void UartPage::connectClicked()
 {
-    m_device.setDeviceAnswered(false);
-    m_device.deviceSceneCount = 0;
-    m_link.closeSerial();
-
     const auto index = [this](int id) {
         return static_cast<QComboBox *>(control(id))->currentIndex();
     };
@@ -181,36 +175,25 @@ void UartPage::connectClicked()
     choices.flags = {static_cast<QCheckBox *>(control(DtrDsrId))->isChecked(),
                      static_cast<QCheckBox *>(control(RtsCtsId))->isChecked(),
                      static_cast<QCheckBox *>(control(XonXoffId))->isChecked()};
-    SerialLineSettings settings = m_link.serialSettings();
+    SerialLineSettings settings = m_session.link().serialSettings();
     takeUartChoices(choices, settings, m_flags);
-    m_link.setSerialSettings(settings);
     if (m_settings) {
         m_settings->g_iIndex_DataBit = settings.dataBitsIndex;
         m_settings->g_iIndex_Parity = settings.parityIndex;
         m_settings->g_iIndex_StopBit = settings.stopBitsIndex;
     }
-    if (choices.portText.isEmpty()) {
-        userNotifier().notify(Severity::Warning, uiText("String_AppName"),
-                              uiText("Hint_PleaseSelectPort"));
-        return;
-    }
-    // The link has already said why a port did not open.
-    if (!m_link.reopenSerial())
-        return;
-    emit serialPortOpened();
-    if (m_link.transportMode() == TransportMode::Uart && m_flow)
-        m_flow->readAll();
-    userNotifier().notify(Severity::Information, pageCaption(), uiText("Hint_OpenCOM_OK"));
+    const ConnectResult result = m_session.reopenSerial(settings, !choices.portText.isEmpty());
+    if (!result.message.isEmpty())
+        emit messageRaised(result.severity, uiText("String_AppName"), result.message);
+    if (result.connected())
+        emit messageRaised(Severity::Information, pageCaption(), uiText("Hint_OpenCOM_OK"));
 }
 
 void UartPage::disconnectClicked()
 {
-    m_device.setDeviceAnswered(false);
-    m_device.deviceSceneCount = 0;
-    emit routingDisplayClearRequested();
-    const bool wasOpen = m_link.closeSerial();
-    userNotifier().notify(Severity::Information, pageCaption(),
-                          uiText(wasOpen ? "Hint_COM_Closed" : "Hint_COM_NotOpen"));
+    const bool wasOpen = m_session.releaseSerial();
+    emit messageRaised(Severity::Information, pageCaption(),
+                       uiText(wasOpen ? "Hint_COM_Closed" : "Hint_COM_NotOpen"));
 }
 
 bool UartPage::command(int id, int)

@@ -2,16 +2,16 @@
 // opened and closed explicitly with Connect and Disconnect, whichever transport is active.
 #pragma once
 
+#include "base/user_notifier.h"
 #include "netmodule/uart_choices.h"
 #include "widgets/page_commands.h"
+#include "widgets/page_toolkit.h"
 #include "widgets/painted_picture.h"
 
 #include <QHash>
 #include <QWidget>
 
-class ConnectFlow;
-class DeviceLink;
-class DeviceState;
+class DeviceSession;
 class Settings;
 class QCheckBox;
 
@@ -41,9 +41,9 @@ public:
     static constexpr int MinimumHeight = 400;
 
     // flags outlive the page (it is rebuilt with the others); settings, where given, keep the
-    // data bit, parity and stop bit choices for the next start; flow issues ReadAll.
-    UartPage(DeviceLink &link, DeviceState &device, FlowControlFlags &flags, ConnectFlow *flow,
-             Settings *settings, QWidget *parent = nullptr);
+    // data bit, parity and stop bit choices for the next start; the session opens and closes.
+    UartPage(DeviceSession &session, FlowControlFlags &flags, Settings *settings,
+             QWidget *parent = nullptr);
 
     // Empties and fills the lists from the link's settings and the ports found.
     void fill();
@@ -56,10 +56,8 @@ public:
     QWidget *control(int id) const;
 
 signals:
-    // The port opened: the main page lists its ports again.
-    void serialPortOpened();
-    // Disconnect: the routing page clears its signal and route display.
-    void routingDisplayClearRequested();
+    // What Connect and Disconnect have to tell the user; the shell shows it.
+    void messageRaised(Severity severity, const QString &caption, const QString &text);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -67,11 +65,10 @@ protected:
 private:
     void listPorts();
 
-    DeviceLink &m_link;
-    DeviceState &m_device;
+    DeviceSession &m_session;
     FlowControlFlags &m_flags;
-    ConnectFlow *m_flow;
     Settings *m_settings;
     QHash<int, QWidget *> m_controls;
+    PageToolkit::Captions m_captions;
     PerRatioPictures<QPixmap> m_emblem;
 };

@@ -81,19 +81,7 @@ private:
 
 QGridLayout *gridOf(QWidget *box)
 {
-    auto *grid = new QGridLayout(box);
-    grid->setContentsMargins(8, 6, 8, 8);
-    grid->setHorizontalSpacing(Spacing);
-    grid->setVerticalSpacing(Spacing);
-    return grid;
-}
-
-void setCaption(QWidget *widget, const QString &text)
-{
-    if (auto *box = qobject_cast<QGroupBox *>(widget))
-        box->setTitle(text);
-    else
-        ControlTableWidgets::setControlText(widget, text);
+    return PageToolkit::groupGrid(box, Spacing);
 }
 
 void setEntries(QComboBox *box, const QStringList &entries)
@@ -211,8 +199,7 @@ QPushButton *OsdPage::button(int id, const char *key, const QString &fixed)
     push->setAutoDefault(false);
     push->setObjectName(QStringLiteral("id%1").arg(id));
     m_controls.insert(id, push);
-    if (key || !fixed.isEmpty())
-        m_captions.push_back({push, key, fixed});
+    m_captions.add(push, key, fixed);
     connect(push, &QPushButton::clicked, this, [this, id] { clicked(id); });
     return push;
 }
@@ -228,16 +215,12 @@ ControlComboBox *OsdPage::list(int id)
 
 QLabel *OsdPage::label(const char *key, const QString &fixed)
 {
-    auto *text = new QLabel(this);
-    m_captions.push_back({text, key, fixed});
-    return text;
+    return m_captions.label(this, key, fixed);
 }
 
 QGroupBox *OsdPage::group(const char *key, const QString &fixed)
 {
-    auto *box = new QGroupBox(this);
-    m_captions.push_back({box, key, fixed});
-    return box;
+    return m_captions.group(this, key, fixed);
 }
 
 QLineEdit *OsdPage::numberField(int maxLength)
@@ -421,8 +404,8 @@ QWidget *OsdPage::buildText()
     auto *choice = new QHBoxLayout;
     m_obvious = new QRadioButton(this);
     m_hidden = new QRadioButton(this);
-    m_captions.push_back({m_obvious, "String_ObviousOSD", {}});
-    m_captions.push_back({m_hidden, "String_HiddenOSD", {}});
+    m_captions.add(m_obvious, "String_ObviousOSD");
+    m_captions.add(m_hidden, "String_HiddenOSD");
     connect(m_obvious, &QRadioButton::clicked, this, [this] { m_model.setHidden(false); });
     connect(m_hidden, &QRadioButton::clicked, this, [this] { m_model.setHidden(true); });
     choice->addWidget(m_obvious);
@@ -449,8 +432,8 @@ QWidget *OsdPage::buildText()
     m_repeat = list(0);
     m_showYear = new QCheckBox(this);
     m_showId = new QCheckBox(this);
-    m_captions.push_back({m_showYear, "String_OSD_Show_Year", {}});
-    m_captions.push_back({m_showId, "String_OSD_Show_ID", {}});
+    m_captions.add(m_showYear, "String_OSD_Show_Year");
+    m_captions.add(m_showId, "String_OSD_Show_ID");
     m_id = numberField(4);
     const auto markEdited = [this] {
         m_model.setHiddenMark(m_repeat->currentIndex(), m_showYear->isChecked(),
@@ -506,7 +489,7 @@ QWidget *OsdPage::buildClock()
     m_groups.push_back(box);
     QGridLayout *grid = gridOf(box);
     m_selfClocking = new QCheckBox(this);
-    m_captions.push_back({m_selfClocking, "String_SyncTime", {}});
+    m_captions.add(m_selfClocking, "String_SyncTime");
     connect(m_selfClocking, &QCheckBox::clicked, this,
             [this](bool on) { m_model.setSelfClocking(on); });
     grid->addWidget(m_selfClocking, 0, 0, 1, 2);
@@ -581,8 +564,7 @@ QWidget *OsdPage::buildFontData()
 
 void OsdPage::retranslate()
 {
-    for (const Caption &caption : m_captions)
-        setCaption(caption.widget, caption.key ? uiText(caption.key) : caption.fixed);
+    m_captions.retranslate();
     refreshLists();
     refresh();
 }

@@ -4,6 +4,7 @@
 
 #include "osd/osd_command_ids.h"
 #include "widgets/page_commands.h"
+#include "widgets/page_toolkit.h"
 
 #include <QHash>
 #include <QMessageBox>
@@ -111,13 +112,7 @@ private:
     void chooseMore(int target);
 
     OsdModel &m_model;
-    struct Caption
-    {
-        QWidget *widget;
-        const char *key; // null: the fixed text
-        QString fixed;
-    };
-    std::vector<Caption> m_captions;
+    PageToolkit::Captions m_captions;
     QHash<int, QWidget *> m_controls;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_content = nullptr;

@@ -5,6 +5,7 @@
 #include "device/device_state.h"
 #include "link/matrix_commands.h"
 #include "link/request_sender.h"
+#include "routing/crosspoint_switch.h"
 #include "routing/routing_model.h"
 #include "routing/ui/crosspoint_grid_view.h"
 #include "routing/ui/port_button_side_panel.h"
@@ -45,14 +46,7 @@ RoutingPage::RoutingPage(RoutingModel &model, const DeviceState &device, QWidget
     connect(&m_model, &RoutingModel::nameChanged, m_grid, [this] { m_grid->refill(); });
     connect(&m_model, &RoutingModel::rebuilt, this, &RoutingPage::chooseView);
     connect(&m_model, &RoutingModel::wallRouteReported, this, &RoutingPage::routeReported);
-    m_switchOperation = [this](int output, int input) { plainSwitch(output, input); };
     chooseView();
-}
-
-void RoutingPage::setSwitchOperation(std::function<void(int, int)> operation)
-{
-    m_switchOperation = operation ? std::move(operation)
-                                  : [this](int output, int input) { plainSwitch(output, input); };
 }
 
 void RoutingPage::chooseView()
@@ -163,7 +157,10 @@ void RoutingPage::crosspointClicked(int output, int input)
 {
     if (!clickGuard())
         return;
-    m_switchOperation(output, input);
+    if (m_crosspointSwitch)
+        m_crosspointSwitch->switchCrosspoint(output, input);
+    else
+        plainSwitch(output, input);
 }
 
 void RoutingPage::plainSwitch(int output, int input)

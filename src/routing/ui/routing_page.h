@@ -6,7 +6,6 @@
 #include "routing/port_record.h"
 
 #include <QWidget>
-#include <functional>
 
 class ControlPanel;
 class CrosspointGridView;
@@ -14,6 +13,8 @@ class DeviceState;
 class QScrollArea;
 class RequestSender;
 class RoutingModel;
+
+class CrosspointSwitch;
 
 class RoutingPage : public QWidget
 {
@@ -28,9 +29,9 @@ public:
     RoutingPage(RoutingModel &model, const DeviceState &device, QWidget *parent = nullptr);
 
     void setRequestSender(RequestSender *sender) { m_sender = sender; }
-    // The switch a crosspoint click hands its (output, input) to. Until the video wall owns
-    // it, the plain single switch.
-    void setSwitchOperation(std::function<void(int, int)> operation);
+    // Who a crosspoint click hands its (output, input) to; null: the plain single switch. It
+    // must outlive the page.
+    void setCrosspointSwitch(CrosspointSwitch *target) { m_crosspointSwitch = target; }
     // Grid for M <= 16 and N <= 16, else Icons; lays out the chosen view.
     void chooseView();
     ViewMode viewMode() const { return m_viewMode; }
@@ -60,7 +61,7 @@ private:
     RoutingModel &m_model;
     const DeviceState &m_device;
     RequestSender *m_sender = nullptr;
-    std::function<void(int, int)> m_switchOperation;
+    CrosspointSwitch *m_crosspointSwitch = nullptr;
     QScrollArea *m_gridScroll = nullptr;
     CrosspointGridView *m_grid = nullptr;
     ControlPanel *m_panel = nullptr;
