@@ -145,6 +145,8 @@ bool CtlDevice::open(const ConnectOptions &options, const ReadNeeds &needs, QStr
         targets.signal = this;
         targets.extender = &m_extender;
     });
+    m_session.dispatch().setConnectionReads(
+        {.scenes = needs.scenes, .boards = needs.boards, .layout = needs.layout});
     if (needs.beforeStart)
         needs.beforeStart(*this);
     m_session.start();

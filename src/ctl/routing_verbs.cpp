@@ -61,7 +61,7 @@ int runRoute(VerbContext &context)
             routes.append({*output - 1, *input - 1});
     }
 
-    CtlDevice *device = context.connect();
+    CtlDevice *device = context.connect(ReadNeeds::routeTable());
     if (!device)
         return ExitDevice;
     RoutingModel &routing = device->routing();
@@ -109,7 +109,7 @@ QJsonObject namesJson(const RoutingModel &routing, QString *text)
 
 int runNames(VerbContext &context)
 {
-    CtlDevice *device = context.connect();
+    CtlDevice *device = context.connect(ReadNeeds::routeTable());
     if (!device)
         return ExitDevice;
     QString text;
@@ -132,7 +132,7 @@ int runName(VerbContext &context)
         return context.usageError(toDefault ? QStringLiteral("--default takes no TEXT")
                                             : QStringLiteral("give the TEXT or --default"));
 
-    CtlDevice *device = context.connect();
+    CtlDevice *device = context.connect(ReadNeeds::routeTable());
     if (!device)
         return ExitDevice;
     RoutingModel &routing = device->routing();
@@ -172,7 +172,7 @@ bool readSnapshotFile(const QString &path, QByteArray *data, QString *error)
 int runRoutesSave(VerbContext &context)
 {
     const QString path = context.argument(0);
-    CtlDevice *device = context.connect();
+    CtlDevice *device = context.connect(ReadNeeds::routeTable());
     if (!device)
         return ExitDevice;
     const RoutingModel &routing = device->routing();
@@ -222,7 +222,7 @@ int runRoutesLoad(VerbContext &context)
     if (!snapshot)
         return context.usageError(QStringLiteral("%1: %2").arg(path, error));
 
-    CtlDevice *device = context.connect();
+    CtlDevice *device = context.connect(ReadNeeds::routeTable());
     if (!device)
         return ExitDevice;
     RoutingModel &routing = device->routing();

@@ -135,9 +135,10 @@ SignalModels signalModels(CtlDevice &device)
 // printed (the port is not on the device, or the connection failed), with the exit code in
 // *exitCode.
 std::optional<SignalModels> portModels(VerbContext &context, const PortChoice &choice,
-                                       int *exitCode)
+                                       int *exitCode,
+                                       const ReadNeeds &needs = ReadNeeds::signalChange())
 {
-    CtlDevice *device = context.connect();
+    CtlDevice *device = context.connect(needs);
     if (!device) {
         *exitCode = ExitDevice;
         return std::nullopt;
@@ -322,7 +323,7 @@ int entryNamed(const ChoiceList &list, const QString &name)
 
 int runSignal(VerbContext &context)
 {
-    CtlDevice *device = context.connect();
+    CtlDevice *device = context.connect(ReadNeeds::boardStates());
     if (!device)
         return ExitDevice;
     const SignalModels models = signalModels(*device);
@@ -501,7 +502,7 @@ int runSignalAll(VerbContext &context)
             QStringLiteral("say dvi or vga, not \"%1\"").arg(context.argument(1)));
     const bool vga = kind == QLatin1String("vga");
 
-    CtlDevice *device = context.connect();
+    CtlDevice *device = context.connect(ReadNeeds::signalChange());
     if (!device)
         return ExitDevice;
     SignalSettingsModel &model = *signalModels(*device).settings;
@@ -593,7 +594,8 @@ int runPicture(VerbContext &context)
             QStringLiteral("say %1, not \"%2\"")
                 .arg(PictureWords.join(QLatin1Char('|')), context.argument(2)));
 
-    const std::optional<SignalModels> models = portModels(context, *choice, &exitCode);
+    const std::optional<SignalModels> models =
+        portModels(context, *choice, &exitCode, ReadNeeds::boardStates());
     if (!models)
         return exitCode;
     CtlDevice *device = context.device();
@@ -681,7 +683,7 @@ int runPosition(VerbContext &context)
     const QString valueText = context.argument(3);
     const bool step = valueText == QLatin1String("+1") || valueText == QLatin1String("-1");
 
-    CtlDevice *device = context.connect();
+    CtlDevice *device = context.connect(ReadNeeds::boardStates());
     if (!device)
         return ExitDevice;
     if (const std::optional<int> beyond = portBeyondDevice(context, *device, *choice))
