@@ -53,6 +53,7 @@ public:
     // Builds the objects for these options, shows the window and starts the first connection.
     void start(const ApplicationOptions &options);
     MainWindow &window() { return *m_window; }
+    WallModel &wall() { return *m_wall; }
     // SIGTERM or SIGINT: the program ends as when its window is closed, but tells a failed save
     // on standard error only, with no box that would wait for a click.
     void endOnSignal();
