@@ -1,182 +1,77 @@
 // The OSD verbs of qelvo-ctl: a port's OSD settings and text, the device clock, OSD config files
 // and the clock-digit glyphs with their flash data files. Everything goes through the OSD page's
-// own model, so the requests are the ones the page sends; a verb counts as done once the device
-// has answered every request it caused.
+// own model, so the requests are the ones the page sends, and runs as an OSD operation: a verb
+// counts as done once the device has answered every request it caused.
 #include "base/text_tables.h"
-#include "ctl/device_refusal.h"
 #include "ctl/user_files.h"
 #include "ctl/verb_context.h"
 #include "device/board_states.h"
-#include "device/response_dispatch.h"
-#include "link/control_frame.h"
-#include "link/request_sender.h"
 #include "osd/flash_data_file.h"
 #include "osd/osd_config_file.h"
 #include "osd/osd_model.h"
+#include "osd/osd_operations.h"
 #include "osd/osd_text.h"
 #include "osd/osd_values.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
-#include <QMap>
 
 namespace {
 
 // An OSD file holds at most a thousand short lines, a flash data file twenty; anything much
 // larger is not one.
 constexpr qint64 MaxFileBytes = 4 * 1024 * 1024;
-// The clock updates follow one another a second apart, as the page's timer sends them; a busy
-// device may hold them back for the seconds it asked for.
-constexpr int ClockTickMs = 1000;
-constexpr int MaxClockTicks = 30;
-// How long an answer may take after the link went quiet, as long as the link waits for others.
-constexpr int AnswerGraceMs = 2000;
-constexpr int GracePollMs = 20;
 
 const char *const FontFamilies[OsdLimits::FontFamilies] = {"SimHei", "KaiTi", "SimSun"};
 const char *const TextModes[3] = {"normal", "3x3", "3x4"};
 const char *const Horizontal[3] = {"left", "middle", "right"};
 const char *const Vertical[3] = {"up", "middle", "down"};
 
-bool isOsdCode(uint8_t code)
-{
-    return (code >= 0x80 && code <= 0x89) || code == 0xBB;
-}
-
-// Requests and answers are matched by code, side and port byte.
-int answerKey(uint8_t code, uint8_t flags, uint8_t port)
-{
-    return code << 9 | ((flags & MatrixCommands::InputFlag) ? 256 : 0) | port;
-}
-
-// The link as the OSD model's sender, counting what the model queues so that the verb knows
-// which answers to wait for.
-class CountingSender final : public RequestSender
-{
-public:
-    explicit CountingSender(RequestSender &link) : m_link(link) {}
-
-    bool sendThreadSafe(const QByteArray &bytes, const ReplyExpectation *expectation, int timeoutMs,
-                        int readKind) override
-    {
-        if (!m_link.sendThreadSafe(bytes, expectation, timeoutMs, readKind))
-            return false;
-        if (ControlFrame::isValid(bytes)) {
-            const QByteArrayView payload = ControlFrame::payload(bytes);
-            const uint8_t code = ControlFrame::command(bytes);
-            if (isOsdCode(code) && payload.size() >= 2)
-                ++sent[answerKey(code, uint8_t(payload[1]), uint8_t(payload[0]))];
-        }
-        return true;
-    }
-
-    QMap<int, int> sent;
-
-private:
-    RequestSender &m_link;
-};
-
-// The OSD model of one verb run, owning the device's OSD answers while it lives.
+// The OSD model of one verb run, owning the device's OSD answers while it lives; its requests
+// are counted so that the OSD operations know which answers are due.
 class OsdRun
 {
 public:
     explicit OsdRun(CtlDevice &device)
-        : m_device(device), m_sender(device.session().link()),
-          m_model(device.device(), device.boards(), m_sender),
-          m_refusal(device, [](const DeviceRefusal &refusal) { return refusalText(refusal); })
+        : m_device(device), m_counter(device.session(), device.session().link()),
+          m_model(device.device(), device.boards(), m_counter)
     {
         m_model.loadStored(device.settings());
         device.changeTargets([this](DispatchTargets &targets) { targets.osd = &m_model; });
-        m_connection = QObject::connect(&device, &CtlDevice::frameDispatched, &device,
-                                        [this](const QByteArray &frame) { onFrame(frame); });
     }
     ~OsdRun()
     {
-        QObject::disconnect(m_connection);
         m_device.changeTargets([](DispatchTargets &targets) { targets.osd = nullptr; });
     }
     OsdRun(const OsdRun &) = delete;
     OsdRun &operator=(const OsdRun &) = delete;
 
     OsdModel &model() { return m_model; }
-    RequestSender &sender() { return m_sender; }
 
-    // Runs until the device has answered everything queued so far. False with the message when
-    // it refused one (the desktop program's message has been printed as a note already), timed
-    // out or went away.
-    bool wait(QString *error)
+    // Runs an action of the model to its end, with the page's "Read" after it when asked. False
+    // with the message when the device refused a request, did not answer or went away.
+    bool exchange(const OsdOperation::Action &action, bool readBack, QString *error)
     {
-        const auto done = [this] {
-            if (m_refusal.refused())
-                return true;
-            for (auto it = m_sender.sent.cbegin(); it != m_sender.sent.cend(); ++it) {
-                if (m_answered.value(it.key()) < it.value())
-                    return false;
-            }
-            return true;
-        };
-        bool answered = m_device.waitUntil(done, error);
-        // The link does not wait for the answer of a clock update, so it can go quiet before the
-        // echo is in; such an answer gets the time any other request would.
-        QElapsedTimer grace;
-        grace.start();
-        while (!answered && *error == uiText("Hint_DeviceResponseTimeout") &&
-               grace.elapsed() < AnswerGraceMs) {
-            if (!m_device.waitFor(GracePollMs, error))
-                return false;
-            answered = done();
-        }
-        if (m_refusal.refused()) {
-            *error = m_refusal.text();
-            return false;
-        }
-        return answered;
+        OsdOperation operation(m_device.session(), m_model, m_counter, action, readBack);
+        const OperationResult result = DeviceOperation::run(operation);
+        if (!result.succeeded())
+            *error = result.message;
+        return result.succeeded();
     }
-
-    // A read: the requests, their answers and the text lines that follow the header answer.
-    bool read(QString *error)
+    // "Update" of the page's clock, the updates sent at its one-second ticks.
+    OperationResult syncClock()
     {
-        if (!m_model.read()) {
-            *error = QStringLiteral("the OSD of %1 could not be read")
-                         .arg(m_model.portLabel(m_model.port()));
-            return false;
-        }
-        return wait(error) && m_device.waitFor(CtlDevice::SettleMs, error);
+        OsdClockSyncOperation operation(m_device.session(), m_model, m_counter);
+        return DeviceOperation::run(operation);
     }
+    // Until the device has answered everything queued so far.
+    bool wait(QString *error) { return exchange({}, false, error); }
+    // The page's "Read": the requests, their answers and the text lines behind the header.
+    bool read(QString *error) { return exchange({}, true, error); }
 
 private:
-    // The desktop program's message for a refused OSD request, with what the device said; empty
-    // for the refusal of any other request.
-    static QString refusalText(const DeviceRefusal &refusal)
-    {
-        if (!isOsdCode(refusal.code))
-            return {};
-        return (refusal.code == 0xBB ? QStringLiteral("%1 failed!").arg(uiText("String_OSD_CTRL"))
-                                     : osdFailureMessage(refusal.code)) +
-               QStringLiteral(" (the device refused request 0x%1, error code %2)")
-                   .arg(refusal.code, 2, 16, QLatin1Char('0'))
-                   .arg(refusal.error);
-    }
-
-    void onFrame(const QByteArray &frame)
-    {
-        if (!ControlFrame::isValid(frame))
-            return;
-        const uint8_t code = ControlFrame::command(frame);
-        const QByteArrayView payload = ControlFrame::payload(frame);
-        // Refusals are the watch's.
-        if (code == ControlFrame::ErrorAnswerCode)
-            return;
-        if (isOsdCode(code) && payload.size() >= 2)
-            ++m_answered[answerKey(code, uint8_t(payload[1]), uint8_t(payload[0]))];
-    }
-
     CtlDevice &m_device;
-    CountingSender m_sender;
+    OsdRequestCounter m_counter;
     OsdModel m_model;
-    QMap<int, int> m_answered;
-    RefusalWatch m_refusal;
-    QMetaObject::Connection m_connection;
 };
 
 // The port words of a verb: "N", "output N", "input N", or "all" / "output all" / "input all"
@@ -550,12 +445,9 @@ int runText(VerbContext &context, const PortChoice &choice, const QStringList &l
             QStringLiteral("the OSD cannot carry all of the text; not sent: %1")
                 .arg(plan.leftOut.join(QStringLiteral("; "))));
 
+    // Sent, then what the device shows now read back.
     QString error;
-    if (!model.sendText() || !run->wait(&error))
-        return context.deviceError(error.isEmpty() ? QStringLiteral("the text could not be queued")
-                                                   : error);
-    // What the device shows now, read back.
-    if (!run->read(&error))
+    if (!run->exchange([&model] { return model.sendText(); }, true, &error))
         return context.deviceError(error);
     return printSettings(context, *run, choice);
 }
@@ -610,8 +502,7 @@ int runReset(VerbContext &context, const PortChoice &choice)
             !checkOsdBoard(context, choice, &exitCode))
             return exitCode;
         // The page asks first; on the command line the verb is the answer.
-        queued = sendRequest(
-            run.sender(), MatrixCommands::osdMode(choice.number - 1, true, OsdLimits::FactoryMode));
+        queued = run.model().sendFactoryReset();
     }
     QString error;
     if (!queued || !run.wait(&error) || !device->waitFor(CtlDevice::SettleMs, &error))
@@ -669,10 +560,8 @@ int runImport(VerbContext &context, const PortChoice &choice, const QString &pat
     if (!reading.clamped.isEmpty())
         Output::note(QStringLiteral("%1: values out of range limited: %2")
                          .arg(path, reading.clamped.join(QStringLiteral(", "))));
-    if (!run->model().importConfigData(content) || !run->wait(&error))
-        return context.deviceError(error.isEmpty() ? QStringLiteral("the file could not be applied")
-                                                   : error);
-    if (!run->read(&error))
+    OsdModel &model = run->model();
+    if (!run->exchange([&] { return model.importConfigData(content); }, true, &error))
         return context.deviceError(error);
     QString text;
     QJsonObject document = settingsJson(run->model(), choice, &text);
@@ -747,19 +636,9 @@ int runClockSync(VerbContext &context)
         sentTime = QDateTime::currentDateTime();
         return sentTime;
     });
-    // "Update" of the page, then its one-second timer until the three updates are out.
-    model.updateClock();
-    QString error;
-    for (int tick = 0; model.clockSendsLeft() > 0; ++tick) {
-        if (tick == MaxClockTicks)
-            return context.deviceError(
-                QStringLiteral("the device stayed busy; the clock was not set"));
-        if (tick > 0 && !device->waitFor(ClockTickMs, &error))
-            return context.deviceError(error);
-        model.tick();
-    }
-    if (!run.wait(&error))
-        return context.deviceError(error);
+    const OperationResult result = run.syncClock();
+    if (!result.succeeded())
+        return context.deviceError(result.message);
     const QString when = sentTime.toString(Qt::ISODate);
     return context.done(
         {{QStringLiteral("clock"), when}, {QStringLiteral("updates"), OsdClock::Updates}},

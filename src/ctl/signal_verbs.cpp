@@ -1,34 +1,21 @@
 // The signal verbs of qelvo-ctl: the board table, a port's type, format and audio, the bulk DVI
-// and VGA sets, and the picture quality and position values. Every change goes through the
-// signal settings and fine-tune models as the pages make it, is read back from the device, and
-// what the device then reports is printed.
-#include "base/text_tables.h"
+// and VGA sets, and the picture quality and position values. A change is one of the signal
+// operations (the page's requests, then the read-back); the verb parses, runs it and prints what
+// the device then reports.
 #include "ctl/device_refusal.h"
 #include "ctl/port_reports.h"
 #include "ctl/verb_context.h"
 #include "device/board_states.h"
 #include "device/device_state.h"
 #include "signal/fine_tune_model.h"
+#include "signal/signal_operations.h"
 #include "signal/signal_settings_model.h"
+#include "wall/wall_model.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
-#include <QSet>
 #include <algorithm>
-#include <functional>
 
 namespace {
-
-constexpr uint8_t TypeCode = 0xB0;
-constexpr uint8_t FormatCode = 0xB1;
-constexpr uint8_t PictureCode = 0xB2;
-constexpr uint8_t PositionCode = 0xB3;
-constexpr uint8_t PortReportCode = 0xB7;
-constexpr uint8_t HdcpCode = 0xB9;
-constexpr uint8_t AudioCode = 0xC4;
-// A report often brings more behind it (its timing frame, the variant or HDCP read it causes);
-// once the link has been idle this long after the last frame, nothing more is coming.
-constexpr int AfterAnswersMs = 100;
 
 const QStringList PictureWords{QStringLiteral("brightness"), QStringLiteral("contrast"),
                                QStringLiteral("saturation"), QStringLiteral("sharpness")};
@@ -42,15 +29,6 @@ struct PortChoice
     bool input = false;
     int port = 0; // 0-based within its kind
 };
-
-// "a VGA board", "an HDMI board": the names are read letter by letter.
-QString boardText(int type)
-{
-    const QString name = BoardType::name(type);
-    const bool vowelSound = name.startsWith(QLatin1Char('H')) || name.startsWith(QLatin1Char('S'));
-    return (vowelSound ? QStringLiteral("an ") : QStringLiteral("a ")) + name +
-           QStringLiteral(" board");
-}
 
 QString portText(const PortChoice &choice)
 {
@@ -89,21 +67,6 @@ std::optional<int> portBeyondDevice(VerbContext &context, CtlDevice &device,
                                   .arg(count)
                                   .arg(PortReports::sideWord(choice.input))
                                   .arg(choice.port + 1));
-}
-
-// Why the device refused a request with one of these codes; empty for any other refusal.
-QString refusalText(const DeviceRefusal &refusal, const QSet<uint8_t> &codes)
-{
-    if (!codes.contains(refusal.code))
-        return {};
-    // A board that cannot move its picture gets the desktop program's explanation.
-    if (refusal.code == PositionCode)
-        return uiText("NAMESPACE_PQ::String_PositionFinetuneError") + QLatin1Char('\n') +
-               uiText("NAMESPACE_PQ::String_PositionFinetuneCondition");
-    return QStringLiteral("the device refused request 0x%1 for port %2 (error code %3)")
-        .arg(refusal.code, 2, 16, QLatin1Char('0'))
-        .arg(refusal.port + 1)
-        .arg(refusal.error);
 }
 
 // The pages' two models on the one connection. They live as long as the connection, since the
@@ -149,57 +112,6 @@ std::optional<SignalModels> portModels(VerbContext &context, const PortChoice &c
     }
     return signalModels(*device);
 }
-
-// What arrives after the verb's requests went out: board changes per port, the device's refusal,
-// and when the last frame came.
-struct AnswerWatch
-{
-    AnswerWatch(CtlDevice &device, QSet<uint8_t> codes)
-        : m_device(device), m_refusal(device, [codes](const DeviceRefusal &refusal) {
-              return refusalText(refusal, codes);
-          })
-    {
-        clock.start();
-        QObject::connect(&device, &CtlDevice::boardStateChanged, &device,
-                         [this](PortSide side, int port, BoardChange) {
-                             changed.insert({side == PortSide::Input, port});
-                         });
-        QObject::connect(&device, &CtlDevice::frameDispatched, &device,
-                         [this](const QByteArray &) { lastFrameMs = clock.elapsed(); });
-    }
-    // Forgets what the model's own calls changed, so that only the device's answers count.
-    void restart()
-    {
-        changed.clear();
-        lastFrameMs = clock.elapsed();
-    }
-    bool portChanged(const PortChoice &choice) const
-    {
-        return changed.contains({choice.input, choice.port});
-    }
-    // Waits until the device has refused, or done() holds and the link has gone idle behind the
-    // last answer. False with the link's message when it timed out or went down.
-    bool wait(const std::function<bool()> &done, QString *error)
-    {
-        return m_device.waitUntil(
-            [&] {
-                if (m_refusal.refused())
-                    return true;
-                return done() && m_device.session().link().activeLinkQuiet() &&
-                       clock.elapsed() - lastFrameMs >= AfterAnswersMs;
-            },
-            error);
-    }
-
-    // The device's refusal; empty while it took everything.
-    const QString &refused() const { return m_refusal.text(); }
-
-    CtlDevice &m_device;
-    RefusalWatch m_refusal;
-    QElapsedTimer clock;
-    QSet<QPair<bool, int>> changed;
-    qint64 lastFrameMs = 0;
-};
 
 QJsonValue selectedEntry(const ChoiceList &list)
 {
@@ -342,47 +254,103 @@ int runSignal(VerbContext &context)
                                       outputTable(model, allPorts(model.outputCount())));
 }
 
-// The end of a change whose requests went out: waits for the device's answers about the port,
-// then prints what it reported, with an error when it is not what was asked for.
-int finishChange(VerbContext &context, AnswerWatch &watch, const SignalSettingsModel &model,
-                 const PortChoice &choice, const QString &what,
-                 const std::function<ChoiceList()> &list, int wanted)
+// The device's video wall, read as the wall verbs read it, for the rule that a stitched screen
+// fixes the settings of the ports it uses.
+class DeviceWall
 {
-    watch.restart();
-    QString waitError;
-    const bool answered = watch.wait([&] { return watch.portChanged(choice); }, &waitError);
-    const ChoiceList after = list();
+public:
+    explicit DeviceWall(CtlDevice &device)
+        : m_device(device),
+          wall(device.device(), device.boards(), device.routing(), device.session().link())
+    {
+        device.changeTargets([this](DispatchTargets &targets) { targets.wall = &wall; });
+        QObject::connect(&device.routing(), &RoutingModel::routeReported, &wall,
+                         &WallModel::routeReported);
+        wall.buildScreens();
+    }
+    ~DeviceWall()
+    {
+        m_device.changeTargets([](DispatchTargets &targets) { targets.wall = nullptr; });
+    }
+    DeviceWall(const DeviceWall &) = delete;
+    DeviceWall &operator=(const DeviceWall &) = delete;
+
+    // Reads the layout the device holds into the model; a device without one has no wall. False
+    // with the message when the device refused or did not answer.
+    bool read(QString *error)
+    {
+        bool ready = false;
+        bool rejected = false;
+        RefusalWatch refusal(m_device, [](const DeviceRefusal &r) { return r.text(); });
+        const QMetaObject::Connection readyConnection =
+            QObject::connect(&wall, &WallModel::layoutReady, [&ready] { ready = true; });
+        const QMetaObject::Connection rejectedConnection =
+            QObject::connect(&wall, &WallModel::layoutRejected, [&rejected] { rejected = true; });
+        wall.requestLayout();
+        const bool answered =
+            m_device.waitUntil([&] { return ready || rejected || refusal.refused(); }, error);
+        QObject::disconnect(readyConnection);
+        QObject::disconnect(rejectedConnection);
+        if (refusal.refused()) {
+            *error = refusal.text();
+            return false;
+        }
+        if (!answered)
+            return false;
+        if (ready)
+            wall.applyLayout();
+        return true;
+    }
+
+private:
+    CtlDevice &m_device;
+
+public:
+    WallModel wall;
+};
+
+// Runs a change of a port's list entry and prints the port as the device then reports it.
+int runBoardChange(VerbContext &context, BoardSetting setting, const PortChoice &choice,
+                   const QString &entryName)
+{
+    int exitCode = ExitUsage;
+    const std::optional<SignalModels> models = portModels(context, choice, &exitCode);
+    if (!models)
+        return exitCode;
+    CtlDevice *device = context.device();
+    SignalSettingsModel &model = *models->settings;
+    const PortSide side = choice.input ? PortSide::Input : PortSide::Output;
+    const QString fixed = BoardChangeOperation::fixedReason(model, side, choice.port, setting);
+    if (!fixed.isEmpty())
+        return context.usageError(fixed);
+    const ChoiceList before = BoardChangeOperation::list(model, side, choice.port, setting);
+    const int entry = entryNamed(before, entryName);
+    const QString what = setting == BoardSetting::Type     ? QStringLiteral("type")
+                         : setting == BoardSetting::Format ? QStringLiteral("format")
+                                                           : QStringLiteral("audio");
+    if (entry < 0)
+        return context.usageError(
+            QStringLiteral("\"%1\" is not a %2 of %3; choose one of: %4")
+                .arg(entryName, what, portText(choice), before.entries.join(QStringLiteral(", "))));
+
+    const bool force = context.has(QStringLiteral("force"));
+    std::unique_ptr<DeviceWall> wall;
+    if (!force && setting != BoardSetting::Audio) {
+        wall = std::make_unique<DeviceWall>(*device);
+        QString error;
+        if (!wall->read(&error))
+            return context.deviceError(error);
+    }
+    BoardChangeOperation operation(device->session(), model, wall ? &wall->wall : nullptr,
+                                   {side, choice.port, setting, entry, force});
+    const OperationResult result = DeviceOperation::run(operation);
     const QJsonObject document = portJson(model, choice);
     const QString text = portTable(model, choice);
-    if (!watch.refused().isEmpty())
-        return context.deviceError(watch.refused(), document, text);
-    if (!answered)
-        return context.deviceError(waitError, document, text);
-    if (after.selected != wanted)
-        return context.deviceError(
-            QStringLiteral("the device reported the %1 of %2 as %3, not %4")
-                .arg(what, portText(choice), selectedText(after), after.entries.value(wanted)),
-            document, text);
+    if (result.outcome == OperationResult::Outcome::Invalid)
+        return context.usageError(result.message);
+    if (!result.succeeded())
+        return context.deviceError(result.message, document, text);
     return context.done(document, text);
-}
-
-// "input 3 is an HDMI-Direct board; its type cannot be chosen" or the list of choices.
-int notAChoice(VerbContext &context, const SignalSettingsModel &model, const PortChoice &choice,
-               const QString &what, const ChoiceList &list, bool changeable, const QString &given)
-{
-    const int type = choice.input ? model.boards().input(choice.port).type
-                                  : model.boards().output(choice.port).type;
-    if (!changeable)
-        return context.usageError(QStringLiteral("%1 is %2; its %3 cannot be chosen")
-                                      .arg(portText(choice), boardText(type), what));
-    return context.usageError(
-        QStringLiteral("\"%1\" is not a %2 of %3; choose one of: %4")
-            .arg(given, what, portText(choice), list.entries.join(QStringLiteral(", "))));
-}
-
-bool readPort(SignalSettingsModel &model, const PortChoice &choice)
-{
-    return choice.input ? model.readInput(choice.port) : model.readOutput(choice.port);
 }
 
 int runSignalType(VerbContext &context)
@@ -391,34 +359,7 @@ int runSignalType(VerbContext &context)
     const std::optional<PortChoice> choice = parsePort(context, 0, &exitCode);
     if (!choice)
         return exitCode;
-    const std::optional<SignalModels> models = portModels(context, *choice, &exitCode);
-    if (!models)
-        return exitCode;
-    CtlDevice *device = context.device();
-    SignalSettingsModel &model = *models->settings;
-    const auto typeList = [&] {
-        return choice->input ? model.inputTypeList(choice->port)
-                             : model.outputTypeList(choice->port);
-    };
-    const ChoiceList before = typeList();
-    const int entry = entryNamed(before, context.argument(2));
-    const bool uhdInput =
-        choice->input && BoardType::isUhd(model.boards().input(choice->port).type);
-    if (entry < 0 || !before.enabled || uhdInput)
-        return notAChoice(context, model, *choice, QStringLiteral("type"), before,
-                          before.enabled && !uhdInput, context.argument(2));
-
-    AnswerWatch watch(*device, {TypeCode, FormatCode, PortReportCode, HdcpCode});
-    const SignalSettingsModel::Outcome outcome = choice->input
-                                                     ? model.chooseInputType(choice->port, entry)
-                                                     : model.chooseOutputType(choice->port, entry);
-    if (outcome != SignalSettingsModel::Outcome::Sent)
-        return context.deviceError(device->sendFailureText());
-    // An output's type is not read back by the change itself (only its format, or nothing for
-    // an HDCP setting), so the row is read as "Read" would.
-    if (!choice->input && !readPort(model, *choice))
-        return context.deviceError(device->sendFailureText());
-    return finishChange(context, watch, model, *choice, QStringLiteral("type"), typeList, entry);
+    return runBoardChange(context, BoardSetting::Type, *choice, context.argument(2));
 }
 
 int runSignalFormat(VerbContext &context)
@@ -427,39 +368,7 @@ int runSignalFormat(VerbContext &context)
     const std::optional<PortChoice> choice = parsePort(context, 0, &exitCode);
     if (!choice)
         return exitCode;
-    const std::optional<SignalModels> models = portModels(context, *choice, &exitCode);
-    if (!models)
-        return exitCode;
-    CtlDevice *device = context.device();
-    SignalSettingsModel &model = *models->settings;
-    const auto formatList = [&] {
-        return choice->input ? model.inputFormatList(choice->port)
-                             : model.outputFormatList(choice->port);
-    };
-    const ChoiceList before = formatList();
-    const int type = choice->input ? model.boards().input(choice->port).type
-                                   : model.boards().output(choice->port).type;
-    // Fiber, SDI, HDBST and HDMI-Direct inputs show their timing in the list, not a choice.
-    const bool fixedInput =
-        choice->input && (type == BoardType::Fiber || type == BoardType::Sdi ||
-                          type == BoardType::Hdbst || type == BoardType::HdmiDirect);
-    const int entry = entryNamed(before, context.argument(2));
-    if (entry < 0 || !before.enabled || fixedInput)
-        return notAChoice(context, model, *choice, QStringLiteral("format"), before,
-                          before.enabled && !fixedInput, context.argument(2));
-    if (!choice->input && model.outputTypeList(choice->port).selected < 0)
-        return context.deviceError(
-            uiText("NAMESPACE_SETTING_SIGNAL::String_SelectOrRead_OutputType_First"));
-
-    AnswerWatch watch(*device, {TypeCode, FormatCode, PortReportCode, HdcpCode});
-    const SignalSettingsModel::Outcome outcome =
-        choice->input ? model.chooseInputFormat(choice->port, entry)
-                      : model.chooseOutputFormat(choice->port, entry);
-    // The device does not report a format set; the row's read shows what it took.
-    if (outcome != SignalSettingsModel::Outcome::Sent || !readPort(model, *choice))
-        return context.deviceError(device->sendFailureText());
-    return finishChange(context, watch, model, *choice, QStringLiteral("format"), formatList,
-                        entry);
+    return runBoardChange(context, BoardSetting::Format, *choice, context.argument(2));
 }
 
 int runSignalAudio(VerbContext &context)
@@ -468,26 +377,8 @@ int runSignalAudio(VerbContext &context)
     if (!number)
         return context.usageError(
             QStringLiteral("\"%1\" is not a port number (1-255)").arg(context.argument(0)));
-    const PortChoice choice{true, *number - 1};
-    int exitCode = ExitUsage;
-    const std::optional<SignalModels> models = portModels(context, choice, &exitCode);
-    if (!models)
-        return exitCode;
-    CtlDevice *device = context.device();
-    SignalSettingsModel &model = *models->settings;
-    const ChoiceList before = model.inputAudioList(choice.port);
-    const int entry = entryNamed(before, context.argument(1));
-    if (entry < 0 || !before.enabled)
-        return notAChoice(context, model, choice, QStringLiteral("audio"), before, before.enabled,
+    return runBoardChange(context, BoardSetting::Audio, PortChoice{true, *number - 1},
                           context.argument(1));
-
-    AnswerWatch watch(*device, {AudioCode});
-    if (model.chooseInputAudio(choice.port, entry) != SignalSettingsModel::Outcome::Sent ||
-        !model.readInputAudio(choice.port))
-        return context.deviceError(device->sendFailureText());
-    return finishChange(
-        context, watch, model, choice, QStringLiteral("audio"),
-        [&] { return model.inputAudioList(choice.port); }, entry);
 }
 
 int runSignalAll(VerbContext &context)
@@ -506,75 +397,50 @@ int runSignalAll(VerbContext &context)
     if (!device)
         return ExitDevice;
     SignalSettingsModel &model = *signalModels(*device).settings;
+    const PortSide portSide = input ? PortSide::Input : PortSide::Output;
+    SetAllBoardsOperation operation(device->session(), model, portSide, vga);
+    const OperationResult result = DeviceOperation::run(operation);
+
     const BoardStates &boards = model.boards();
     const int count = input ? boards.inputCount() : boards.outputCount();
-    // The boards that take the set: the multi-format ones, as the device reported them.
-    QList<int> changed;
-    for (int port = 0; port < count; ++port) {
-        const int type = input ? boards.input(port).type : boards.output(port).type;
-        if (type >= BoardType::Dvi && type <= BoardType::Hdmi)
-            changed.append(port);
-    }
-    // "All DVI" sets outputs to HDMI boards, which drive DVI displays too.
-    const int wantedType = vga ? BoardType::Vga : (input ? BoardType::Dvi : BoardType::Hdmi);
-
-    AnswerWatch watch(*device, {TypeCode, FormatCode, PortReportCode, HdcpCode});
-    const PortSide portSide = input ? PortSide::Input : PortSide::Output;
-    QString error;
-    if (!(vga ? model.setAllToVga(portSide) : model.setAllToDvi(portSide)))
-        return context.deviceError(device->sendFailureText());
-    watch.restart();
-    const auto allKnown = [&] {
-        for (int port = 0; port < count; ++port) {
-            if (!(input ? boards.input(port).typeKnown : boards.output(port).typeKnown))
-                return false;
-        }
-        return true;
-    };
-    const bool answered = watch.wait(allKnown, &error);
-
     QJsonArray ports;
-    QStringList wrong;
-    for (int port = 0; port < count; ++port) {
+    for (int port = 0; port < count; ++port)
         ports.append(input ? inputJson(model, port) : outputJson(model, port));
-        const int type = input ? boards.input(port).type : boards.output(port).type;
-        if (changed.contains(port) && type != wantedType)
-            wrong.append(QString::number(port + 1));
-    }
-    QJsonObject document{{QStringLiteral("side"), side},
-                         {QStringLiteral("type"), BoardType::name(wantedType)},
-                         {QStringLiteral("changed"), int(changed.size())},
-                         {input ? QStringLiteral("inputs") : QStringLiteral("outputs"), ports}};
+    QJsonObject document{
+        {QStringLiteral("side"), side},
+        {QStringLiteral("type"), BoardType::name(SetAllBoardsOperation::wantedType(portSide, vga))},
+        {QStringLiteral("changed"), int(operation.changedPorts().size())},
+        {input ? QStringLiteral("inputs") : QStringLiteral("outputs"), ports}};
     const QString text =
         input ? inputTable(model, allPorts(count)) : outputTable(model, allPorts(count));
-    if (!watch.refused().isEmpty())
-        return context.deviceError(watch.refused(), document, text);
-    if (!answered)
-        return context.deviceError(error, document, text);
-    if (!wrong.isEmpty())
-        return context.deviceError(
-            QStringLiteral("the device did not take %1 on %2 %3")
-                .arg(BoardType::name(wantedType), side, wrong.join(QStringLiteral(", "))),
-            document, text);
+    if (!result.succeeded())
+        return context.deviceError(result.message, document, text);
     return context.done(document, text);
 }
 
-// A value as typed: digits only, within 0 and the slider's maximum.
-std::optional<int> sliderValue(const QString &text, int maximum)
+// A value as typed: one to three digits.
+std::optional<int> typedValue(const QString &text)
 {
     if (text.isEmpty() || text.size() > 3 ||
         !std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }))
         return std::nullopt;
-    const int value = text.toInt();
-    if (value > maximum)
-        return std::nullopt;
-    return value;
+    return text.toInt();
 }
 
 QJsonValue sliderJson(const FineTuneModel &model, int slider)
 {
     const FineTuneModel::SliderState &state = model.slider(slider);
     return state.shown ? QJsonValue(state.value) : QJsonValue();
+}
+
+// The exit of an operation that printed nothing yet: bad usage when it found the request
+// invalid, a device error otherwise.
+int operationFailure(VerbContext &context, const OperationResult &result,
+                     const QJsonObject &document = {}, const QString &text = {})
+{
+    if (result.outcome == OperationResult::Outcome::Invalid)
+        return context.usageError(result.message);
+    return context.deviceError(result.message, document, text);
 }
 
 int runPicture(VerbContext &context)
@@ -593,50 +459,25 @@ int runPicture(VerbContext &context)
         return context.usageError(
             QStringLiteral("say %1, not \"%2\"")
                 .arg(PictureWords.join(QLatin1Char('|')), context.argument(2)));
+    std::optional<std::pair<int, int>> set;
+    if (item >= 0) {
+        const std::optional<int> value = typedValue(context.argument(3));
+        if (!value)
+            return context.usageError(
+                QStringLiteral("the %1 of %2 is a number, not \"%3\"")
+                    .arg(PictureWords[item], portText(*choice), context.argument(3)));
+        set = std::pair{item, *value};
+    }
 
     const std::optional<SignalModels> models =
         portModels(context, *choice, &exitCode, ReadNeeds::boardStates());
     if (!models)
         return exitCode;
-    CtlDevice *device = context.device();
     FineTuneModel &model = *models->fineTune;
-    model.choosePicturePort(choice->port);
-    if (!model.basicGroupEnabled())
-        return context.usageError(
-            QStringLiteral("%1 is %2; its picture cannot be tuned")
-                .arg(portText(*choice), boardText(device->boards().output(choice->port).type)));
-
-    std::optional<int> value;
-    if (item >= 0) {
-        const int maximum = model.slider(item).maximum;
-        value = sliderValue(context.argument(3), maximum);
-        if (!value)
-            return context.usageError(QStringLiteral("the %1 of %2 runs from 0 to %3, not \"%4\"")
-                                          .arg(PictureWords[item], portText(*choice))
-                                          .arg(maximum)
-                                          .arg(context.argument(3)));
-    }
-
-    AnswerWatch watch(*device, {PictureCode});
-    QString error;
-    const bool sent = (!value || model.pictureReleased(item, *value)) &&
-                      model.pictureRead(FineTuneModel::PictureGroup::Basic);
-    if (!sent)
-        return context.deviceError(device->sendFailureText());
-    // The set shows its value at once; only the read answers count.
-    if (value)
-        model.choosePicturePort(choice->port);
-    watch.restart();
-    const bool answered = watch.wait(
-        [&] {
-            for (int slider = FineTuneModel::Brightness; slider <= FineTuneModel::Sharpness;
-                 ++slider) {
-                if (!model.slider(slider).shown)
-                    return false;
-            }
-            return true;
-        },
-        &error);
+    PictureOperation operation(context.device()->session(), model, choice->port, set);
+    const OperationResult result = DeviceOperation::run(operation);
+    if (result.outcome == OperationResult::Outcome::Invalid)
+        return context.usageError(result.message);
 
     QJsonObject values;
     QJsonObject maximum;
@@ -652,16 +493,8 @@ int runPicture(VerbContext &context)
                                {QStringLiteral("values"), values},
                                {QStringLiteral("maximum"), maximum}};
     const QString text = alignedFields(fields);
-    if (!watch.refused().isEmpty())
-        return context.deviceError(watch.refused(), document, text);
-    if (!answered)
-        return context.deviceError(error, document, text);
-    if (value && model.slider(item).value != *value)
-        return context.deviceError(QStringLiteral("the device reported the %1 of %2 as %3, not %4")
-                                       .arg(PictureWords[item], portText(*choice))
-                                       .arg(model.slider(item).value)
-                                       .arg(*value),
-                                   document, text);
+    if (!result.succeeded())
+        return operationFailure(context, result, document, text);
     return context.done(document, text);
 }
 
@@ -681,78 +514,38 @@ int runPosition(VerbContext &context)
             QStringLiteral("say %1, not \"%2\"")
                 .arg(PositionWords.join(QLatin1Char('|')), context.argument(2)));
     const QString valueText = context.argument(3);
-    const bool step = valueText == QLatin1String("+1") || valueText == QLatin1String("-1");
+    PositionOperation::Change change;
+    change.side = choice->input ? PortSide::Input : PortSide::Output;
+    change.port = choice->port;
+    change.item = item;
+    if (valueText == QLatin1String("+1") || valueText == QLatin1String("-1")) {
+        change.step = valueText == QLatin1String("+1") ? 1 : -1;
+    } else if (item >= 0) {
+        const std::optional<int> value = typedValue(valueText);
+        if (!value)
+            return context.usageError(QStringLiteral("the %1 of %2 is a number (or +1, -1), not "
+                                                     "\"%3\"")
+                                          .arg(PositionWords[item], portText(*choice), valueText));
+        change.value = *value;
+    }
 
     CtlDevice *device = context.connect(ReadNeeds::boardStates());
     if (!device)
         return ExitDevice;
     if (const std::optional<int> beyond = portBeyondDevice(context, *device, *choice))
         return *beyond;
-    if (device->device().enhancedDevice)
-        return context.usageError(
-            QStringLiteral("this device has no picture position fine-tune (it is enhanced)"));
     FineTuneModel &model = *signalModels(*device).fineTune;
-    AnswerWatch watch(*device, {TypeCode, PositionCode});
-    QString error;
-    // Choosing an input reads its type again, and the enabling follows the answer.
-    model.choosePositionPort(choice->input ? choice->port
-                                           : device->boards().inputCount() + choice->port);
-    if (choice->input && !watch.wait([&] { return watch.portChanged(*choice); }, &error))
-        return context.deviceError(watch.refused().isEmpty() ? error : watch.refused());
-    if (!model.overscanGroupEnabled() && !model.vgaGroupEnabled()) {
-        const int type = choice->input ? device->boards().input(choice->port).type
-                                       : device->boards().output(choice->port).type;
-        return context.usageError(
-            QStringLiteral("%1 is %2; %3")
-                .arg(portText(*choice), boardText(type),
-                     choice->input ? QStringLiteral("only CVBS, YPbPr and VGA inputs move their "
-                                                    "picture")
-                                   : QStringLiteral("Fiber and HDMI-Direct outputs do not move "
-                                                    "their picture")));
-    }
-    const int firstSlider =
-        model.vgaGroupEnabled() ? FineTuneModel::VgaHStart : FineTuneModel::HStart;
+    PositionOperation operation(device->session(), model, change);
+    const OperationResult result = DeviceOperation::run(operation);
+    if (result.outcome == OperationResult::Outcome::Invalid ||
+        (!result.succeeded() && !model.overscanGroupEnabled() && !model.vgaGroupEnabled()))
+        return operationFailure(context, result);
 
-    std::optional<int> value;
-    if (item >= 0 && !step) {
-        const int maximum = model.slider(firstSlider + item).maximum;
-        value = sliderValue(valueText, maximum);
-        if (!value)
-            return context.usageError(
-                QStringLiteral("the %1 of %2 runs from 0 to %3 (or +1, -1), not \"%4\"")
-                    .arg(PositionWords[item], portText(*choice))
-                    .arg(maximum)
-                    .arg(valueText));
-    }
-
-    bool sent = true;
-    if (value)
-        sent = model.positionReleased(firstSlider + item, *value);
-    else if (step)
-        sent = model.positionStep(item, valueText == QLatin1String("+1"));
-    // Every value is read, so the answer shows the whole position.
-    for (int index = 0; sent && index < FineTuneModel::PositionItems; ++index)
-        sent = model.positionReadItem(index);
-    if (!sent)
-        return context.deviceError(device->sendFailureText());
-    model.resetPositionControls();
-    watch.restart();
-    // The device's answers land on the first group's sliders, for VGA inputs too.
-    const auto shown = [&](int index) { return model.slider(FineTuneModel::HStart + index).shown; };
-    const bool answered = watch.wait(
-        [&] {
-            for (int index = 0; index < FineTuneModel::PositionItems; ++index) {
-                if (!shown(index))
-                    return false;
-            }
-            return true;
-        },
-        &error);
-
+    const int first = PositionOperation::firstSliderOfGroup(model);
     QJsonObject values;
     QList<QPair<QString, QString>> fields;
     for (int index = 0; index < FineTuneModel::PositionItems; ++index) {
-        const QJsonValue reported = sliderJson(model, FineTuneModel::HStart + index);
+        const QJsonValue reported = sliderJson(model, first + index);
         values.insert(PositionFields[index], reported);
         fields.append({PositionWords[index], reported.isNull()
                                                  ? QStringLiteral("-")
@@ -764,21 +557,15 @@ int runPosition(VerbContext &context)
                                                              ? QStringLiteral("vga")
                                                              : QStringLiteral("overscan")},
                                {QStringLiteral("values"), values},
-                               {QStringLiteral("maximum"), model.slider(firstSlider).maximum}};
+                               {QStringLiteral("maximum"), model.slider(first).maximum}};
     const QString text = alignedFields(fields);
-    if (!watch.refused().isEmpty())
-        return context.deviceError(watch.refused(), document, text);
-    if (!answered)
-        return context.deviceError(error, document, text);
-    const int reported = model.slider(FineTuneModel::HStart + qMax(0, item)).value;
-    if (value && reported != *value)
-        return context.deviceError(QStringLiteral("the device reported the %1 of %2 as %3, not %4")
-                                       .arg(PositionWords[item], portText(*choice))
-                                       .arg(reported)
-                                       .arg(*value),
-                                   document, text);
+    if (!result.succeeded())
+        return operationFailure(context, result, document, text);
     return context.done(document, text);
 }
+
+const VerbOption ForceOption{QStringLiteral("force"), QString(),
+                             QStringLiteral("change the port even where the video wall uses it")};
 
 const VerbRegistration registration{
     {QStringLiteral("signal"),
@@ -799,20 +586,25 @@ const VerbRegistration registration{
                     "and for outputs HDMI; HDBST-HDMI or HDBST-DVI for an HDBST output; HDCP-OFF "
                     "or HDCP-ON for an HDMI-Direct output; UHD-HDMI, UHD-DVI, UHD-HDMI-1.4 or "
                     "UHD-HDMI-2.2 for a UHD output. The port is read again afterwards and what "
-                    "the device reported is printed."),
+                    "the device reported is printed. As on the signal settings page, the type of "
+                    "a non-UHD output that a stitched screen of the device's video wall uses is "
+                    "not changed (exit 1) unless --force is given."),
      3,
      3,
-     {},
+     {ForceOption},
      runSignalType},
     {QStringLiteral("signal format"),
      QStringLiteral("input|output N ENTRY"),
      QStringLiteral("set a board's format (1920x1080p60, PAL, 4K2Kp30, ...)"),
      QStringLiteral("ENTRY is an entry of the port's format list, in any case (\"qelvo-ctl --json "
                     "signal\" lists them). An output's type must be known first. The port is "
-                    "read again afterwards and what the device reported is printed."),
+                    "read again afterwards and what the device reported is printed. As on the "
+                    "signal settings page, the format of a non-UHD output or of an input that a "
+                    "stitched screen of the device's video wall uses is not changed (exit 1) "
+                    "unless --force is given."),
      3,
      3,
-     {},
+     {ForceOption},
      runSignalFormat},
     {QStringLiteral("signal audio"),
      QStringLiteral("N auto|external"),

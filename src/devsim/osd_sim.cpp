@@ -238,9 +238,12 @@ AnswerFrames OsdSim::textHeader(const DeviceRequest &request)
     if (ports.empty())
         return {request.error(DeviceError::BadPort)};
     const QByteArrayView part = request.payload.sliced(HeaderFixedBytes);
+    const bool lastPart = (request.flags() & LastPartFlag) != 0;
     for (Port *p : ports) {
         Settings &s = p->settings;
-        const bool continues = !s.characterSetComplete;
+        // A header without the last-part flag is the first of two and starts a new set; a
+        // flagged one completes the set begun before it, or is a set of its own.
+        const bool continues = lastPart && !s.characterSetComplete;
         for (int i = 0; i < 8; ++i)
             s.header[i] = request.at(1 + i);
         if (continues) {
@@ -251,7 +254,7 @@ AnswerFrames OsdSim::textHeader(const DeviceRequest &request)
             s.lines.clear();
         }
         s.characterSet.truncate(MaxCharacterSet);
-        s.characterSetComplete = (request.flags() & LastPartFlag) != 0;
+        s.characterSetComplete = lastPart;
     }
     return {request.echo()};
 }

@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-
 #include <cstdint>
 
 namespace ControlFrame {
@@ -30,8 +29,14 @@ uint8_t checksum(const uint8_t *frame, int length);
 // True for a whole, well-formed frame: header, trailer at N + 5, checksum at N + 4.
 bool isValid(QByteArrayView frame);
 
-inline uint8_t command(QByteArrayView frame) { return static_cast<uint8_t>(frame.at(2)); }
-inline uint8_t payloadLength(QByteArrayView frame) { return static_cast<uint8_t>(frame.at(3)); }
+inline uint8_t command(QByteArrayView frame)
+{
+    return static_cast<uint8_t>(frame.at(2));
+}
+inline uint8_t payloadLength(QByteArrayView frame)
+{
+    return static_cast<uint8_t>(frame.at(3));
+}
 inline QByteArrayView payload(QByteArrayView frame)
 {
     return frame.sliced(4, payloadLength(frame));

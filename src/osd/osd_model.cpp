@@ -438,6 +438,13 @@ bool OsdModel::resetToFactory()
         return false;
     if (!userNotifier().ask(osdCaption(), uiText("Hint_OSD_Reset")))
         return false;
+    return sendFactoryReset();
+}
+
+bool OsdModel::sendFactoryReset()
+{
+    if (!outputSelected())
+        return false;
     return send(MatrixCommands::osdMode(wirePort(), true, OsdLimits::FactoryMode));
 }
 

@@ -116,6 +116,8 @@ public:
     bool allOutputsReset();
     // The reset button: asks first, then recalls the factory data of the port.
     bool resetToFactory();
+    // The reset of the selected output without the question, for a caller that asked already.
+    bool sendFactoryReset();
     // "Set" of the text group.
     bool sendText();
     // "Update": the next three quiet seconds set the device clock.

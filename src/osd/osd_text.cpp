@@ -151,6 +151,36 @@ QString characterSet(const QStringList &texts)
     return set;
 }
 
+namespace {
+
+// What of a Normal-mode line was not sent: every character from the first one left out, with
+// the date and the time named when they are among them.
+QString leftOutOfLine(int index, const QString &own, const QString &full, qsizetype sentCharacters,
+                      const OsdSettings &settings, const ClockTexts &clock)
+{
+    QStringList clockParts;
+    if (settings.selfClocking) {
+        qsizetype start = own.size();
+        if (index == settings.dateLine) {
+            if (sentCharacters < start + clock.date.size())
+                clockParts << QStringLiteral("the date");
+            start += clock.date.size() + 1;
+        }
+        if (index == settings.timeLine && sentCharacters < start + clock.time.size())
+            clockParts << QStringLiteral("the time");
+    }
+    QString text = QStringLiteral("line %1, characters %2 to %3: \"%4\"")
+                       .arg(index + 1)
+                       .arg(sentCharacters + 1)
+                       .arg(full.size())
+                       .arg(full.mid(sentCharacters));
+    if (!clockParts.isEmpty())
+        text += QStringLiteral(" (%1 among them)").arg(clockParts.join(QStringLiteral(" and ")));
+    return text;
+}
+
+} // namespace
+
 Plan planNormal(const QString &text, const OsdSettings &settings, QDate date, QTime time)
 {
     Plan plan;
@@ -184,16 +214,13 @@ Plan planNormal(const QString &text, const OsdSettings &settings, QDate date, QT
     plan.characterSet = AnsiText::encode(characterSet(setSources));
 
     for (int index = 0; index < lineCount; ++index) {
-        QString line = lines.at(index);
-        if (settings.selfClocking)
-            line = withClock(line, index, settings, clock.date, clock.time).left(MaxLineCharacters);
-        const QString sent = AnsiText::fitting(line, NormalLineBytes);
-        if (sent.size() < line.size()) {
-            plan.leftOut << QStringLiteral("line %1 after %2 bytes: \"%3\"")
-                                .arg(index + 1)
-                                .arg(NormalLineBytes)
-                                .arg(line.mid(sent.size()));
-        }
+        const QString &own = lines.at(index);
+        const QString full =
+            settings.selfClocking ? withClock(own, index, settings, clock.date, clock.time) : own;
+        const QString cut = settings.selfClocking ? full.left(MaxLineCharacters) : full;
+        const QString sent = AnsiText::fitting(cut, NormalLineBytes);
+        if (sent.size() < full.size())
+            plan.leftOut << leftOutOfLine(index, own, full, sent.size(), settings, clock);
         const QByteArray bytes = AnsiText::encode(sent);
         plan.maxLength = std::max(plan.maxLength, int(bytes.size()));
         plan.lines.append(bytes);
@@ -259,17 +286,17 @@ QList<QByteArray> textHeaders(int port, OsdTextMode mode, const OsdSettings &set
     fixed.append(byteOf(plan.timeOffset));
     fixed.append('\0');
 
-    QList<QByteArray> headers;
-    qsizetype offset = 0;
-    do {
-        const QByteArray part = plan.characterSet.mid(offset, HeaderPartBytes);
-        offset += part.size();
-        QByteArray header = fixed + part;
-        if (offset >= plan.characterSet.size())
-            header[1] = char(flags | HeaderFlag::LastPart);
-        headers.append(header);
-    } while (offset < plan.characterSet.size());
-    return headers;
+    // A set of up to 74 bytes goes in one header flagged as the last part; a longer one in
+    // exactly two: its first 74 bytes unflagged, then all the rest flagged.
+    const QByteArray &set = plan.characterSet;
+    if (set.size() <= HeaderPartBytes) {
+        QByteArray header = fixed + set;
+        header[1] = char(flags | HeaderFlag::LastPart);
+        return {header};
+    }
+    QByteArray last = fixed + set.mid(HeaderPartBytes);
+    last[1] = char(flags | HeaderFlag::LastPart);
+    return {fixed + set.left(HeaderPartBytes), last};
 }
 
 QByteArray hiddenMarkHeader(int port, const OsdSettings &settings)

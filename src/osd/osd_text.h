@@ -23,6 +23,7 @@ inline constexpr int MaxLineCharacters = 86;
 inline constexpr int GridLimit3x3 = 14;
 inline constexpr int GridLimit3x4 = 11;
 inline constexpr int HiddenLineLimit = 14;
+// The character set bytes of the first of two headers.
 inline constexpr int HeaderPartBytes = 74;
 // What the device keeps of a character set, in all its parts together.
 inline constexpr int MaxCharacterSetBytes = 246;
@@ -76,8 +77,9 @@ Plan planGrid(const LineFields &fields, OsdTextMode mode, const OsdSettings &set
 // The eight lines of the hidden mark.
 QList<QByteArray> hiddenLines(const LineFields &fields);
 
-// The headers announcing a text of the mode: bytes 2..8 from settings and the plan, the
-// character set in parts of 74 bytes, the last part flagged. Empty when the set is longer than
+// The headers announcing a text of the mode: bytes 2..8 from settings and the plan, then the
+// character set: up to 74 bytes in one header flagged as the last part, a longer set in two
+// headers, its first 74 bytes unflagged and the rest flagged. Empty when the set is longer than
 // the device keeps.
 QList<QByteArray> textHeaders(int port, OsdTextMode mode, const OsdSettings &settings,
                               const Plan &plan);

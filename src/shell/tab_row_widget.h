@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QTabBar>
-
 #include <functional>
 
 class TabRowWidget : public QTabBar

@@ -465,7 +465,10 @@ void FineTuneModel::positionValue(int port, int flags, int item, int value)
     if (item < 0 || item >= PositionItems || !positionChoiceValid() || port != positionPort() ||
         bool(flags & InputFlag) != positionIsInput())
         return;
-    SliderState &state = m_sliders[size_t(HStart + item)];
+    // The values of a VGA input belong to the VGA group; every other port's to the first group.
+    const bool vgaInput =
+        positionIsInput() && m_boards.input(positionPort()).type == BoardType::Vga;
+    SliderState &state = m_sliders[size_t((vgaInput ? VgaHStart : HStart) + item)];
     state.value = qBound(0, value, state.maximum);
     state.shown = true;
     emit slidersChanged();

@@ -8,6 +8,7 @@
 #include "device/wall_ports.h"
 #include "link/link_control.h"
 #include "link/matrix_commands.h"
+#include "signal/signal_operations.h"
 
 #include <QByteArray>
 #include <array>
@@ -260,7 +261,7 @@ SignalSettingsModel::Outcome SignalSettingsModel::chooseInputFormat(int input, i
         return Outcome::Ignored;
     if (entry < 0 || entry >= inputFormatList(input).entries.size())
         return Outcome::Ignored;
-    if (m_wall && m_wall->isInputInWall(input))
+    if (wallFixesBoardSetting(m_boards, m_wall, PortSide::Input, input, BoardSetting::Format))
         return wallRefusal();
     if (!sendRequest(m_sender, MatrixCommands::portFormat(input, MatrixCommands::InputFlag, entry)))
         return Outcome::SendFailed;
@@ -289,7 +290,7 @@ SignalSettingsModel::Outcome SignalSettingsModel::chooseOutputType(int output, i
     if (!list.enabled || entry < 0 || entry >= list.entries.size())
         return Outcome::Ignored;
     const int type = m_boards.output(output).type;
-    if (!BoardType::isUhd(type) && m_wall && m_wall->isOutputInWall(output))
+    if (wallFixesBoardSetting(m_boards, m_wall, PortSide::Output, output, BoardSetting::Type))
         return wallRefusal();
     if (type == BoardType::HdmiDirect) {
         return sendRequest(m_sender, MatrixCommands::hdcp(output, false, entry + 1))
@@ -316,7 +317,7 @@ SignalSettingsModel::Outcome SignalSettingsModel::chooseOutputFormat(int output,
     if (outputTypeList(output).selected < 0)
         return refuse(signalCaption(),
                       uiText("NAMESPACE_SETTING_SIGNAL::String_SelectOrRead_OutputType_First"));
-    if (!BoardType::isUhd(m_boards.output(output).type) && m_wall && m_wall->isOutputInWall(output))
+    if (wallFixesBoardSetting(m_boards, m_wall, PortSide::Output, output, BoardSetting::Format))
         return wallRefusal();
     return sendRequest(m_sender, MatrixCommands::portFormat(output, OutputOwnType, entry))
                ? Outcome::Sent

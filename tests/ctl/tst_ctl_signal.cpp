@@ -39,6 +39,8 @@ private slots:
     void changeIsSentAndReadBack_data();
     void changeIsSentAndReadBack();
     void allVgaSetsMultiFormatBoardsOnly();
+    void stitchedPortsKeepTheirSettings_data();
+    void stitchedPortsKeepTheirSettings();
     void pictureAndPosition_data();
     void pictureAndPosition();
     void refusedPositionGivesDesktopMessage();
@@ -181,6 +183,52 @@ void TestCtlSignal::allVgaSetsMultiFormatBoardsOnly()
              (QList<QByteArray>{hexBytes("00 00 06"), hexBytes("03 00 06"), hexBytes("06 00 06")}));
 }
 
+void TestCtlSignal::stitchedPortsKeepTheirSettings_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("change"); // must reach the device exactly when the exit is 0
+
+    // Outputs 1 and 2 form the device's stitched wall; output 1 shows input 1.
+    QTest::newRow("output type") << words("signal type output 1 vga") << 1 << 0xB0
+                                 << hexBytes("00 00 06");
+    QTest::newRow("HDMI-Direct HDCP")
+        << words("signal type output 2 hdcp-on") << 1 << 0xB9 << hexBytes("01 00 02");
+    QTest::newRow("output format")
+        << words("signal format output 1 1280x720p60") << 1 << 0xB1 << hexBytes("00 00 01");
+    QTest::newRow("input format") << words("signal format input 1 1920x1080p50") << 1 << 0xB1
+                                  << hexBytes("00 40 05");
+    // The wall fixes an input's format only, and nothing of a port outside it.
+    QTest::newRow("input type") << words("signal type input 1 vga") << 0 << 0xB0
+                                << hexBytes("00 60 06");
+    QTest::newRow("output beside the wall")
+        << words("signal type output 4 vga") << 0 << 0xB0 << hexBytes("03 00 06");
+    QTest::newRow("forced") << words("--force signal type output 1 vga") << 0 << 0xB0
+                            << hexBytes("00 00 06");
+}
+
+void TestCtlSignal::stitchedPortsKeepTheirSettings()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(int, code);
+    QFETCH(QByteArray, change);
+
+    CtlProgram ctl;
+    PtySim sim;
+    QVERIFY2(sim.start(ctl, words(Boards) + words("--layout 1x2")),
+             qPrintable(sim.process.errorText()));
+    const CtlResult result = ctl.run(QStringList{"--port", sim.port} + arguments);
+    QVERIFY2(result.exitCode == exitCode, result.err.constData());
+    if (exitCode != 0)
+        QVERIFY2(
+            result.err.contains("Current port is used in TV Wall, can not change its settings!"),
+            result.err.constData());
+    const QList<QByteArray> sent = requestPayloads(sim.log, uint8_t(code));
+    QCOMPARE(sent.contains(change), exitCode == 0);
+}
+
 void TestCtlSignal::pictureAndPosition_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -242,13 +290,14 @@ void TestCtlSignal::refusedPositionGivesDesktopMessage()
     QVERIFY(refused.err.contains("Board config is not right for finetune!"));
     QVERIFY(refused.json().value("values").toObject().value("hStart").isNull());
 
-    // An enhanced device has no position fine-tune at all.
+    // An enhanced device has no position fine-tune at all: a property of the device, not bad
+    // usage.
     CtlProgram enhancedCtl;
     PtySim enhanced;
     QVERIFY2(enhanced.start(enhancedCtl, words("--enhanced --input-types 4")),
              qPrintable(enhanced.process.errorText()));
     const CtlResult none = enhancedCtl.run({"--port", enhanced.port, "position", "input", "1"});
-    QCOMPARE(none.exitCode, 2);
+    QCOMPARE(none.exitCode, 1);
     QVERIFY2(none.err.contains("no picture position fine-tune"), none.err.constData());
     QVERIFY(loggedRequests(enhanced.log, 0xB3).isEmpty());
 }

@@ -270,6 +270,15 @@ void TestDevsimModels::answers_data()
                  frame(0x84, "00 0C 00 01 0A 01 00 00 00 42"),
                  frame(0x84, "00 80 00 00 00 00 00 00 00 00 00 00 00 00")}
         << QList{frame(0x84, "00 8C 00 01 0A 01 00 00 00 41 42 00 00 00")};
+    // A device that reads the text header as its description does: a header without the
+    // last-part flag is always the first of two, so a third part starts the set anew.
+    QTest::newRow("OSD unflagged header starts a new set")
+        << "16x16"
+        << QList{frame(0x84, "00 04 00 01 0A 01 00 00 00 41"),
+                 frame(0x84, "00 04 00 01 0A 01 00 00 00 42"),
+                 frame(0x84, "00 0C 00 01 0A 01 00 00 00 43"),
+                 frame(0x84, "00 80 00 00 00 00 00 00 00 00 00 00 00 00")}
+        << QList{frame(0x84, "00 8C 00 01 0A 01 00 00 00 42 43 00 00 00")};
     QTest::newRow("OSD clock is no text line")
         << "16x16"
         << QList{frame(0x85, "FE 23 00 00 02 00 02 06 01 02 01 07 00 09 00 05 03 00"),

@@ -176,7 +176,8 @@ void TestMatrixCommands::switchLoopNames()
     QCOMPARE(payload.sliced(23, 21), QByteArray(20, 'x') + '\0');
     QCOMPARE(switchLoopNamesRead().frame, frame(0x44, "00810000"));
     // Back to the device's own text: no names at all, not blanks.
-    QCOMPARE(switchLoopNamesDefault().frame, frame(0x44, ("0041" + QByteArray(84, '0')).constData()));
+    QCOMPARE(switchLoopNamesDefault().frame,
+             frame(0x44, ("0041" + QByteArray(84, '0')).constData()));
 }
 
 void TestMatrixCommands::typeSetReadBack()

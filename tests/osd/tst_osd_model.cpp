@@ -219,8 +219,8 @@ void TstOsdModel::modeAnswerReadsBackAndTells_data()
 {
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<QString>("text");
-    QTest::newRow("save") << hex("000002") << "OSD mode saved!";
-    QTest::newRow("recall") << hex("008002") << "OSD mode recalled!";
+    QTest::newRow("save") << hex("000002") << "Save OSD mode done!";
+    QTest::newRow("recall") << hex("008002") << "Recall OSD mode done!";
     QTest::newRow("factory") << hex("008008") << "OSD operation success!";
 }
 

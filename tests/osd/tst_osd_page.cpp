@@ -1,11 +1,13 @@
 // The OSD page offscreen: which controls a port enables, the line length limits, the tab
 // replacement of the text field, and the commands other pages pass to it.
 #include "base/click_guard.h"
+#include "base/text_tables.h"
 #include "osd/ui/glyph_editor.h"
 #include "osd/ui/osd_page.h"
 #include "osd_model_fixture.h"
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -47,6 +49,8 @@ private slots:
     void tabBecomesFourBlanksAtOnce();
     void clicksPassTheGuardCommandsDoNot();
     void glyphEditorsInTheEngineerView();
+    void nothingCoversTheGlyphEditors_data();
+    void nothingCoversTheGlyphEditors();
     void glyphEditorPaintsWithItsBrush();
 };
 
@@ -180,6 +184,76 @@ void TstOsdPage::glyphEditorsInTheEngineerView()
     }
     f.page.setEngineerView(false);
     QVERIFY(!editor->isVisibleTo(&f.page));
+}
+
+void TstOsdPage::nothingCoversTheGlyphEditors_data()
+{
+    QTest::addColumn<int>("mode"); // of the text-mode list: 0 Normal, 1 3x3, 2 3x4
+    QTest::addColumn<bool>("hidden");
+    QTest::addColumn<QString>("language"); // a language file, empty for the built-in texts
+    const QString chinese = QStringLiteral(QELVO_RESOURCES_DIR "/Language-中文.ini");
+    for (const QString &language : {QString(), chinese}) {
+        const char *name = language.isEmpty() ? "English" : "Chinese";
+        QTest::addRow("%s Normal", name) << 0 << false << language;
+        QTest::addRow("%s 3x3", name) << 1 << false << language;
+        QTest::addRow("%s 3x4", name) << 2 << false << language;
+        QTest::addRow("%s hidden mark", name) << 0 << true << language;
+    }
+}
+
+// The glyph editors keep their places; every group of the page lies clear of them and of the
+// other groups, in every text mode, with the hidden mark and in every language.
+void TstOsdPage::nothingCoversTheGlyphEditors()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, hidden);
+    QFETCH(QString, language);
+    if (!language.isEmpty()) {
+        QCOMPARE(TextTables::instance().loadFile(language), IniReadResult::Read);
+        TextTables::instance().notifyLanguageChanged();
+    }
+    {
+        Fixture f;
+        f.page.setEngineerView(true);
+        f.model.setTextModeList(mode);
+        f.model.setHidden(hidden);
+        f.page.resize(f.page.pageWidth(), 700);
+        QTest::qWait(20);
+
+        QWidget *content = f.page.glyphEditor(0)->parentWidget();
+        QList<QRect> editors;
+        for (int glyph = 0; glyph < 20; ++glyph) {
+            QWidget *editor = f.page.glyphEditor(glyph);
+            QCOMPARE(editor->geometry(),
+                     QRect(5 + (glyph % 10) * 136, 400 + (glyph / 10) * 136, 129, 129));
+            editors.append(editor->geometry());
+        }
+        QList<QPair<QString, QRect>> groups;
+        // The outermost groups, wherever they sit below the page's content.
+        for (QGroupBox *box : content->findChildren<QGroupBox *>()) {
+            bool outermost = box->isVisibleTo(&f.page);
+            for (QWidget *up = box->parentWidget(); outermost && up != content;
+                 up = up->parentWidget())
+                outermost = !qobject_cast<QGroupBox *>(up);
+            if (outermost)
+                groups.append(
+                    {box->title(), QRect(box->mapTo(content, QPoint(0, 0)), box->size())});
+        }
+        QVERIFY(groups.size() >= 6);
+        for (int i = 0; i < groups.size(); ++i) {
+            for (const QRect &editor : editors)
+                QVERIFY2(!groups[i].second.intersects(editor), qPrintable(groups[i].first));
+            for (int j = i + 1; j < groups.size(); ++j)
+                QVERIFY2(!groups[i].second.intersects(groups[j].second),
+                         qPrintable(groups[i].first + " / " + groups[j].first));
+        }
+        // The page scrolls far enough to reach what lies below.
+        QVERIFY(content->height() >= 400 + 136 + 129);
+        for (const auto &group : groups)
+            QVERIFY(content->height() >= group.second.bottom());
+    }
+    TextTables::instance().resetToDefaults();
+    TextTables::instance().notifyLanguageChanged();
 }
 
 void TstOsdPage::glyphEditorPaintsWithItsBrush()

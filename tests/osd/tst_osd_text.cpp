@@ -157,6 +157,21 @@ void TstOsdText::normalPlanSaysWhatWasLeftOut()
     QVERIFY(plan.leftOut.at(0).contains("24 to 25"));
     QVERIFY(plan.leftOut.at(1).contains("xxxxx"));
 
+    // With the clock the line is cut to 86 characters before it is cut to 70 bytes; the warning
+    // names all that was lost, the date included, not only characters 71 to 86.
+    settings.selfClocking = 1;
+    settings.dateLine = 0;
+    settings.timeLine = 1;
+    const QString longLine = QString(180, u'a') + QString(70, u'b');
+    const OsdText::Plan clocked =
+        OsdText::planNormal(longLine, settings, {2026, 12, 17}, {9, 5, 30});
+    QCOMPARE(clocked.lines.at(0), QByteArray(70, 'a'));
+    QCOMPARE(clocked.leftOut.size(), 1);
+    QCOMPARE(clocked.leftOut.at(0),
+             QStringLiteral("line 1, characters 71 to 260: \"%1%2\" (the date among them)")
+                 .arg(QString(110, u'a') + QString(70, u'b'), QStringLiteral("2026/12/17")));
+    settings.selfClocking = 0;
+
     // A cut never splits a two-byte character: 35 of them fill 70 bytes, the 36th is left out.
     const OsdText::Plan wide = OsdText::planNormal(QString(36, QChar(0x4E2D)), settings, {}, {});
     QCOMPARE(wide.lines.at(0).size(), 70);
@@ -181,7 +196,10 @@ void TstOsdText::longCharacterSetGoesInParts_data()
     // 48 two-byte characters and "/-.:" make 100 bytes.
     QTest::newRow("100 bytes") << 48 << QList<int>{74, 26};
     QTest::newRow("short") << 1 << QList<int>{6};
-    QTest::newRow("246 bytes in four parts") << 121 << QList<int>{74, 74, 74, 24};
+    QTest::newRow("74 bytes in one") << 35 << QList<int>{74};
+    QTest::newRow("76 bytes") << 36 << QList<int>{74, 2};
+    QTest::newRow("150 bytes in two parts") << 73 << QList<int>{74, 76};
+    QTest::newRow("246 bytes in two parts") << 121 << QList<int>{74, 172};
     QTest::newRow("more than the device keeps") << 122 << QList<int>{};
 }
 

@@ -18,3 +18,9 @@ qelvo_add_test(tst_signal_end_to_end
           ${CMAKE_SOURCE_DIR}/tests/common/devsim_process.cpp
   FLOORS shell signal_ui LABELS integration TIMEOUT 300)
 add_dependencies(tst_signal_end_to_end qelvo-devsim)
+qelvo_add_test(tst_signal_operations
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_signal_operations.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/signal_fixtures.h
+          ${CMAKE_SOURCE_DIR}/tests/common/devsim_process.cpp
+  FLOORS signal LABELS integration TIMEOUT 300)
+add_dependencies(tst_signal_operations qelvo-devsim)

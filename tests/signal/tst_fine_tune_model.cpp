@@ -22,6 +22,8 @@ private slots:
     void choosingAnInputReadsItsType();
     void positionRequests();
     void positionAnswersAndErrorReset();
+    void positionAnswerFillsTheGroupOfThePort_data();
+    void positionAnswerFillsTheGroupOfThePort();
     void wallOutputIsNotMoved();
     void readInputSource();
     void enhancedTitleAndLanguage();
@@ -239,6 +241,39 @@ void TestFineTuneModel::positionAnswersAndErrorReset()
         QCOMPARE(rig.fineTune.slider(k).value, 0);
         QVERIFY(!rig.fineTune.slider(k).shown);
     }
+}
+
+void TestFineTuneModel::positionAnswerFillsTheGroupOfThePort_data()
+{
+    QTest::addColumn<int>("choice"); // in the position list: inputs 0..3, then outputs
+    QTest::addColumn<int>("type");   // of the input board, -1 for an output
+    QTest::addColumn<int>("flags");  // of the answer
+    QTest::addColumn<int>("slider"); // that shows the answer
+    QTest::addColumn<int>("other");  // the same item of the other group, left empty
+    QTest::newRow("VGA input") << 1 << 6 << 0xE2 << int(Model::VgaHSize) << int(Model::HSize);
+    QTest::newRow("CVBS input") << 1 << 4 << 0xE2 << int(Model::HSize) << int(Model::VgaHSize);
+    QTest::newRow("output") << 5 << -1 << 0xA2 << int(Model::HSize) << int(Model::VgaHSize);
+}
+
+// The device's answer, to a read or to a step, shows in the group the port uses.
+void TestFineTuneModel::positionAnswerFillsTheGroupOfThePort()
+{
+    QFETCH(int, choice);
+    QFETCH(int, type);
+    QFETCH(int, flags);
+    QFETCH(int, slider);
+    QFETCH(int, other);
+    SignalRig rig;
+    rig.link.connected = false;
+    if (type >= 0)
+        rig.inputType(choice, type);
+    rig.fineTune.choosePositionPort(choice);
+    QVERIFY(rig.fineTune.positionStep(2, true));
+    QCOMPARE(rig.take().size(), 1); // the step alone, no read after it
+    rig.fineTune.positionValue(choice < 4 ? choice : choice - 4, flags, 2, 44);
+    QCOMPARE(rig.fineTune.slider(slider).value, 44);
+    QVERIFY(rig.fineTune.slider(slider).shown);
+    QVERIFY(!rig.fineTune.slider(other).shown);
 }
 
 void TestFineTuneModel::wallOutputIsNotMoved()

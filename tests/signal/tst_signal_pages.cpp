@@ -61,6 +61,7 @@ private slots:
     void shortLastPage();
     void wallRefusalShowsEntryZero();
     void fineTuneSlidersSendOnRelease();
+    void fineTuneWheelAndKeyStepsSend();
     void fineTuneFollowsTheDevice();
 };
 
@@ -243,6 +244,38 @@ void TestSignalPages::fineTuneSlidersSendOnRelease()
     // Gains and offsets are shown but never enabled.
     QVERIFY(!f.fineTune().slider(FineTuneModel::RGain)->isEnabled());
     QVERIFY(!f.fineTune().control(FineTunePage::TemperatureList)->isEnabled());
+}
+
+// A wheel notch or a key over a slider is a whole interaction of its own: it sends once, as the
+// end of a drag does, position sliders of a wall output with their re-read and message.
+void TestSignalPages::fineTuneWheelAndKeyStepsSend()
+{
+    Fixture f(32, 16);
+    f.win.showPage(PageId::FineTune);
+    f.choose(f.fineTune().controlAs<QComboBox>(FineTunePage::PicturePortList), 19);
+    QSlider *brightness = f.fineTune().slider(FineTuneModel::Brightness);
+    f.wheelOver(brightness, 120);
+    QVERIFY(brightness->value() > 0);
+    QCOMPARE(f.rig.take(), QList{ControlFrame::make(0xB2, QByteArray::fromHex("1320") +
+                                                              char(uint8_t(brightness->value())))});
+    QCOMPARE(f.fineTune().controlAs<QLineEdit>(FineTunePage::PictureField)->text(),
+             QString::number(brightness->value()));
+
+    f.rig.outputType(0, 7);
+    f.choose(f.fineTune().controlAs<QComboBox>(FineTunePage::PositionPortList), 16); // Output1
+    QSlider *hStart = f.fineTune().slider(FineTuneModel::HStart);
+    hStart->setFocus();
+    QTest::keyClick(hStart, Qt::Key_Right);
+    QCOMPARE(f.rig.take(), QList{SignalRig::frame(0xB3, "002001")});
+
+    // Output 1 in a stitched wall: the step reads the value back and says why.
+    f.rig.wall.outputs.insert(0);
+    const int messages = f.rig.notifier.messages().size();
+    f.wheelOver(hStart, -120);
+    QCOMPARE(f.rig.take(), QList{SignalRig::frame(0xB3, "00A000")});
+    QCOMPARE(f.rig.notifier.messages().size(), messages + 1);
+    QCOMPARE(f.rig.notifier.messages().last().text,
+             QStringLiteral("Current port is used in TV Wall, can not change its settings!"));
 }
 
 void TestSignalPages::fineTuneFollowsTheDevice()

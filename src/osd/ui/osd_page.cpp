@@ -146,23 +146,23 @@ OsdPage::OsdPage(OsdModel &model, QWidget *parent) : QWidget(parent), m_model(mo
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_scroll);
 
-    auto *rows = new QVBoxLayout(m_content);
-    rows->setContentsMargins(GroupSpacing, GroupSpacing, GroupSpacing, GroupSpacing);
-    rows->setSpacing(GroupSpacing);
-    auto *top = new QHBoxLayout;
-    top->setSpacing(GroupSpacing);
-    for (QWidget *box : {buildPort(), buildAlphaAndFont(), buildColours(), buildSizeAndPosition()})
-        top->addWidget(box, 0, Qt::AlignTop);
-    top->addStretch(1);
-    rows->addLayout(top);
-    auto *bottom = new QHBoxLayout;
-    bottom->setSpacing(GroupSpacing);
-    bottom->addWidget(buildText(), 0, Qt::AlignTop);
-    bottom->addWidget(buildClock(), 0, Qt::AlignTop);
-    bottom->addWidget(buildFontData(), 0, Qt::AlignTop);
-    bottom->addStretch(1);
-    rows->addLayout(bottom);
-    rows->addStretch(1);
+    m_rows = new QVBoxLayout(m_content);
+    m_rows->setContentsMargins(GroupSpacing, GroupSpacing, GroupSpacing, GroupSpacing);
+    m_rows->setSpacing(GroupSpacing);
+    const auto addRow = [this](std::vector<QWidget *> groups) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(GroupSpacing);
+        for (QWidget *box : groups)
+            row->addWidget(box, 0, Qt::AlignTop);
+        row->addStretch(1);
+        m_rows->addLayout(row);
+        m_groupRows.push_back({row, std::move(groups)});
+    };
+    addRow({buildPort(), buildAlphaAndFont(), buildColours(), buildSizeAndPosition()});
+    addRow({buildText(), buildClock(), buildFontData()});
+    m_glyphRoom = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_rows->addItem(m_glyphRoom);
+    m_rows->addStretch(1);
     m_scroll->setWidget(m_content);
     for (int glyph = 0; glyph < GlyphSet::Count; ++glyph) {
         auto *editor = new GlyphEditor(m_model, glyph, m_content);
@@ -410,7 +410,6 @@ QWidget *OsdPage::buildText()
     connect(m_hidden, &QRadioButton::clicked, this, [this] { m_model.setHidden(true); });
     choice->addWidget(m_obvious);
     choice->addWidget(m_hidden);
-    choice->addStretch(1);
     layout->addLayout(choice);
 
     m_textModeRow = new QWidget(this);
@@ -423,8 +422,13 @@ QWidget *OsdPage::buildText()
     });
     modeRow->addWidget(label("String_OSD_TEXT_MODE"));
     modeRow->addWidget(m_textMode);
-    modeRow->addStretch(1);
-    layout->addWidget(m_textModeRow);
+    // The text mode and the buttons share the first row, so that the group stays low enough to
+    // end above the glyph editors of the engineer view.
+    choice->addWidget(m_textModeRow);
+    choice->addStretch(1);
+    choice->addWidget(button(TextSet, "Button_Set"));
+    choice->addWidget(button(ConfigImport, "String_Import"));
+    choice->addWidget(button(ConfigExport, "String_Export"));
 
     m_hiddenRow = new QWidget(this);
     auto *hiddenRow = new QHBoxLayout(m_hiddenRow);
@@ -473,13 +477,6 @@ QWidget *OsdPage::buildText()
         lines->addWidget(field, index % 4, (index / 4) * 2 + 1);
     }
     layout->addWidget(m_linesBox);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(button(TextSet, "Button_Set"));
-    buttons->addStretch(1);
-    buttons->addWidget(button(ConfigImport, "String_Import"));
-    buttons->addWidget(button(ConfigExport, "String_Export"));
-    layout->addLayout(buttons);
     return box;
 }
 
@@ -552,12 +549,13 @@ QWidget *OsdPage::buildFontData()
     auto *box = new QGroupBox(this);
     m_fontData = box;
     QGridLayout *grid = gridOf(box);
+    // Two columns keep the group as low as the text group beside it.
     grid->addWidget(button(FontImport, "String_Import_Font_Data"), 0, 0);
     grid->addWidget(button(FontExport, "String_Export_Font_Data"), 1, 0);
     grid->addWidget(button(FontRestore, "String_Restore_Font_Data"), 2, 0);
-    grid->addWidget(button(FontRead, "String_Read_Font_Data"), 3, 0);
-    grid->addWidget(button(FontWrite, "String_Write_Font_Data"), 4, 0);
-    grid->addWidget(button(FontWriteAll, "String_WriteAllPorts_IC_Data"), 5, 0);
+    grid->addWidget(button(FontRead, "String_Read_Font_Data"), 0, 1);
+    grid->addWidget(button(FontWrite, "String_Write_Font_Data"), 1, 1);
+    grid->addWidget(button(FontWriteAll, "String_WriteAllPorts_IC_Data"), 2, 1);
     box->hide();
     return box;
 }
@@ -708,6 +706,11 @@ void OsdPage::refresh()
     if (m_saveEvery->text().toInt() != s.saveEvery || m_saveEvery->text().isEmpty())
         setFieldText(m_saveEvery, QString::number(s.saveEvery));
     m_refreshing = false;
+    // The groups' heights follow what they now show; once more when their layouts have settled.
+    if (m_engineerView) {
+        placeGroups();
+        QMetaObject::invokeMethod(this, &OsdPage::placeGroups, Qt::QueuedConnection);
+    }
 }
 
 void OsdPage::textEdited()
@@ -867,8 +870,47 @@ void OsdPage::setEngineerView(bool on)
     m_fontData->setVisible(on);
     for (QWidget *editor : m_glyphEditors)
         editor->setVisible(on);
-    m_content->setMinimumSize(on ? QSize(EngineerWidth, EngineerHeight) : QSize(0, 0));
+    placeGroups();
     updateGeometry();
+}
+
+int OsdPage::rowHeight(size_t row) const
+{
+    int height = 0;
+    for (const QWidget *group : m_groupRows[row].groups) {
+        if (!group->isHidden())
+            height = std::max(height, group->sizeHint().height());
+    }
+    return height;
+}
+
+void OsdPage::placeGroups()
+{
+    // The rows that end above the editors stay there; the others follow below them.
+    size_t above = m_groupRows.size();
+    int glyphRoom = 0;
+    if (m_engineerView) {
+        int end = GroupSpacing;
+        for (above = 0; above < m_groupRows.size(); ++above) {
+            const int rowEnd = end + (above ? GroupSpacing : 0) + rowHeight(above);
+            if (rowEnd + Spacing > GlyphTop)
+                break;
+            end = rowEnd;
+        }
+        // The spacer takes no spacing of its own: the next row starts after it and one gap.
+        const int glyphEnd = GlyphTop + GlyphPitch + GlyphSize;
+        glyphRoom = glyphEnd + GroupSpacing - end - (above ? GroupSpacing : 0);
+    }
+    m_rows->removeItem(m_glyphRoom);
+    m_glyphRoom->changeSize(0, std::max(0, glyphRoom), QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_rows->insertItem(int(above), m_glyphRoom);
+    m_rows->invalidate();
+    // The editors are no part of the layout: the page is at least as large as they need, and
+    // as tall as the rows below them need.
+    m_content->setMinimumSize(
+        m_engineerView
+            ? QSize(EngineerWidth, std::max(EngineerHeight, m_rows->minimumSize().height()))
+            : QSize(0, 0));
 }
 
 int OsdPage::pageWidth() const

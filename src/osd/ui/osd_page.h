@@ -11,6 +11,10 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+
+class QHBoxLayout;
+class QSpacerItem;
+class QVBoxLayout;
 #include <array>
 #include <vector>
 
@@ -66,8 +70,9 @@ public:
     static constexpr int GlyphLeft = 5;
     static constexpr int GlyphTop = 400;
     static constexpr int GlyphPitch = 136;
-    static constexpr int EngineerWidth = GlyphLeft * 2 + 9 * GlyphPitch + 129;
-    static constexpr int EngineerHeight = GlyphTop + GlyphPitch + 129 + GlyphLeft;
+    static constexpr int GlyphSize = 129;
+    static constexpr int EngineerWidth = GlyphLeft * 2 + 9 * GlyphPitch + GlyphSize;
+    static constexpr int EngineerHeight = GlyphTop + GlyphPitch + GlyphSize + GlyphLeft;
 
     explicit OsdPage(OsdModel &model, QWidget *parent = nullptr);
 
@@ -110,6 +115,10 @@ private:
     void textEdited();
     void showWaiting(bool waiting);
     void chooseMore(int target);
+    // In the engineer view the glyph editors keep their fixed places from GlyphTop down; a row
+    // of groups that would reach into them goes below them instead.
+    void placeGroups();
+    int rowHeight(size_t row) const;
 
     OsdModel &m_model;
     PageToolkit::Captions m_captions;
@@ -159,6 +168,14 @@ private:
     std::vector<QWidget *> m_clockControls;
     std::vector<QWidget *> m_groups;
     std::vector<QWidget *> m_glyphEditors;
+    struct GroupRow
+    {
+        QHBoxLayout *layout;
+        std::vector<QWidget *> groups;
+    };
+    std::vector<GroupRow> m_groupRows; // from the top
+    QVBoxLayout *m_rows = nullptr;
+    QSpacerItem *m_glyphRoom = nullptr; // keeps the rows below it clear of the glyph editors
     QWidget *m_fontData = nullptr;
     QPointer<QMessageBox> m_waitingBox;
     QTimer m_clockTimer;

@@ -375,9 +375,10 @@ void FineTunePage::connectSliders()
                 field->setText(QString::asprintf("%d", value));
         });
         connect(widget, &QSlider::sliderReleased, this, [this, k] { sliderReleased(k); });
+        // Every action that is not part of a drag is a whole interaction: a key, a click on the
+        // groove, and a wheel notch, which the slider reports as a move with the handle not held.
         connect(widget, &QAbstractSlider::actionTriggered, this, [this, k, widget](int action) {
-            if (action != QAbstractSlider::SliderMove &&
-                action != QAbstractSlider::SliderNoAction && !widget->isSliderDown())
+            if (action != QAbstractSlider::SliderNoAction && !widget->isSliderDown())
                 sliderReleased(k);
         });
     }
