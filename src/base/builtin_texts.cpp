@@ -401,6 +401,8 @@ const BuiltInText MatrixCtrlTexts[] = {
     {"NAMESPACE_TVWALL::Notification_ScrollMouse",
      u"Hint: you can use \"Ctrl+ Mouse Wheel\"to adjust the size of TV Wall"},
     {"NAMESPACE_TVWALL::Notification_NoDataSavedBefore", u"No data saved before!"},
+    {"NAMESPACE_TVWALL::Notification_SceneNeedsOtherMatrix",
+     u"Scene %1 needs %2 outputs and %3 inputs, this matrix has %4 outputs and %5 inputs!"},
     {"NAMESPACE_TVWALL::Notification_LoadDone", u"Scene load success!"},
     {"NAMESPACE_TVWALL::Notification_SaveDone", u"Scene saved success!"},
     {"NAMESPACE_TVWALL::Notification_ThisOutputPortUsedInTVWall_ConfirmSwitchInputPort",

@@ -1,14 +1,15 @@
-// The routing verbs of qelvo-ctl: route, names and name. Requests are built by the routing
-// model as the routing page builds them; routes are taken from the device's route reports.
+// The routing verbs of qelvo-ctl: route, names, name and routing snapshots. The switches are the
+// core's switch operation, done once the device has reported every route.
 #include "base/settings.h"
-#include "ctl/device_refusal.h"
 #include "ctl/port_reports.h"
 #include "ctl/route_snapshot.h"
 #include "ctl/user_files.h"
 #include "ctl/verb_context.h"
 #include "routing/port_names.h"
+#include "routing/port_rename.h"
 #include "routing/routing_model.h"
-#include "wall/switch_routes_operation.h"
+#include "wall/load_routes_operation.h"
+#include "wall/wall_model.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,8 +17,6 @@
 
 namespace {
 
-// Routes per multi-route request when a snapshot is loaded.
-constexpr int PairsPerRequest = 51;
 // A snapshot file is a few kilobytes; anything much larger is not one.
 constexpr qint64 MaxSnapshotBytes = 4 * 1024 * 1024;
 
@@ -29,21 +28,6 @@ std::optional<bool> sideIsInput(const QString &word)
         return true;
     return std::nullopt;
 }
-
-// Collects the route reports that arrive from now on, and the device's refusal of a request.
-struct ReportWatch
-{
-    ReportWatch(CtlDevice &device, uint8_t code)
-        : refusal(device, [code](const DeviceRefusal &refused) {
-              return refused.code == code ? refused.text() : QString();
-          })
-    {
-        QObject::connect(&device.routing(), &RoutingModel::routeReported, &device,
-                         [this](int output, int input) { reported[output] = input; });
-    }
-    QMap<int, int> reported; // output -> input, 0-based
-    RefusalWatch refusal;
-};
 
 int runRoute(VerbContext &context)
 {
@@ -61,12 +45,31 @@ int runRoute(VerbContext &context)
             routes.append({*output - 1, *input - 1});
     }
 
-    CtlDevice *device = context.connect(ReadNeeds::routeTable());
+    // The wall the device runs is read, so that a switch knows its groups; the board states only
+    // for a switch of whole groups, whose input must suit every screen.
+    WallModel *wall = nullptr;
+    ReadNeeds needs = ReadNeeds::routeTable();
+    needs.layout = true;
+    needs.boards = context.has(QStringLiteral("whole-group"));
+    needs.beforeStart = [&wall](CtlDevice &connected) {
+        // Parented to the device, so that it outlives the session's answers.
+        wall = new WallModel(connected.device(), connected.boards(), connected.routing(),
+                             connected.session().link(), &connected);
+        QObject::connect(&connected.routing(), &RoutingModel::wallRouteReported, wall,
+                         &WallModel::routeReported);
+        QObject::connect(
+            wall, &WallModel::layoutReady, wall, [wall] { wall->applyLayout(); },
+            Qt::QueuedConnection);
+        connected.changeTargets([wall](DispatchTargets &targets) { targets.wall = wall; });
+    };
+    CtlDevice *device = context.connect(needs);
     if (!device)
         return ExitDevice;
     RoutingModel &routing = device->routing();
+    const WallRule rule =
+        context.has(QStringLiteral("whole-group")) ? WallRule::WholeGroup : WallRule::Refuse;
     // The routing page's port button view: the input first, then its outputs, in one request.
-    SwitchRoutesOperation operation(device->session(), routing, nullptr, routes, WallRule::Refuse,
+    SwitchRoutesOperation operation(device->session(), routing, wall, routes, rule,
                                     SwitchRoutesOperation::Form::Selection);
     const OperationResult result = DeviceOperation::run(operation);
     if (result.outcome == OperationResult::Outcome::Invalid)
@@ -136,26 +139,23 @@ int runName(VerbContext &context)
     if (!device)
         return ExitDevice;
     RoutingModel &routing = device->routing();
-    const int count = *isInput ? routing.inputCount() : routing.outputCount();
-    if (*number > count)
-        return context.usageError(QStringLiteral("the device has %1 %2s, not %3")
-                                      .arg(count)
-                                      .arg(PortReports::sideWord(*isInput))
-                                      .arg(*number));
-    // Checked before the rename, so that nothing is half done when the file must stay alone.
-    if (QString error; !device->settingsWritable(&error))
-        return context.deviceError(error);
+    const PortNameStorage storage{
+        [device](QString *error) { return device->settingsWritable(error); },
+        [device](QString *error) { return device->saveSettings(error); }};
+    const OperationResult result =
+        renamePort(routing, *isInput, *number - 1,
+                   toDefault ? std::nullopt : std::optional(context.argument(2)), storage);
+    if (result.outcome == OperationResult::Outcome::Invalid)
+        return context.usageError(result.message);
+    if (!result.succeeded())
+        return context.deviceError(result.message);
     const int index = *isInput ? routing.inputIndex(*number - 1) : routing.outputIndex(*number - 1);
-    routing.setName(index, toDefault ? routing.defaultLabel(index) : context.argument(2));
-    QString error;
-    if (!device->saveSettings(&error))
-        return context.deviceError(error);
     QJsonObject document = PortReports::nameJson(routing, index);
     document.insert(QStringLiteral("side"), PortReports::sideWord(*isInput));
     return context.done(document, QStringLiteral("%1 %2: %3")
                                       .arg(PortReports::sideWord(*isInput))
                                       .arg(*number)
-                                      .arg(routing.port(index).name));
+                                      .arg(result.message));
 }
 
 bool readSnapshotFile(const QString &path, QByteArray *data, QString *error)
@@ -228,28 +228,10 @@ int runRoutesLoad(VerbContext &context)
     RoutingModel &routing = device->routing();
     const int outputs = routing.outputCount();
     const int inputs = routing.inputCount();
-    const bool sameSize = snapshot->outputs == outputs && snapshot->inputs == inputs;
-    if (!sameSize && !context.has(QStringLiteral("force")))
-        return context.usageError(
-            QStringLiteral("%1 is a snapshot of a %2 x %3 matrix, the device is %4 x %5; "
-                           "--force loads the routes and names that fit")
-                .arg(path)
-                .arg(snapshot->outputs)
-                .arg(snapshot->inputs)
-                .arg(outputs)
-                .arg(inputs));
+    const bool force = context.has(QStringLiteral("force"));
+    LoadRoutesOperation operation(device->session(), routing, nullptr,
+                                  {snapshot->outputs, snapshot->inputs, snapshot->routes}, force);
 
-    QList<QPair<int, int>> pairs; // (input, output), 0-based
-    int skipped = 0;
-    for (int output = 0; output < snapshot->outputs; ++output) {
-        const int input = snapshot->routes[output];
-        if (input < 0)
-            continue;
-        if (output < outputs && input < inputs)
-            pairs.append({input, output});
-        else
-            ++skipped;
-    }
     QList<QPair<int, QString>> renames; // routing index, name
     for (int i = 0; i < qMin(int(snapshot->outputNames.size()), outputs); ++i)
         renames.append({routing.outputIndex(i), snapshot->outputNames[i]});
@@ -259,62 +241,54 @@ int runRoutesLoad(VerbContext &context)
     for (const auto &[index, name] : renames)
         namesChange = namesChange || routing.port(index).name != clampPortName(name);
     // Refused before anything is sent, so that a load is never half done.
-    if (namesChange && !device->settingsWritable(&error))
+    if ((operation.sameSize() || force) && namesChange && !device->settingsWritable(&error))
         return context.deviceError(error);
 
-    ReportWatch watch(*device, RoutingModel::MultiRouteCommand);
-    for (qsizetype first = 0; first < pairs.size(); first += PairsPerRequest) {
-        if (!device->send(MatrixCommands::multiRoutePairs(pairs.mid(first, PairsPerRequest)),
-                          &error))
-            return context.deviceError(error);
-    }
-    const auto allReported = [&] {
-        if (watch.refusal.refused())
-            return true;
-        for (const auto &[input, output] : pairs) {
-            if (watch.reported.value(output, -1) != input)
-                return false;
-        }
-        return true;
-    };
-    const bool answered = device->waitUntil(allReported, &error);
+    const OperationResult result = DeviceOperation::run(operation);
+    if (result.outcome == OperationResult::Outcome::Invalid)
+        return context.usageError(
+            QStringLiteral("%1 is %2; --force loads the routes and names that fit")
+                .arg(path, result.message));
 
+    QMap<int, int> reported;
+    for (const RoutePair &route : operation.reported())
+        reported[route.output] = route.input;
+    const RoutePairs &sent = operation.sent();
     QJsonArray routes;
     QList<QStringList> rows;
     QStringList wrong;
-    for (const auto &[input, output] : pairs) {
-        const int got = watch.reported.value(output, -1);
-        routes.append(PortReports::routeJson(routing, output, got));
+    for (const RoutePair &route : sent) {
+        const int got = reported.value(route.output, -1);
+        routes.append(PortReports::routeJson(routing, route.output, got));
         rows.append(
-            {PortReports::label(routing, output),
+            {PortReports::label(routing, route.output),
              got < 0 ? QStringLiteral("-") : PortReports::label(routing, routing.inputIndex(got))});
-        if (got != input)
-            wrong.append(QString::number(output + 1));
+        if (got != route.input)
+            wrong.append(QString::number(route.output + 1));
     }
     if (namesChange) {
         for (const auto &[index, name] : renames)
             routing.setName(index, name);
     }
+    const int skipped = operation.skipped();
     QJsonObject document{{QStringLiteral("file"), path},
-                         {QStringLiteral("sent"), int(pairs.size())},
-                         {QStringLiteral("verified"), int(pairs.size() - wrong.size())},
+                         {QStringLiteral("sent"), int(sent.size())},
+                         {QStringLiteral("verified"), int(sent.size() - wrong.size())},
                          {QStringLiteral("skipped"), skipped},
                          {QStringLiteral("namesChanged"), namesChange},
                          {QStringLiteral("routes"), routes}};
     const QString text =
         alignedTable({QStringLiteral("Output"), QStringLiteral("Input")}, rows) +
         QStringLiteral("\n%1 of %2 routes verified")
-            .arg(pairs.size() - wrong.size())
-            .arg(pairs.size()) +
+            .arg(sent.size() - wrong.size())
+            .arg(sent.size()) +
         (skipped ? QStringLiteral(", %1 beyond the device skipped").arg(skipped) : QString());
-    if (watch.refusal.refused())
-        return context.deviceError(watch.refusal.text(), document, text);
-    if (!answered || !wrong.isEmpty())
-        return context.deviceError(
-            QStringLiteral("%1; not confirmed: output %2")
-                .arg(answered ? QStringLiteral("the device reported other routes") : error,
-                     wrong.join(QStringLiteral(", "))),
-            document, text);
+    if (!result.succeeded())
+        return context.deviceError(wrong.isEmpty()
+                                       ? result.message
+                                       : QStringLiteral("%1; not confirmed: output %2")
+                                             .arg(result.message, wrong.join(QStringLiteral(", "))),
+                                   document, text);
     if (namesChange && !device->saveSettings(&error))
         return context.deviceError(error, document, text);
     return context.done(document, text);
@@ -325,10 +299,14 @@ const VerbRegistration registration{
      QStringLiteral("IN OUT [OUT...]"),
      QStringLiteral("switch input IN to the outputs OUT and print what the device reported"),
      QStringLiteral("Ports are counted from 1. All outputs go in one multi-route request; the "
-                    "verb waits for the device's route report of every output."),
+                    "verb waits for the device's route report of every output. An output that a "
+                    "stitched group of the video wall uses is refused, unless --whole-group "
+                    "switches every screen of the group to the input."),
      2,
      -1,
-     {},
+     {{QStringLiteral("whole-group"), QString(),
+       QStringLiteral("switch the whole stitched group of such an output, as the wall page does "
+                      "after its question")}},
      runRoute},
     {QStringLiteral("names"),
      QString(),
@@ -366,7 +344,7 @@ const VerbRegistration registration{
                     "once the device has reported every one of them. The port names of the "
                     "snapshot are saved to config.ini. A snapshot of another matrix size is "
                     "refused unless --force is given.")
-         .arg(PairsPerRequest),
+         .arg(SwitchRoutesOperation::PairsPerRequest),
      1,
      1,
      {{QStringLiteral("force"), QString(),

@@ -4,12 +4,12 @@
 #include "base/settings.h"
 #include "base/text_tables.h"
 #include "base/user_notifier.h"
-#include "ctl/device_refusal.h"
 #include "ctl/user_files.h"
 #include "ctl/verb_context.h"
 #include "ctl/wall_report.h"
-#include "link/control_frame.h"
+#include "wall/scene_operations.h"
 #include "wall/wall_model.h"
+#include "wall/wall_operations.h"
 #include "wall/wall_scenes.h"
 
 #include <QCoreApplication>
@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr uint8_t SceneSaveCode = 0x97;
-constexpr uint8_t SceneRecallCode = 0x98;
 // A wall file of 256 screens is some tens of kilobytes; anything much larger is not one.
 constexpr qint64 MaxWallFileBytes = 4 * 1024 * 1024;
 constexpr int MaxScreens = WallLayout::MaxRows * WallLayout::MaxColumns;
@@ -97,8 +95,7 @@ public:
     explicit WallSession(CtlDevice &device)
         : m_device(device),
           wall(device.device(), device.boards(), device.routing(), device.session().link()),
-          scenes(wall, device.settings()),
-          m_refusal(device, [](const DeviceRefusal &refusal) { return refusal.text(); })
+          scenes(wall, device.settings())
     {
         device.changeTargets([this](DispatchTargets &targets) {
             targets.wall = &wall;
@@ -119,87 +116,24 @@ public:
     // Reads the layout the device holds into the model, as the page's "Read".
     Read readLayout(QString *error)
     {
-        bool ready = false;
-        bool rejected = false;
-        const QMetaObject::Connection readyConnection =
-            QObject::connect(&wall, &WallModel::layoutReady, [&ready] { ready = true; });
-        const QMetaObject::Connection rejectedConnection =
-            QObject::connect(&wall, &WallModel::layoutRejected, [&rejected] { rejected = true; });
-        wall.requestLayout();
-        const bool answered =
-            m_device.waitUntil([&] { return ready || rejected || m_refusal.refused(); }, error);
-        QObject::disconnect(readyConnection);
-        QObject::disconnect(rejectedConnection);
-        if (m_refusal.refused()) {
-            *error = m_refusal.text();
-            return Read::Failed;
-        }
-        if (!answered)
-            return Read::Failed;
-        if (rejected && !ready) {
-            *error = noLayoutText();
-            return Read::Nothing;
-        }
-        wall.applyLayout();
-        return Read::Layout;
+        ReadWallOperation read(m_device.session(), wall);
+        const OperationResult result = DeviceOperation::run(read);
+        if (result.succeeded())
+            return Read::Layout;
+        *error = result.message;
+        return read.holdsNoLayout() ? Read::Nothing : Read::Failed;
     }
 
-    // Waits until every command the wall queued (pauses included) has been written and answered
-    // or given up on. False with the message when the link failed or the device refused one.
-    bool drain(QString *error)
+    // Drains what a change queued (uploaded with upload), reads the wall back and compares it
+    // with the model's. False with the message when the device refused or holds another wall;
+    // the device's wall is then in the model.
+    bool verify(bool upload, QString *error)
     {
-        while (wall.commandsPending()) {
-            if (!m_device.waitFor(20, error))
-                return false;
-        }
-        if (!m_device.waitUntil(
-                [this] {
-                    return !wall.commandsPending() && m_device.session().link().activeLinkQuiet();
-                },
-                error))
-            return false;
-        if (m_refusal.refused()) {
-            *error = m_refusal.text();
-            return false;
-        }
-        return true;
-    }
-
-    // Waits for the device's echo of a request with this code (or its refusal).
-    bool waitForEcho(uint8_t code, QString *error)
-    {
-        bool echoed = false;
-        const QMetaObject::Connection connection = QObject::connect(
-            &m_device, &CtlDevice::frameDispatched, [&echoed, code](const QByteArray &frame) {
-                echoed = echoed ||
-                         (ControlFrame::isValid(frame) && ControlFrame::command(frame) == code);
-            });
-        const bool answered =
-            m_device.waitUntil([&] { return echoed || m_refusal.refused(); }, error);
-        QObject::disconnect(connection);
-        if (m_refusal.refused()) {
-            *error = m_refusal.text();
-            return false;
-        }
-        return answered;
-    }
-
-    // Uploads nothing itself: drains what the operation queued, reads the wall back and compares
-    // it with the model's. False with the message when the device holds another wall; the
-    // device's wall is then in the model.
-    bool verify(QString *error)
-    {
-        const QJsonObject expected = WallReport::structure(wall);
-        if (!drain(error))
-            return false;
-        const Read read = readLayout(error);
-        if (read == Read::Failed)
-            return false;
-        if (read == Read::Nothing || WallReport::structure(wall) != expected) {
-            *error = QStringLiteral("the device reported another wall than the one sent");
-            return false;
-        }
-        return true;
+        VerifyWallOperation verification(m_device.session(), wall, upload);
+        const OperationResult result = DeviceOperation::run(verification);
+        if (!result.succeeded())
+            *error = result.message;
+        return result.succeeded();
     }
 
     // The centre of a screen's cell, where a click or a drag lands on the page.
@@ -234,9 +168,6 @@ public:
 
     WallModel wall;
     WallScenes scenes;
-
-private:
-    RefusalWatch m_refusal;
 };
 
 // A wall verb's result: the wall as the device reported it.
@@ -311,11 +242,10 @@ int runWallSave(VerbContext &context)
 // Sends the changes an operation made, checks the device took them and prints the wall.
 int finishChange(VerbContext &context, WallSession &session, WallMessages &messages)
 {
+    Q_UNUSED(messages);
     session.wall.clearCurrent();
-    if (!session.wall.uploadLayout())
-        return context.deviceError(messages.last());
     QString error;
-    if (!session.verify(&error))
+    if (!session.verify(true, &error))
         return context.deviceError(error, WallReport::toJson(session.wall),
                                    WallReport::toText(session.wall));
     return wallDone(context, session.wall);
@@ -430,6 +360,8 @@ int runWallUpload(VerbContext &context)
     }
 
     WallSession session(*device);
+    if (const QString refusal = session.wall.uploadRefusal(file->available); !refusal.isEmpty())
+        return context.deviceError(refusal);
     if (session.readLayout(&error) == WallSession::Read::Failed)
         return context.deviceError(error);
     WallMessages messages;
@@ -526,9 +458,14 @@ int runWallGrid(VerbContext &context)
                 .arg(*columns)
                 .arg(session->wall.outputCount())
                 .arg(most));
+    // Without AVAILABLE: as many as one upload to this device carries.
+    const int available = availableGiven ? *wanted : std::min(most, session->wall.uploadLimit());
+    // Refused before the groups leave, so that a wall the device cannot take changes nothing.
+    if (const QString refusal = session->wall.uploadRefusal(available); !refusal.isEmpty())
+        return context.deviceError(refusal);
     WallMessages messages;
     session->wall.dissolveAll();
-    session->wall.setGrid(*rows, *columns, std::min(*wanted, most));
+    session->wall.setGrid(*rows, *columns, available);
     session->wall.buildScreens();
     return finishChange(context, *session, messages);
 }
@@ -585,7 +522,6 @@ int runSceneList(VerbContext &context)
     WallSession session(*device);
     const WallScenes &scenes = session.scenes;
     const bool onDevice = session.keepsScenes();
-    const SceneFile::Limits limits{session.wall.outputCount(), session.wall.inputCount()};
     QJsonArray slotList;
     QList<QStringList> rows;
     for (int slot = 0; slot < int(scenes.slotEntries().size()); ++slot) {
@@ -596,7 +532,7 @@ int runSceneList(VerbContext &context)
             // The device does not tell which of its slots hold a scene.
             entry.insert(QStringLiteral("saved"), QJsonValue());
         } else {
-            const std::optional<SceneFile::Slot> stored = scenes.store().load(slot, limits);
+            const std::optional<SceneFile::Slot> stored = scenes.readSlot(slot);
             entry.insert(QStringLiteral("saved"), stored.has_value());
             saved = QStringLiteral("-");
             if (stored) {
@@ -639,27 +575,26 @@ int runSceneSave(VerbContext &context)
         device->saveSettings(&error);
         return context.deviceError(error);
     }
-    const QString name =
-        context.arguments().size() == 2 ? context.argument(1) : session.scenes.nameForSlot(*slot);
+    const QString name = session.scenes.nameToSave(*slot, context.arguments().size() == 2
+                                                              ? context.argument(1)
+                                                              : session.scenes.nameForSlot(*slot));
     const bool onDevice = session.keepsScenes();
-    // The file keeps the wall the device runs, so it is read first.
-    if (!onDevice && session.readLayout(&error) != WallSession::Read::Layout)
-        return context.deviceError(error);
-
     WallMessages messages;
-    if (!session.scenes.saveNamed(*slot, name))
-        return context.deviceError(messages.error().isEmpty() ? messages.last() : messages.error());
-    if (onDevice && !session.waitForEcho(SceneSaveCode, &error))
-        return context.deviceError(error);
+    SaveSceneOperation operation(device->session(), session.wall, session.scenes, *slot, name);
+    const OperationResult result = DeviceOperation::run(operation);
+    if (!result.succeeded())
+        return context.deviceError(result.message);
+    // The name that was saved: the dialog shows stored names only when config.ini was read at
+    // start-up, which a first run has not.
     QJsonObject document{{QStringLiteral("slot"), *slot + 1},
-                         {QStringLiteral("name"), session.scenes.nameForSlot(*slot)},
+                         {QStringLiteral("name"), name},
                          {QStringLiteral("store"), storeWord(session)}};
     if (!onDevice)
         document.insert(QStringLiteral("file"), session.scenes.store().writePath());
     return context.done(
         document, QStringLiteral("saved scene %1 \"%2\" %3")
                       .arg(*slot + 1)
-                      .arg(session.scenes.nameForSlot(*slot))
+                      .arg(name)
                       .arg(onDevice ? QStringLiteral("on the device")
                                     : QStringLiteral("to ") + session.scenes.store().writePath()));
 }
@@ -672,40 +607,27 @@ int runSceneLoad(VerbContext &context)
     if (!scenes)
         return exit;
     WallSession &session = *scenes;
-    const bool onDevice = session.keepsScenes();
     const QJsonObject extra{{QStringLiteral("slot"), *slot + 1},
                             {QStringLiteral("name"), session.scenes.nameForSlot(*slot)},
                             {QStringLiteral("store"), storeWord(session)}};
     const QString heading = QStringLiteral("loaded scene %1 \"%2\"\n")
                                 .arg(*slot + 1)
                                 .arg(session.scenes.nameForSlot(*slot));
-    QString error;
-    if (onDevice) {
-        WallMessages messages;
-        session.scenes.loadScene(*slot);
-        if (!session.waitForEcho(SceneRecallCode, &error) || !session.drain(&error))
-            return context.deviceError(error, extra);
-        // The device runs the recalled wall now; show it as it reports it.
-        const WallSession::Read read = session.readLayout(&error);
-        if (read == WallSession::Read::Failed)
-            return context.deviceError(error, extra);
-        if (read == WallSession::Read::Nothing) {
-            QJsonObject document = extra;
-            document.insert(QStringLiteral("rows"), QJsonValue());
-            return context.done(document, heading + error);
-        }
-        return wallDone(context, session.wall, extra, heading);
-    }
-
-    // The scene replaces the wall the device runs: its groups leave unless the scene keeps them.
-    if (session.readLayout(&error) == WallSession::Read::Failed)
-        return context.deviceError(error, extra);
     WallMessages messages;
-    if (!session.scenes.loadScene(*slot))
-        return context.deviceError(messages.last(), extra);
-    if (!session.verify(&error))
-        return context.deviceError(error, WallReport::toJson(session.wall),
-                                   WallReport::toText(session.wall));
+    LoadSceneOperation operation(context.device()->session(), session.wall, session.scenes, *slot);
+    const OperationResult result = DeviceOperation::run(operation);
+    if (!result.succeeded()) {
+        if (operation.sceneApplied())
+            return context.deviceError(result.message, WallReport::toJson(session.wall),
+                                       WallReport::toText(session.wall));
+        return context.deviceError(result.message, extra);
+    }
+    if (operation.noWallReported()) {
+        // The device runs the recalled scene but reports no wall.
+        QJsonObject document = extra;
+        document.insert(QStringLiteral("rows"), QJsonValue());
+        return context.done(document, heading + result.message);
+    }
     return wallDone(context, session.wall, extra, heading);
 }
 

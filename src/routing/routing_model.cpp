@@ -18,6 +18,7 @@ void RoutingModel::build(int outputs, int inputs)
     }
     m_state = SelectionState::None;
     m_selected = -1;
+    m_routesConfirmed = false;
     applyFilter();
     emit rebuilt();
     emit portsChanged();
@@ -37,6 +38,7 @@ void RoutingModel::reportRoute(int output, int input)
 {
     if (output >= 0 && input >= 0 && output < m_outputs && input < m_inputs) {
         m_ports[size_t(output)].currentInput = input;
+        m_routesConfirmed = true;
         emit routeReported(output, input);
     }
     if (output >= 0 && output < GridSize && input >= 0)
@@ -90,10 +92,9 @@ void RoutingModel::setPortSignal(bool isInput, int number, bool present)
 
 void RoutingModel::clearSignals()
 {
-    for (PortRecord &port : m_ports) {
+    for (PortRecord &port : m_ports)
         port.signalPresent = false;
-        port.currentInput = -1;
-    }
+    m_routesConfirmed = false;
     emit portsChanged();
 }
 

@@ -51,8 +51,11 @@ public:
     }
     void setPortType(bool isInput, int number, int code);
     void setPortSignal(bool isInput, int number, bool present);
-    // Forgets every signal flag and every route, as after a disconnection.
+    // Forgets every signal flag, as after a disconnection. Each output keeps its last route, so
+    // the partner highlights and status lines stay; the routes count as unconfirmed until the
+    // device reports routes again, and the crosspoints are unlit meanwhile.
     void clearSignals();
+    bool routesConfirmed() const { return m_routesConfirmed; }
 
     SelectionState selectionState() const { return m_state; }
     int selectedPort() const { return m_selected; }
@@ -104,6 +107,7 @@ private:
     SelectionState m_state = SelectionState::None;
     int m_selected = -1;
     std::function<bool(PortSide, int)> m_signalSource;
+    bool m_routesConfirmed = false;
     QString m_filter;
     void applyFilter();
 };

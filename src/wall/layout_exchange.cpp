@@ -47,6 +47,14 @@ QByteArray header(int chunk, int count, int rows, int columns)
 
 } // namespace
 
+int maxUploadEntries(const DeviceForm &form)
+{
+    if (chunkSize(form.chassisSize) != 0)
+        return MaxPayload;
+    const int entrySize = form.enhanced ? 8 : (form.entryHasInputByte ? 5 : 4);
+    return (MaxPayload - HeaderSize) / entrySize;
+}
+
 Upload uploadPayloads(const QList<LayoutEntry> &entries, int rows, int columns,
                       const DeviceForm &form)
 {
@@ -57,7 +65,7 @@ Upload uploadPayloads(const QList<LayoutEntry> &entries, int rows, int columns,
         const int entrySize = form.enhanced ? 8 : (form.entryHasInputByte ? 5 : 4);
         if (HeaderSize + count * entrySize > MaxPayload) {
             upload.tooLong = true;
-            upload.maxEntries = (MaxPayload - HeaderSize) / entrySize;
+            upload.maxEntries = maxUploadEntries(form);
             return upload;
         }
         QByteArray payload = header(0, count, rows, columns);

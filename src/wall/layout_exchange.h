@@ -38,6 +38,10 @@ struct Upload
     int maxEntries = 0; // with tooLong: how many screens one message can carry
 };
 
+// The most entries one upload carries: what a single message holds below the chunked chassis,
+// else the one-byte count.
+int maxUploadEntries(const DeviceForm &form);
+
 // The payloads of one upload of these entries (count = entries.size(), at most 255).
 Upload uploadPayloads(const QList<LayoutEntry> &entries, int rows, int columns,
                       const DeviceForm &form);

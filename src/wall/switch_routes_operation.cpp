@@ -125,14 +125,15 @@ void SwitchRoutesOperation::begin()
 
     for (const RoutePair &route : std::as_const(m_routes))
         expect(route.output, route.input);
-    connect(&m_routing, &RoutingModel::routeReported, this, &SwitchRoutesOperation::routeReported);
-
     int timeoutMs = ReportTimeoutMs;
     for (auto it = groupsByInput.cbegin(); it != groupsByInput.cend(); ++it) {
         for (int output : m_wall->switchGroups(it.value(), it.key()))
             expect(output, it.key());
         timeoutMs += GroupSwitchExtraMs * int(it.value().size());
     }
+    // Only now: the wall records the routes it sends in the routing model itself, which is no
+    // report of the device.
+    connect(&m_routing, &RoutingModel::routeReported, this, &SwitchRoutesOperation::routeReported);
     if (reminder)
         m_doneMessage = WallModel::stitchReminderText();
     if (!plain.isEmpty()) {

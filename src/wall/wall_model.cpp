@@ -93,6 +93,11 @@ const WallScreen *WallModel::screen(int index) const
     return &m_screens[size_t(index)];
 }
 
+void WallModel::addDeviceBusy(int seconds)
+{
+    m_device.deviceBusy += seconds;
+}
+
 int WallModel::outputCount() const
 {
     return std::max(1, m_boards.outputCount());
@@ -155,6 +160,7 @@ WallScreen WallModel::makeScreen(int index) const
 bool WallModel::buildScreens()
 {
     m_layout.screenCount = m_layout.rows * m_layout.columns;
+    m_layout.available = std::min({m_layout.available, m_layout.screenCount, outputCount()});
     std::vector<WallScreen> screens;
     screens.reserve(size_t(m_layout.screenCount));
     for (int i = 0; i < m_layout.screenCount; ++i)
@@ -176,6 +182,16 @@ void WallModel::renameScreens()
         if (screen.groupValid)
             screen.groupName = groupName;
     }
+    emit wallChanged();
+}
+
+void WallModel::fitToOutputs()
+{
+    if (m_layout.available <= outputCount())
+        return;
+    m_layout.available = outputCount();
+    for (WallScreen &screen : m_screens)
+        screen.inUse = screen.index < m_layout.available ? 1 : 0;
     emit wallChanged();
 }
 
@@ -958,6 +974,32 @@ LayoutExchange::DeviceForm WallModel::deviceForm() const
     return {m_device.enhancedDevice, m_device.entryHasInputByte, m_device.chassisSize};
 }
 
+int WallModel::uploadLimit() const
+{
+    return LayoutExchange::maxUploadEntries(deviceForm());
+}
+
+QString WallModel::uploadRefusal(int available) const
+{
+    const int count = std::min(available, outputCount());
+    if (count <= uploadLimit())
+        return {};
+    return QStringLiteral("%1 %2: %3 (1 - %4)")
+        .arg(uiText("NAMESPACE_MATRIX::wcsString_Invalid"),
+             uiText("NAMESPACE_TVWALL::String_ScreenNUM_Using"))
+        .arg(count)
+        .arg(uploadLimit());
+}
+
+bool WallModel::checkUploadSize(int available) const
+{
+    const QString refusal = uploadRefusal(available);
+    if (refusal.isEmpty())
+        return true;
+    tell(Severity::Warning, wallCaption(), refusal);
+    return false;
+}
+
 bool WallModel::uploadLayout()
 {
     const int count = std::min({m_layout.available, outputCount(), int(m_screens.size()), 255});
@@ -979,15 +1021,8 @@ bool WallModel::uploadLayout()
     }
     const LayoutExchange::Upload upload =
         LayoutExchange::uploadPayloads(entries, m_layout.rows, m_layout.columns, deviceForm());
-    if (upload.tooLong) {
-        tell(Severity::Warning, wallCaption(),
-             QStringLiteral("%1 %2: %3 (1 - %4)")
-                 .arg(uiText("NAMESPACE_MATRIX::wcsString_Invalid"),
-                      uiText("NAMESPACE_TVWALL::String_ScreenNUM_Using"))
-                 .arg(count)
-                 .arg(upload.maxEntries));
-        return false;
-    }
+    if (upload.tooLong)
+        return checkUploadSize(count);
     for (const QByteArray &payload : upload.payloads)
         send(MatrixCommands::wallLayoutWrite(payload));
     return true;

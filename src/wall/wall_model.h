@@ -57,6 +57,9 @@ public:
     int outputCount() const;
     int inputCount() const;
     const DeviceState &device() const { return m_device; }
+    // A long operation the user started keeps the device busy that many seconds more (the
+    // shared countdown the OSD page runs).
+    void addDeviceBusy(int seconds);
     const BoardStates &boards() const { return m_boards; }
 
     // Grid size as the page's "Set" applies it; nothing changes until buildScreens.
@@ -72,6 +75,8 @@ public:
     bool buildScreens();
     // The texts of the screen and group names anew (another language or matrix).
     void renameScreens();
+    // The screens in use at most the outputs of a matrix of another size; nothing is sent.
+    void fitToOutputs();
     void resetForLink();
     void layoutCells();
     int hitTest(QPoint point) const; // -1 off the wall
@@ -120,6 +125,13 @@ public:
     bool ensureInput1080p60(int input);
 
     // Layout exchange.
+    // The most screens in use that one upload carries on this device.
+    int uploadLimit() const;
+    // "Invalid Available: N (1 - 31)" when a wall with this many screens in use cannot be
+    // uploaded to this device, empty when it can: checked before anything of a change is sent.
+    QString uploadRefusal(int available) const;
+    // Tells the user the refusal of uploadRefusal; false when there was one.
+    bool checkUploadSize(int available) const;
     bool uploadLayout();
     void requestLayout();
     void onLayoutAnswer(QByteArrayView payload, bool chunked, int chunkIndex);

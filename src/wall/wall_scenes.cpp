@@ -49,11 +49,22 @@ QString WallScenes::nameForSlot(int slot) const
     return defaultName(slot);
 }
 
+QString WallScenes::nameToSave(int slot, const QString &name) const
+{
+    return name.isEmpty() ? defaultName(slot) : name;
+}
+
 bool WallScenes::saveNamed(int slot, const QString &name)
 {
     if (slot >= 0 && slot < SceneNameCount)
-        m_settings.storeSceneName(slot, name.isEmpty() ? defaultName(slot) : name);
+        m_settings.storeSceneName(slot, nameToSave(slot, name));
     return saveScene(slot);
+}
+
+bool WallScenes::loadChosen(int slot)
+{
+    m_wall.addDeviceBusy(LoadBusySeconds);
+    return loadScene(slot);
 }
 
 bool WallScenes::saveScene(int slot)
@@ -65,13 +76,47 @@ bool WallScenes::saveScene(int slot)
     if (m_wall.screens().empty() || slot < 0 || slot >= SceneFile::SlotCount)
         return true;
     if (!m_store.save(slot, SceneFile::headerOf(m_wall.layout()), m_wall.screens())) {
-        userNotifier().notify(Severity::Error, uiText("String_AppName"),
-                              uiText("Info_ConfigFile_SaveFail"));
+        m_lastRefusal = uiText("Info_ConfigFile_SaveFail");
+        userNotifier().notify(Severity::Error, uiText("String_AppName"), m_lastRefusal);
         return false;
     }
     userNotifier().notify(Severity::Information, wallCaption(),
                           uiText("NAMESPACE_TVWALL::Notification_SaveDone"));
     return true;
+}
+
+std::optional<SceneFile::Slot> WallScenes::readSlot(int slot) const
+{
+    // Ports are one byte on the wire; whether they fit this matrix is judged on loading.
+    return m_store.load(slot, {LayoutStaging::Capacity, LayoutStaging::Capacity});
+}
+
+QString WallScenes::matrixRefusal(int slot, SceneFile::Slot &saved) const
+{
+    const int outputs = m_wall.outputCount();
+    const int inputs = m_wall.inputCount();
+    saved.header.available = std::min(saved.header.available, outputs);
+    int neededOutputs = 0;
+    int neededInputs = 0;
+    for (WallScreen &screen : saved.screens) {
+        screen.inUse = screen.index < saved.header.available ? 1 : 0;
+        if (screen.inUse) {
+            neededOutputs = std::max(neededOutputs, screen.output + 1);
+            neededInputs = std::max(neededInputs, screen.input + 1);
+        } else if (screen.output >= outputs || screen.input >= inputs) {
+            // A screen out of use feeds nothing; it takes the port a new wall would give it.
+            screen.output = screen.index % outputs;
+            screen.input = m_wall.routedInput(screen.output);
+        }
+    }
+    if (neededOutputs <= outputs && neededInputs <= inputs)
+        return {};
+    return uiText("NAMESPACE_TVWALL::Notification_SceneNeedsOtherMatrix")
+        .arg(slot + 1)
+        .arg(neededOutputs)
+        .arg(neededInputs)
+        .arg(outputs)
+        .arg(inputs);
 }
 
 bool WallScenes::loadScene(int slot)
@@ -80,15 +125,23 @@ bool WallScenes::loadScene(int slot)
         m_wall.send(MatrixCommands::sceneRecall(slot));
         return true;
     }
-    const std::optional<SceneFile::Slot> loaded =
-        m_store.load(slot, {m_wall.outputCount(), m_wall.inputCount()});
+    std::optional<SceneFile::Slot> loaded = readSlot(slot);
     if (!loaded) {
         if (m_wall.screens().empty())
             m_wall.buildScreens();
-        userNotifier().notify(Severity::Information, wallCaption(),
-                              uiText("NAMESPACE_TVWALL::Notification_NoDataSavedBefore"));
+        m_lastRefusal = uiText("NAMESPACE_TVWALL::Notification_NoDataSavedBefore");
+        userNotifier().notify(Severity::Information, wallCaption(), m_lastRefusal);
         return false;
     }
+    // Refused before anything is sent: the wall and the device stay as they were.
+    if (const QString refusal = matrixRefusal(slot, *loaded); !refusal.isEmpty()) {
+        m_lastRefusal = refusal;
+        userNotifier().notify(Severity::Information, wallCaption(), refusal);
+        return false;
+    }
+    m_lastRefusal = m_wall.uploadRefusal(loaded->header.available);
+    if (!m_wall.checkUploadSize(loaded->header.available))
+        return false;
     std::vector<WallScreen> screens = loaded->screens;
     const int outputs = m_wall.outputCount();
 

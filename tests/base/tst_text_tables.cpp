@@ -39,6 +39,10 @@ struct Setup
     QString program(const QString &name) const { return dir.filePath("program/" + name); }
 };
 
+// The texts of the sections [Matrix-Ctrl] and [SettingPage], in table order.
+constexpr std::size_t MatrixCtrlTexts = 411;
+constexpr std::size_t SettingPageTexts = 142;
+
 } // namespace
 
 class TstTextTables : public QObject
@@ -49,14 +53,14 @@ private slots:
     void tablesHoldEveryKeyWithItsBuiltInText()
     {
         TextTables tables;
-        QCOMPARE(tables.entries().size(), std::size_t(410 + 142));
+        QCOMPARE(tables.entries().size(), MatrixCtrlTexts + SettingPageTexts);
         for (const TextEntry &entry : tables.entries()) {
             QVERIFY2(!entry.shortKey.contains("::"), qPrintable(entry.key));
             QVERIFY2(bufferText(entry.text).size() > 0, qPrintable(entry.key));
             QCOMPARE(bufferText(entry.text), QString::fromUtf16(entry.englishDefault));
         }
         QCOMPARE(tables.entries().front().key, QStringLiteral("Error_AllocMemory"));
-        QCOMPARE(tables.entries()[410].key,
+        QCOMPARE(tables.entries()[MatrixCtrlTexts].key,
                  QStringLiteral("NAMESPACE_SETTING_UART::String_BaudRate"));
         QCOMPARE(tables.entries().back().key, QStringLiteral("String_TVWALL_SCENE_NAME"));
     }
@@ -105,7 +109,7 @@ private slots:
         Setup s;
         QByteArray content = "[Matrix-Ctrl]\r\nSystemLocationID=3\r\n";
         for (std::size_t i = 0; i < s.tables.entries().size(); ++i) {
-            if (i == 410)
+            if (i == MatrixCtrlTexts)
                 content += "\r\n[SettingPage]\r\n";
             const TextEntry &entry = s.tables.entries()[i];
             content += (entry.shortKey + "=" + entry.key + "\r\n").toUtf8();

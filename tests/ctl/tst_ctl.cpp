@@ -80,6 +80,7 @@ private slots:
     void verbReadsOnlyWhatItNeeds_data();
     void verbReadsOnlyWhatItNeeds();
     void fullReadReadsEverything();
+    void routeKnowsTheWall();
     void snapshotRestoresScrambledRoutes();
     void snapshotOfAnotherSizeNeedsForce();
     void namesAreSavedToConfig();
@@ -265,8 +266,9 @@ void TestCtl::verbReadsOnlyWhatItNeeds_data()
     QTest::addColumn<QStringList>("verb");
     QTest::addColumn<QList<int>>("codes"); // every control frame the verb may send
 
-    // The probe line brings the device information and the route table; no board is read.
-    QTest::newRow("route") << words("route 3 7 9") << QList<int>{0x94};
+    // The probe line brings the device information and the route table; a switch reads the wall
+    // layout (0x93) for the groups it must know. No board is read.
+    QTest::newRow("route") << words("route 3 7 9") << QList<int>{0x93, 0x94};
     QTest::newRow("names") << words("names") << QList<int>{};
     QTest::newRow("routes save") << words("routes save -") << QList<int>{};
 }
@@ -298,6 +300,27 @@ void TestCtl::fullReadReadsEverything()
     QCOMPARE(route.take(0x94), 1);
     QVERIFY(status.size() > 2);
     QCOMPARE(route, status);
+}
+
+void TestCtl::routeKnowsTheWall()
+{
+    CtlProgram ctl;
+    QVERIFY(ctl.isValid());
+    PtySim sim;
+    // One stitched group of 1 x 2 screens on outputs 1 and 2.
+    QVERIFY2(sim.start(ctl, words("--layout 1x2")), qPrintable(sim.process.errorText()));
+    const CtlResult refused = ctl.run({"--port", sim.port, "route", "5", "2", "9"});
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.contains("Current port is used in TV Wall, can not change its settings!"),
+             refused.err.constData());
+    QVERIFY(loggedRequests(sim.log, 0x94).isEmpty());
+
+    const CtlResult whole =
+        ctl.run({"--port", sim.port, "--json", "route", "5", "2", "9", "--whole-group"});
+    QVERIFY2(whole.exitCode == 0, whole.err.constData());
+    QList<int> routes = routesOf(ctl.run({"--port", sim.port, "--json", "status"}).json());
+    QCOMPARE(routes.mid(0, 2), (QList<int>{5, 5}));
+    QCOMPARE(routes.at(8), 5);
 }
 
 void TestCtl::snapshotRestoresScrambledRoutes()

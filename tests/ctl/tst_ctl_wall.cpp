@@ -68,6 +68,7 @@ private slots:
     void wallReadsStoredLayout_data();
     void wallReadsStoredLayout();
     void gridStitchAndCancel();
+    void wallBeyondOneUploadIsRefusedFirst();
     void savedWallIsBuiltAgain();
     void sceneFileRoundTrip();
     void deviceKeepsItsScenes();
@@ -166,6 +167,25 @@ void TestCtlWall::gridStitchAndCancel()
     QCOMPARE(after.json().value("columns").toInt(), 4);
 }
 
+void TestCtlWall::wallBeyondOneUploadIsRefusedFirst()
+{
+    CtlProgram ctl;
+    QVERIFY(ctl.isValid());
+    PtySim sim;
+    // 8-byte entries below chassis 36: one upload carries 31 screens. A group runs already.
+    QVERIFY2(sim.start(ctl, words("--enhanced --chassis 32 --outputs 40 --layout 1x2")),
+             qPrintable(sim.process.errorText()));
+    const CtlResult refused = ctl.run({"--port", sim.port, "wall", "grid", "5", "8", "40"});
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.contains("Invalid Available: 40 (1 - 31)"), refused.err.constData());
+    // Refused before the running group was sent out of the wall.
+    QVERIFY(requestPayloads(sim.log, 0x90).isEmpty());
+
+    const CtlResult most = ctl.run({"--port", sim.port, "--json", "wall", "grid", "5", "8"});
+    QVERIFY2(most.exitCode == 0, most.err.constData());
+    QCOMPARE(most.json().value("available").toInt(), 31);
+}
+
 void TestCtlWall::savedWallIsBuiltAgain()
 {
     CtlProgram ctl;
@@ -214,6 +234,8 @@ void TestCtlWall::sceneFileRoundTrip()
         ctl.run({"--port", sim.port, "--json", "scene", "save", "3", "Morning show"});
     QVERIFY2(saved.exitCode == 0, saved.err.constData());
     QCOMPARE(saved.json().value("store").toString(), QStringLiteral("file"));
+    // A first run: the name reported is the one saved.
+    QCOMPARE(saved.json().value("name").toString(), QStringLiteral("Morning show"));
     const QString sceneFile = saved.json().value("file").toString();
     // Slot 3 written into a new file: the headers, two empty areas and its six records.
     QCOMPARE(QFileInfo(sceneFile).size(), 600 + 2 * 81920 + 6 * 320);

@@ -3,6 +3,7 @@
 #include "base/text_tables.h"
 #include "routing/port_button_layout.h"
 #include "routing/port_names.h"
+#include "routing/port_rename.h"
 #include "routing/routing_model.h"
 
 #include <QSignalSpy>
@@ -36,11 +37,13 @@ private slots:
     void clickSteps();
     void routeReportReselectsSource();
     void routeReportOutOfRangeIsIgnored();
+    void disconnectionKeepsLastRoutes();
     void onlyGridRowsGoToTheWall();
     void hoverMarksPartners();
     void cancelClearsEverything();
     void statusTextOfInputAndOutput();
     void portNames();
+    void renameIsKeptOrRefused();
     void buttonColumns_data();
     void buttonColumns();
     void buttonLayoutPlacesBlocks();
@@ -176,8 +179,29 @@ void TestRoutingModel::routeReportOutOfRangeIsIgnored()
         QCOMPARE(model.port(o).currentInput, -1);
     model.reportRoute(3, 1);
     QCOMPARE(model.port(3).currentInput, 1);
+}
+
+void TestRoutingModel::disconnectionKeepsLastRoutes()
+{
+    RoutingModel model;
+    model.build(4, 4);
+    model.reportRoute(3, 1);
+    model.reportRoute(2, 1);
+    model.setPortSignal(true, 1, true);
+    QVERIFY(model.routesConfirmed());
     model.clearSignals();
-    QCOMPARE(model.port(3).currentInput, -1);
+    QVERIFY(!model.routesConfirmed());
+    QVERIFY(!model.port(model.inputIndex(1)).signalPresent);
+    QCOMPARE(model.port(3).currentInput, 1);
+    // The port button view still shows the partners and the status of the last routes.
+    clickPorts(model, {"I2"});
+    QVERIFY(model.port(2).partnerLit);
+    QVERIFY(model.port(3).partnerLit);
+    QCOMPARE(model.statusText(model.inputIndex(1)), label("String_Input", 2) + "\r\n--->\r\n" +
+                                                        label("String_Output", 3) + "\r\n" +
+                                                        label("String_Output", 4) + "\r\n");
+    model.reportRoute(0, 0);
+    QVERIFY(model.routesConfirmed());
 }
 
 void TestRoutingModel::onlyGridRowsGoToTheWall()
@@ -278,6 +302,46 @@ void TestRoutingModel::portNames()
     QCOMPARE(model.port(1).name, QString());
     model.build(8, 4);
     QCOMPARE(model.port(0).name, label("String_Output", 1));
+}
+
+void TestRoutingModel::renameIsKeptOrRefused()
+{
+    RoutingModel model;
+    model.build(4, 2);
+    QStringList saved; // the names the storage was asked to keep
+    QString refusal;   // non-empty: the storage must stay as it is
+    bool saveFails = false;
+    const PortNameStorage storage{[&](QString *error) {
+                                      *error = refusal;
+                                      return refusal.isEmpty();
+                                  },
+                                  [&](QString *error) {
+                                      *error = QStringLiteral("disk full");
+                                      saved.append(model.port(model.inputIndex(1)).name);
+                                      return !saveFails;
+                                  }};
+    using Outcome = OperationResult::Outcome;
+
+    OperationResult result = renamePort(model, true, 2, QStringLiteral("Camera"), storage);
+    QCOMPARE(result.outcome, Outcome::Invalid);
+    QCOMPARE(result.message, QStringLiteral("the device has 2 inputs, not 3"));
+    refusal = QStringLiteral("held by the desktop program");
+    result = renamePort(model, true, 1, QStringLiteral("Camera"), storage);
+    QCOMPARE(result.outcome, Outcome::Refused);
+    QCOMPARE(result.message, refusal);
+    QVERIFY(saved.isEmpty());
+    QCOMPARE(model.port(model.inputIndex(1)).name, label("String_Input", 2));
+
+    refusal.clear();
+    result = renamePort(model, true, 1, QStringLiteral("Camera"), storage);
+    QVERIFY(result.succeeded());
+    QCOMPARE(result.message, QStringLiteral("Camera"));
+    QCOMPARE(saved, QStringList{"Camera"});
+    saveFails = true;
+    result = renamePort(model, true, 1, std::nullopt, storage);
+    QCOMPARE(result.outcome, Outcome::Refused);
+    QCOMPARE(result.message, QStringLiteral("disk full"));
+    QCOMPARE(saved.last(), label("String_Input", 2));
 }
 
 void TestRoutingModel::buttonColumns_data()

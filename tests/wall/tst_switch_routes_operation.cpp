@@ -6,6 +6,7 @@
 #include "common/recording_notifier.h"
 #include "ctl/devsim_requests.h"
 #include "operation_session.h"
+#include "wall/load_routes_operation.h"
 #include "wall/switch_routes_operation.h"
 
 #include <QFileInfo>
@@ -70,6 +71,7 @@ private slots:
     void endsWithoutReports();
     void notConnected();
     void stitchedOutputFollowsTheWallRule();
+    void snapshotLoadChecksTheSize();
 };
 
 void TestSwitchRoutesOperation::sendsTheFormAndWaitsForEveryReport_data()
@@ -242,13 +244,44 @@ void TestSwitchRoutesOperation::stitchedOutputFollowsTheWallRule()
     }
     for (int index : {1, 2})
         QCOMPARE(wall.screens()[size_t(index)].input, 4);
-    QVERIFY(core.drain());
+    // Done only once the device has taken the group's request (after the input board's pause).
     QList<QByteArray> sent;
     for (const LoggedRequest &request : sim.routeRequests().mid(before))
         sent.append(char(request.code) + request.payload);
     // The group in one bitmap of its outputs, the plain route as a single switch.
     QVERIFY2(sent.contains(hexBytes("94 02 04 60 00 00")), sent.join(' ').toHex(' ').constData());
     QVERIFY(sent.contains(hexBytes("01 04 05")));
+}
+
+void TestSwitchRoutesOperation::snapshotLoadChecksTheSize()
+{
+    RecordingNotifier notifier;
+    Sim sim;
+    QVERIFY2(sim.start(words("--outputs 8 --inputs 4")), qPrintable(sim.process.errorText()));
+    OperationSession core(sim.port);
+    QVERIFY(core.connect());
+    const qsizetype before = sim.routeRequests().size();
+    // A 10 x 6 snapshot: output 2 has no route, output 4's input and outputs 9 and 10 lie beyond.
+    const LoadRoutesOperation::Snapshot snapshot{10, 6, {3, -1, 1, 5, 0, 2, 2, 1, 0, 0}};
+
+    LoadRoutesOperation refused(core.session, core.routing, nullptr, snapshot, false);
+    const OperationResult refusal = DeviceOperation::run(refused);
+    QCOMPARE(refusal.outcome, Outcome::Invalid);
+    QCOMPARE(refusal.message, QStringLiteral("a snapshot of a 10 x 6 matrix, the device is 8 x 4"));
+    QVERIFY(refused.sent().isEmpty());
+
+    LoadRoutesOperation forced(core.session, core.routing, nullptr, snapshot, true);
+    const OperationResult result = DeviceOperation::run(forced);
+    QVERIFY2(result.succeeded(), qPrintable(result.message));
+    const RoutePairs fitting{{0, 3}, {2, 1}, {4, 0}, {5, 2}, {6, 2}, {7, 1}};
+    QCOMPARE(forced.sent(), fitting);
+    QCOMPARE(forced.skipped(), 3);
+    QCOMPARE(forced.reported(), fitting);
+    QVERIFY(core.drain());
+    const QList<LoggedRequest> sent = sim.routeRequests().mid(before);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(char(sent[0].code) + sent[0].payload,
+             hexBytes("94 01 03 00 01 02 00 04 02 05 02 06 01 07"));
 }
 
 QTEST_GUILESS_MAIN(TestSwitchRoutesOperation)

@@ -3,13 +3,16 @@
 // finished page.
 #include "base/settings.h"
 #include "base/text_tables.h"
+#include "wall/ui/scene_dialog.h"
 #include "wall/ui/video_wall_page.h"
 #include "wall/ui/wall_view.h"
 #include "wall/wall_scenes.h"
 #include "wall_fixture.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -92,10 +95,13 @@ private slots:
     void ctrlWheelZooms_data();
     void ctrlWheelZooms();
     void slidersAndSet();
+    void wallBeyondOneUploadIsRefusedFirst();
     void arrowKeysWrap_data();
     void arrowKeysWrap();
     void pixelFieldsClamp();
     void bezelPanelFollowsCurrentGroup();
+    void typedBezelValuesSurviveRouteReports();
+    void sceneDialog();
     void menuRules();
     void menuPortGuard();
     void tooltipShowsScreenDetails();
@@ -199,6 +205,32 @@ void TestVideoWallPage::slidersAndSet()
     QCOMPARE(f.wall.codes(), (QList<int>{0x90, 0x90, 0x93}));
 }
 
+void TestVideoWallPage::wallBeyondOneUploadIsRefusedFirst()
+{
+    // 8-byte entries below chassis 36: one upload carries 31 screens.
+    PageFixture f(true, 40);
+    QCOMPARE(f.wall.wall().uploadLimit(), 31);
+    f.page->slider(0)->setValue(5);
+    f.page->slider(1)->setValue(8);
+    QCOMPARE(f.page->slider(2)->maximum(), 31);
+    QCOMPARE(f.page->slider(2)->value(), 31);
+
+    // A wall of more screens is refused once, before a stitched output is sent out of its group.
+    QVERIFY(f.wall.stitch(0, 1));
+    f.wall.sender.sent.clear();
+    f.wall.notifier.clear();
+    const QString refusal = uiText("NAMESPACE_MATRIX::wcsString_Invalid") + " " +
+                            uiText("NAMESPACE_TVWALL::String_ScreenNUM_Using") + ": 40 (1 - 31)";
+    QCOMPARE(f.wall.wall().uploadRefusal(40), refusal);
+    QVERIFY(!f.wall.wall().checkUploadSize(40));
+    QCOMPARE(f.wall.notifier.texts(), QStringList{refusal});
+    QVERIFY(f.wall.wall().checkUploadSize(31));
+    QVERIFY(f.wall.sender.sent.isEmpty());
+    f.wall.notifier.askAnswer = true;
+    QTest::mouseClick(f.page->setButton(), Qt::LeftButton);
+    QCOMPARE(f.wall.wall().layout().available, 31);
+}
+
 void TestVideoWallPage::arrowKeysWrap_data()
 {
     QTest::addColumn<int>("current");
@@ -268,6 +300,51 @@ void TestVideoWallPage::bezelPanelFollowsCurrentGroup()
     f.wall.grid(2, 2, 4); // no current panel
     QVERIFY(!f.page->bezelSetButton()->isEnabled());
     QVERIFY(f.page->millimetreField(0)->text().isEmpty());
+}
+
+void TestVideoWallPage::typedBezelValuesSurviveRouteReports()
+{
+    PageFixture f(true);
+    f.wall.grid(1, 2, 2);
+    QVERIFY(f.wall.stitch(0, 1));
+    f.wall.wall().selectPanel(0);
+    f.page->modeButton(1)->click();
+    QLineEdit *outer = f.page->millimetreField(0);
+    QLineEdit *left = f.page->pixelField(0);
+    outer->setText("1220"); // typed, then the user went on to the next field
+    f.page->activateWindow();
+    left->setFocus();
+    QTest::keyClicks(left, "4");
+    const QString typed = left->text();
+    // Route reports below output 16, as the device sends them after any switch.
+    for (int output : {0, 1, 5})
+        f.wall.routing.reportRoute(output, 3);
+    QCOMPARE(outer->text(), QStringLiteral("1220"));
+    QCOMPARE(left->text(), typed);
+    // Another panel shows its own values.
+    f.wall.grid(1, 2, 2);
+    QVERIFY(outer->text().isEmpty());
+}
+
+void TestVideoWallPage::sceneDialog()
+{
+    PageFixture f;
+    // Typing into the pre-filled name replaces it.
+    SceneDialog dialog(SceneDialog::Mode::Save, f.page->sceneHooks());
+    dialog.show();
+    dialog.slotList()->setCurrentIndex(2);
+    emit dialog.slotList()->activated(2);
+    QLineEdit *name = dialog.nameField();
+    QCOMPARE(name->text(), uiText("NAMESPACE_TVWALL::String_Scene") + " 3");
+    QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(name, &focus);
+    QTest::keyClicks(name, "Morning show");
+    QCOMPARE(name->text(), QStringLiteral("Morning show"));
+
+    // Load adds to the device's busy countdown before recalling.
+    f.wall.device.deviceBusy = 2;
+    f.page->sceneHooks().load(0);
+    QCOMPARE(f.wall.device.deviceBusy, 2 + WallScenes::LoadBusySeconds);
 }
 
 void TestVideoWallPage::menuRules()

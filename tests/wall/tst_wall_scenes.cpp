@@ -44,6 +44,8 @@ AppPaths pathsIn(const QTemporaryDir &dir)
 // The wall with its scenes kept in a folder of their own.
 struct ScenesFixture : WallFixture
 {
+    explicit ScenesFixture(int outputs = 16, int inputs = 16) : WallFixture(outputs, inputs) {}
+
     QTemporaryDir dir;
     Settings settings{pathsIn(dir)};
     WallScenes scenes{wall(), settings};
@@ -69,6 +71,7 @@ private slots:
     void programFolderCopyIsRead();
     void loadReplacesTheWall();
     void refusedLoadKeepsTheWall();
+    void scenesAcrossMatrixSizes();
     void deviceKeepsScenes();
     void slotEntries_data();
     void slotEntries();
@@ -396,6 +399,57 @@ void TestWallScenes::refusedLoadKeepsTheWall()
         QCOMPARE(f.notifier.texts(),
                  QStringList{uiText("NAMESPACE_TVWALL::Notification_NoDataSavedBefore")});
     }
+    QVERIFY(f.wall().screens() == before);
+    QVERIFY(f.sender.sent.isEmpty());
+}
+
+void TestWallScenes::scenesAcrossMatrixSizes()
+{
+    const QString loadDone = uiText("NAMESPACE_TVWALL::Notification_LoadDone") + "\r\n" +
+                             uiText("NAMESPACE_TVWALL::Notification_WaitDeviceProcess");
+    {
+        // The wall a 4-output matrix starts with is saved and loaded again.
+        ScenesFixture f(4, 4);
+        QCOMPARE(f.wall().layout().available, 4);
+        QVERIFY(f.scenes.saveScene(0));
+        f.notifier.clear();
+        QVERIFY(f.scenes.loadScene(0));
+        f.clock.advance(5000);
+        QCOMPARE(f.notifier.texts(), QStringList{loadDone});
+    }
+    // Saved on 16 x 16: 2 x 4 screens on outputs 1..8; slot 2 also has input 12 on screen 2.
+    ScenesFixture f(4, 4);
+    SceneFile::Slot larger = validSlot(2, 4);
+    SceneFile::Slot needsMore = validSlot(2, 4);
+    needsMore.screens[1].input = 11;
+    {
+        QFile file(f.scenes.store().writePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(
+            SceneFile::withSlot(fileWith(0, larger), 1, needsMore.header, needsMore.screens));
+    }
+    // The screens beyond the outputs go out of use: available is the smaller of the two.
+    QVERIFY(f.scenes.loadScene(0));
+    f.clock.advance(5000);
+    QCOMPARE(f.wall().layout().available, 4);
+    QCOMPARE(f.wall().screens().size(), size_t(8));
+    QVERIFY(f.screen(3).inUse && !f.screen(4).inUse);
+    QCOMPARE(f.notifier.texts(), QStringList{loadDone});
+
+    // A screen in use that names a port the matrix lacks: nothing loads, nothing is sent.
+    const std::vector<WallScreen> before = f.wall().screens();
+    f.sender.sent.clear();
+    f.notifier.clear();
+    QVERIFY(!f.scenes.loadScene(1));
+    f.clock.advance(5000);
+    QCOMPARE(f.notifier.texts(),
+             QStringList{uiText("NAMESPACE_TVWALL::Notification_SceneNeedsOtherMatrix")
+                             .arg(2)
+                             .arg(4)
+                             .arg(12)
+                             .arg(4)
+                             .arg(4)});
+    QVERIFY(f.notifier.texts().first().contains("needs 4 outputs and 12 inputs"));
     QVERIFY(f.wall().screens() == before);
     QVERIFY(f.sender.sent.isEmpty());
 }

@@ -24,6 +24,12 @@ qelvo_add_test(tst_switch_routes_operation
           ${CMAKE_SOURCE_DIR}/tests/ctl/ctl_process.cpp
   FLOORS wall LABELS integration TIMEOUT 180)
 add_dependencies(tst_switch_routes_operation qelvo-devsim)
+# The wall's read and verified change against the simulator.
+qelvo_add_test(tst_wall_operations
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_wall_operations.cpp
+          ${CMAKE_SOURCE_DIR}/tests/common/devsim_process.cpp
+  FLOORS wall LABELS integration TIMEOUT 180)
+add_dependencies(tst_wall_operations qelvo-devsim)
 # Recalling presets against the simulator.
 qelvo_add_test(tst_preset_recall_operation
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_preset_recall_operation.cpp

@@ -95,7 +95,7 @@ bool CrosspointGridView::isCrosspointLit(int output, int input) const
 {
     if (output >= visibleOutputs() || input >= visibleInputs())
         return false;
-    return m_deviceAnswered && m_deviceAnswered() &&
+    return m_deviceAnswered && m_deviceAnswered() && m_model.routesConfirmed() &&
            m_model.port(m_model.outputIndex(output)).currentInput == input;
 }
 

@@ -5,12 +5,14 @@
 #include "widgets/look.h"
 
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 SceneDialog::SceneDialog(Mode mode, Hooks hooks, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -53,11 +55,26 @@ SceneDialog::SceneDialog(Mode mode, Hooks hooks, QWidget *parent)
     m_name->setEnabled(saving);
     m_name->setFocus();
 
+    // The name comes pre-filled: whatever the user types replaces it.
+    m_name->installEventFilter(this);
     connect(m_slots, &QComboBox::activated, this, [this](int slot) {
         m_name->setText(m_hooks.nameForSlot ? m_hooks.nameForSlot(slot) : QString());
+        if (m_name->hasFocus())
+            m_name->selectAll();
     });
     connect(m_action, &QPushButton::clicked, this, &SceneDialog::act);
     connect(m_cancel, &QPushButton::clicked, this, [this] { done(0); });
+}
+
+bool SceneDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_name && event->type() == QEvent::FocusIn) {
+        m_name->selectAll();
+        // A click that gave the focus places the caret after this; select once it has.
+        if (static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason)
+            QTimer::singleShot(0, m_name, &QLineEdit::selectAll);
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void SceneDialog::act()

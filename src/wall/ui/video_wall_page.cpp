@@ -83,6 +83,7 @@ VideoWallPage::VideoWallPage(WallModel &model, WallScenes &scenes, RequestSender
 
     // A new page (a new matrix size): names follow the texts, the sliders start again.
     m_model.renameScreens();
+    m_model.fitToOutputs();
     rebuildMenus();
 }
 
@@ -268,8 +269,8 @@ void VideoWallPage::sliderMoved(int which)
     updateSliderLabel(which);
     if (which == 2)
         return;
-    const int maximum =
-        std::min(m_model.outputCount(), m_sliders[0]->value() * m_sliders[1]->value());
+    const int maximum = std::min({m_model.outputCount(), m_model.uploadLimit(),
+                                  m_sliders[0]->value() * m_sliders[1]->value()});
     QSlider *available = m_sliders[2];
     available->setRange(1, maximum);
     available->setValue(maximum);
@@ -283,7 +284,7 @@ void VideoWallPage::setSliders(int rows, int columns, int available, int availab
         slider->blockSignals(true);
     m_sliders[0]->setValue(rows);
     m_sliders[1]->setValue(columns);
-    m_sliders[2]->setRange(1, std::max(1, availableMaximum));
+    m_sliders[2]->setRange(1, std::max(1, std::min(availableMaximum, m_model.uploadLimit())));
     m_sliders[2]->setValue(available);
     for (int which = 0; which < 3; ++which) {
         m_sliders[size_t(which)]->blockSignals(false);
@@ -298,8 +299,11 @@ void VideoWallPage::applyGrid()
                                       uiText("NAMESPACE_TVWALL::Notification_ScrollMouse"));
     if (!userNotifier().ask(uiText("String_TVWall"), question))
         return;
-    m_model.setGrid(m_sliders[0]->value(), m_sliders[1]->value(),
-                    std::min(m_sliders[2]->value(), m_model.outputCount()));
+    const int available = std::min(m_sliders[2]->value(), m_model.outputCount());
+    // Refused before the groups leave, so that a wall the device cannot take changes nothing.
+    if (!m_model.checkUploadSize(available))
+        return;
+    m_model.setGrid(m_sliders[0]->value(), m_sliders[1]->value(), available);
     m_model.dissolveAll();
     m_model.buildScreens();
     m_model.uploadLayout();
@@ -348,10 +352,21 @@ void VideoWallPage::refreshPanel()
     }
     const int bezels[4] = {current ? current->outerWidth : 0, current ? current->innerWidth : 0,
                            current ? current->outerHeight : 0, current ? current->innerHeight : 0};
+    const int panel = stitched ? current->index : -1;
+    const bool panelChanged = panel != m_shownPanel;
+    m_shownPanel = panel;
+    const auto show = [this, panelChanged](QLineEdit *field, size_t slot, const QString &text) {
+        // Never under the user's hands, and only when there is something new to show.
+        if (field->hasFocus() || (!panelChanged && m_shownTexts[slot] == text))
+            return;
+        m_shownTexts[slot] = text;
+        field->setText(text);
+    };
     for (int i = 0; i < 4; ++i) {
-        m_pixels[size_t(i)]->setText(stitched ? QString::number(largest[size_t(i)]) : QString());
-        m_millimetres[size_t(i)]->setText(stitched && bezels[i] ? QString::number(bezels[i])
-                                                                : QString());
+        show(m_pixels[size_t(i)], size_t(i),
+             stitched ? QString::number(largest[size_t(i)]) : QString());
+        show(m_millimetres[size_t(i)], size_t(4 + i),
+             stitched && bezels[i] ? QString::number(bezels[i]) : QString());
         m_pixels[size_t(i)]->setEnabled(stitched);
         m_millimetres[size_t(i)]->setEnabled(stitched);
     }
@@ -376,7 +391,7 @@ SceneDialog::Hooks VideoWallPage::sceneHooks()
     hooks.slotEntries = [this] { return m_scenes.slotEntries(); };
     hooks.nameForSlot = [this](int slot) { return m_scenes.nameForSlot(slot); };
     hooks.save = [this](int slot, const QString &name) { m_scenes.saveNamed(slot, name); };
-    hooks.load = [this](int slot) { m_scenes.loadScene(slot); };
+    hooks.load = [this](int slot) { m_scenes.loadChosen(slot); };
     return hooks;
 }
 

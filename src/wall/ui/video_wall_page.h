@@ -106,6 +106,10 @@ private:
     std::array<QLabel *, 4> m_millimetreLabels{};
     std::array<QLineEdit *, 4> m_millimetres{};
     QPushButton *m_bezelSet = nullptr;
+    // What the bezel fields were last given from the model, and for which panel: a field is
+    // only rewritten when the panel or its own value changes, so typed values survive reports.
+    int m_shownPanel = -2;
+    std::array<QString, 8> m_shownTexts;
     QGroupBox *m_sceneGroup = nullptr;
     QPushButton *m_saveScene = nullptr;
     QPushButton *m_loadScene = nullptr;
