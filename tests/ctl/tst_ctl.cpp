@@ -299,7 +299,9 @@ void TestCtl::fullReadReadsEverything()
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(route.take(0x94), 1);
     QVERIFY(status.size() > 2);
-    QCOMPARE(route, status);
+    // Route reads the wall layout on top (status has no wall of its own).
+    for (auto code = status.cbegin(); code != status.cend(); ++code)
+        QVERIFY2(route.value(code.key()) >= code.value(), qPrintable(QString::number(code.key())));
 }
 
 void TestCtl::routeKnowsTheWall()
