@@ -22,6 +22,7 @@
 #include "signal/ui/fine_tune_page.h"
 #include "signal/ui/signal_settings_page.h"
 #include "wall/ui/video_wall_page.h"
+#include "widgets/first_paint_mark.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -225,6 +226,7 @@ void Application::start(const ApplicationOptions &options)
 
     window->create();
     window->hide();
+    FirstPaintMark::install(*window);
     window->show();
     m_startupNotifier->replayTo(*m_notifier);
     if (automaticConnectWaits(options)) {
