@@ -120,6 +120,51 @@ def one_run(index, name):
         stop(devsim)
 
 
+def connect_read_gap(index, size):
+    """The tool against a device of a matrix size it has not stored: from the probe's answer (the
+    route table that comes with it) to the first read request of the connect, in the simulator's
+    milliseconds."""
+    run_dir = os.path.join(work, f"gap{index}")
+    program_dir = os.path.join(run_dir, "program")
+    os.makedirs(program_dir)
+    shutil.copy2(os.path.join(bin_dir, "qelvo-pc-tool"), program_dir)
+    shutil.copy2(os.path.join(bin_dir, "accounts.ini"), program_dir)
+    pty, log = os.path.join(run_dir, "pty"), os.path.join(run_dir, "devsim.jsonl")
+    devsim = subprocess.Popen(
+        [os.path.join(bin_dir, "qelvo-devsim"), "--pty", pty, "--outputs", size, "--inputs", size,
+         "--no-search", "--log", log], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    program = None
+    try:
+        wait_for(lambda: os.path.exists(pty), TIMEOUT_S)
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", HOME=run_dir,
+                   XDG_DATA_HOME=os.path.join(run_dir, "data"),
+                   XDG_CONFIG_HOME=os.path.join(run_dir, "config"), XDG_RUNTIME_DIR=run_dir)
+        program = subprocess.Popen([os.path.join(program_dir, "qelvo-pc-tool"), "--port", pty],
+                                   cwd=run_dir, env=env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + TIMEOUT_S
+        while time.monotonic() < deadline:
+            answered = None
+            with open(log) as records:
+                for line in records:
+                    try:
+                        record = json.loads(line)
+                    except ValueError:
+                        continue
+                    hex_bytes = record.get("hex", "")
+                    if record.get("dir") == "tx" and hex_bytes.startswith("7B 7B 11"):
+                        answered = record["t_ms"]
+                    elif (answered is not None and record.get("dir") == "rx"
+                          and "text" not in record):
+                        return record["t_ms"] - answered
+            time.sleep(0.01)
+        raise RuntimeError("no connect read within %.0f s" % TIMEOUT_S)
+    finally:
+        if program is not None:
+            stop(program)
+        stop(devsim)
+
+
 names = ("qelvo-pc-tool", "startup_reference")
 probe = {name: [] for name in names}
 paint = {name: [] for name in names}
@@ -138,4 +183,7 @@ for what, times in (("first request", probe), ("first paint", paint)):
               f"(min {min(values):.1f}, max {max(values):.1f})")
     ratio = statistics.median(times[names[0]]) / statistics.median(times[names[1]])
     print(f"{what}: ratio of the medians: {ratio:.2f}")
+gaps = [connect_read_gap(index, "255") for index in range(runs)]
+print(f"first connect read after the probe's answer at a new matrix size (255 x 255): median of "
+      f"{runs}: {statistics.median(gaps):.0f} ms (min {min(gaps)}, max {max(gaps)})")
 PYTHON
