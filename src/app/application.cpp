@@ -17,6 +17,7 @@
 #include "routing/preset_store.h"
 #include "routing/ui/presets_page.h"
 #include "routing/ui/routing_page.h"
+#include "server/server_host.h"
 #include "shell/connection_bar.h"
 #include "shell/device_page.h"
 #include "signal/ui/fine_tune_page.h"
@@ -163,6 +164,10 @@ void Application::start(const ApplicationOptions &options)
     // times as long. The answers wait in the event queue until the window is there, and what the
     // attempt has to say waits in the start-up notifier.
     m_session.start();
+    if (options.serve) {
+        m_honourLocks = options.serveHonourLocks;
+        hostServer(*options.serve);
+    }
     if (!automaticConnectWaits(options))
         showConnectResult(m_session.connect());
     // A first start writes the built-in texts out as Language-English.ini, with its sync; the probe
@@ -295,8 +300,9 @@ void Application::wireMainPage(DevicePage *page)
     auto *bar = new ConnectionBar(m_session, m_extender);
     connect(bar, &ConnectionBar::transportSwitching, &m_routing, &RoutingModel::cancel);
     page->setConnectionBar(bar);
-    // A crosspoint click goes to the wall model, which knows the stitched groups.
-    page->routingPage()->setCrosspointSwitch(m_wall.get());
+    // A crosspoint click goes to the wall model, which knows the stitched groups, once the
+    // panels' locks allow it.
+    page->routingPage()->setCrosspointSwitch(this);
     auto *panel = new ExtenderPanel(m_extender, link, &m_session.flow());
     panel->setEdidTransfer(&m_edidTransfer);
     panel->setLinkUp(link.activeTransportConnected());

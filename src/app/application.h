@@ -17,8 +17,10 @@
 #include "netmodule/search_sender.h"
 #include "netmodule/uart_choices.h"
 #include "osd/osd_model.h"
+#include "routing/crosspoint_switch.h"
 #include "routing/port_name_store.h"
 #include "routing/routing_model.h"
+#include "server/server_options.h"
 #include "shell/main_window.h"
 #include "signal/fine_tune_model.h"
 #include "signal/signal_settings_model.h"
@@ -30,6 +32,7 @@
 #include <optional>
 
 class InstanceLock;
+class ServerHost;
 class PresetStore;
 class Settings;
 class StartupNotifier;
@@ -40,9 +43,13 @@ struct ApplicationOptions
     std::optional<NetworkConnectionSettings> network; // --net
     // "--net search": start on NET and connect to the first module the search finds.
     bool searchNetwork = false;
+    // --serve: the control server on the program's own connection.
+    std::optional<ServerOptions> serve;
+    // --serve-honour-locks: the desk's clicks honour the panels' locks.
+    bool serveHonourLocks = false;
 };
 
-class Application final : public QObject, public ShellTarget
+class Application final : public QObject, public ShellTarget, public CrosspointSwitch
 {
     Q_OBJECT
 public:
@@ -54,6 +61,10 @@ public:
     void start(const ApplicationOptions &options);
     MainWindow &window() { return *m_window; }
     WallModel &wall() { return *m_wall; }
+    // The control server of --serve; null without it, or when it could not listen.
+    ServerHost *server() { return m_server.get(); }
+    // Why the control server could not start, empty when it did or was not asked for.
+    QString serverFailure() const { return m_serverFailure; }
     // SIGTERM or SIGINT: the program ends as when its window is closed, but tells a failed save
     // on standard error only, with no box that would wait for a click.
     void endOnSignal();
@@ -78,6 +89,13 @@ private:
     // What the session and the pages tell the user, shown by the current notifier on this thread.
     static void showMessage(Severity severity, const QString &caption, const QString &text);
     void saveOnClose();
+    // Serves the matrix of this program's session to control panels (server_hosting.cpp).
+    void hostServer(const ServerOptions &options);
+    // False, after telling the user who holds it, when a panel's lock keeps the desk off the
+    // output (only with --serve-honour-locks).
+    bool deskMaySwitch(int output);
+    // CrosspointSwitch: a desk click, through the panels' locks to the wall model.
+    void switchCrosspoint(int output, int input) override;
     // Ctrl+1 to Ctrl+9: the presets page recalls the preset at that place.
     void recallPresetAt(int place);
 
@@ -115,5 +133,9 @@ private:
     // goes down.
     std::unique_ptr<SwitchLoop> m_switchLoop;
     std::unique_ptr<LcmDisplay> m_lcm;
+    // Goes before the models it serves.
+    std::unique_ptr<ServerHost> m_server;
+    QString m_serverFailure;
+    bool m_honourLocks = false;
     bool m_endingBySignal = false;
 };

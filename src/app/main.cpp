@@ -28,6 +28,21 @@ int main(int argc, char *argv[])
                       "tcp-client:HOST:PORT or tcp-server:[HOST:]PCPORT; \"search\" connects to "
                       "the first network module the search finds.",
                       "SPEC"});
+    parser.addOption({"serve", "Serve the matrix to router panels (Companion, show control) on "
+                               "this program's connection."});
+    parser.addOption(
+        {"router-port", "With --serve: the router protocol's port (default 9990).", "P"});
+    parser.addOption({"http", "With --serve: the HTTP API's port (default 8080).", "P"});
+    parser.addOption({"listen",
+                      "With --serve: the address to listen on (default 127.0.0.1, the loopback "
+                      "only).",
+                      "ADDR"});
+    parser.addOption({"router-allow",
+                      "With --serve: networks beyond this PC that may change routes, names and "
+                      "locks, comma-separated (192.168.1.0/24).",
+                      "ADDR/BITS"});
+    parser.addOption(
+        {"serve-honour-locks", "With --serve: a click on the desk honours the panels' locks."});
     addScreenshotOptions(parser);
     parser.process(qtApplication);
 
@@ -51,6 +66,27 @@ int main(int argc, char *argv[])
         }
     }
 
+    if (parser.isSet("serve")) {
+        ServerOptions serve;
+        for (const char *name : {"router-port", "http", "listen", "router-allow"}) {
+            QString error;
+            if (parser.isSet(name) && !serve.set(name, parser.value(name), &error)) {
+                std::fprintf(stderr, "%s\n", qPrintable(error));
+                return 2;
+            }
+        }
+        options.serve = serve;
+        options.serveHonourLocks = parser.isSet("serve-honour-locks");
+    } else {
+        for (const char *name :
+             {"router-port", "http", "listen", "router-allow", "serve-honour-locks"}) {
+            if (parser.isSet(name)) {
+                std::fprintf(stderr, "--%s works only with --serve\n", name);
+                return 2;
+            }
+        }
+    }
+
     // SIGTERM and SIGINT close the program like closing its window, without waiting for a click.
     Application *running = nullptr;
     handleTerminationSignals(
@@ -68,6 +104,10 @@ int main(int argc, char *argv[])
     Application application;
     running = &application;
     application.start(options);
+    if (!application.serverFailure().isEmpty()) {
+        running = nullptr;
+        return 1;
+    }
     scheduleScreenshot(application.window(), parser);
     const int exitCode = qtApplication.exec();
     running = nullptr;

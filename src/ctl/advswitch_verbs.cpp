@@ -5,10 +5,10 @@
 #include "advswitch/switch_loop.h"
 #include "base/termination_signals.h"
 #include "base/text_tables.h"
-#include "ctl/port_reports.h"
 #include "ctl/verb_context.h"
 #include "device/device_state.h"
 #include "link/writer_machine.h"
+#include "routing/port_reports.h"
 #include "routing/routing_model.h"
 
 #include <QElapsedTimer>

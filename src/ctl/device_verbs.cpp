@@ -2,11 +2,11 @@
 // out, every frame in) and watch (changes as they arrive).
 #include "base/termination_signals.h"
 #include "ctl/extender_report.h"
-#include "ctl/port_reports.h"
 #include "ctl/verb_context.h"
 #include "device/board_states.h"
 #include "link/control_frame.h"
 #include "link/traffic_log.h"
+#include "routing/port_reports.h"
 #include "routing/routing_model.h"
 
 #include <QElapsedTimer>
@@ -55,38 +55,25 @@ int runStatus(VerbContext &context)
     QJsonArray outputs;
     QList<QStringList> outputRows;
     for (int output = 0; output < routing.outputCount(); ++output) {
-        const int input = routing.port(output).currentInput;
-        const QJsonObject route = PortReports::routeJson(routing, output, input);
-        routes.append(QJsonObject{{QStringLiteral("output"), route.value("output")},
-                                  {QStringLiteral("input"), route.value("input")}});
-        QJsonObject port = PortReports::nameJson(routing, output);
-        port.insert(QStringLiteral("input"), route.value("input"));
-        const bool hasBoard = output < boards.outputCount();
-        const QJsonObject board =
-            hasBoard ? PortReports::outputBoardJson(boards, output) : QJsonObject();
-        for (auto it = board.begin(); it != board.end(); ++it)
-            port.insert(it.key(), it.value());
+        const QJsonObject port = PortReports::outputPortJson(routing, boards, output);
+        routes.append(QJsonObject{{QStringLiteral("output"), port.value("number")},
+                                  {QStringLiteral("input"), port.value("input")}});
         outputs.append(port);
         outputRows.append({QString::number(output + 1), port.value("name").toString(),
-                           orDash(route.value("input")), orDash(board.value("typeName")),
-                           orDash(board.value("outputFormat")),
-                           board.value("timing").toObject().value("text").toString(),
-                           yesNo(board.value("signal").toBool())});
+                           orDash(port.value("input")), orDash(port.value("typeName")),
+                           orDash(port.value("outputFormat")),
+                           port.value("timing").toObject().value("text").toString(),
+                           yesNo(port.value("signal").toBool())});
     }
     QJsonArray inputs;
     QList<QStringList> inputRows;
     for (int input = 0; input < routing.inputCount(); ++input) {
-        QJsonObject port = PortReports::nameJson(routing, routing.inputIndex(input));
-        const QJsonObject board = input < boards.inputCount()
-                                      ? PortReports::inputBoardJson(boards, input)
-                                      : QJsonObject();
-        for (auto it = board.begin(); it != board.end(); ++it)
-            port.insert(it.key(), it.value());
+        const QJsonObject port = PortReports::inputPortJson(routing, boards, input);
         inputs.append(port);
         inputRows.append({QString::number(input + 1), port.value("name").toString(),
-                          orDash(board.value("typeName")), orDash(board.value("formatCode")),
-                          board.value("timing").toObject().value("text").toString(),
-                          yesNo(board.value("signal").toBool())});
+                          orDash(port.value("typeName")), orDash(port.value("formatCode")),
+                          port.value("timing").toObject().value("text").toString(),
+                          yesNo(port.value("signal").toBool())});
     }
     const QJsonObject document{{QStringLiteral("matrix"), matrix},
                                {QStringLiteral("routes"), routes},
@@ -188,27 +175,6 @@ int runRaw(VerbContext &context)
     return context.done(document, lines.join(QLatin1Char('\n')));
 }
 
-QString changeWord(BoardChange change)
-{
-    switch (change) {
-    case BoardChange::Type:
-        return QStringLiteral("type");
-    case BoardChange::SecondType:
-        return QStringLiteral("secondType");
-    case BoardChange::Format:
-        return QStringLiteral("format");
-    case BoardChange::FeedFormat:
-        return QStringLiteral("feedFormat");
-    case BoardChange::Timing:
-        return QStringLiteral("timing");
-    case BoardChange::Variant:
-        return QStringLiteral("variant");
-    case BoardChange::Audio:
-        return QStringLiteral("audio");
-    }
-    return {};
-}
-
 int runWatch(VerbContext &context)
 {
     CtlDevice *device = context.connect();
@@ -227,11 +193,10 @@ int runWatch(VerbContext &context)
                   .arg(routing.outputCount())
                   .arg(routing.inputCount()));
     QObject::connect(&routing, &RoutingModel::routeReported, device, [&](int output, int input) {
-        QJsonObject event = PortReports::routeJson(routing, output, input);
-        event.insert(QStringLiteral("event"), QStringLiteral("route"));
-        out.event(event, QStringLiteral("route   output %1 <- input %2")
-                             .arg(PortReports::label(routing, output),
-                                  PortReports::label(routing, routing.inputIndex(input))));
+        out.event(PortReports::routeEvent(routing, output, input),
+                  QStringLiteral("route   output %1 <- input %2")
+                      .arg(PortReports::label(routing, output),
+                           PortReports::label(routing, routing.inputIndex(input))));
     });
     const BoardStates &boards = device->boards();
     QObject::connect(
@@ -240,19 +205,13 @@ int runWatch(VerbContext &context)
             const bool input = side == PortSide::Input;
             if (port >= (input ? boards.inputCount() : boards.outputCount()))
                 return;
-            QJsonObject event = input ? PortReports::inputBoardJson(boards, port)
-                                      : PortReports::outputBoardJson(boards, port);
+            const QJsonObject event = PortReports::boardEvent(boards, side, port, change);
             const bool timing = change == BoardChange::Timing;
-            event.insert(QStringLiteral("event"),
-                         timing ? QStringLiteral("signal") : QStringLiteral("board"));
-            event.insert(QStringLiteral("side"), PortReports::sideWord(input));
-            event.insert(QStringLiteral("number"), port + 1);
-            event.insert(QStringLiteral("change"), changeWord(change));
             out.event(event, QStringLiteral("%1  %2 %3: %4 %5")
                                  .arg(timing ? QStringLiteral("signal") : QStringLiteral("board "))
                                  .arg(PortReports::sideWord(input))
                                  .arg(port + 1)
-                                 .arg(changeWord(change),
+                                 .arg(PortReports::changeWord(change),
                                       event.value("timing").toObject().value("text").toString()));
         });
     const ExtenderState &extender = device->extender();

@@ -1,10 +1,11 @@
 // The preset verbs of qelvo-ctl (list, save, recall, rename, delete) and the port-name table
 // (names export, names import). Presets live in the data folder, shared with the desktop program.
 #include "base/settings.h"
-#include "ctl/port_reports.h"
+#include "ctl/device_wall.h"
 #include "ctl/user_files.h"
 #include "ctl/verb_context.h"
 #include "routing/port_names_csv.h"
+#include "routing/port_reports.h"
 #include "routing/preset_store.h"
 #include "routing/routing_model.h"
 #include "wall/preset_recall_operation.h"
@@ -121,7 +122,11 @@ int runPresetRecall(VerbContext &context)
     CtlDevice *device = context.connect();
     if (!device)
         return ExitDevice;
-    PresetRecallOperation recall(device->session(), device->routing(), nullptr, preset,
+    // The wall the device runs: outputs of stitched groups are left out unless asked for whole.
+    DeviceWall wall(*device);
+    if (QString error; !wall.read(&error))
+        return context.deviceError(error);
+    PresetRecallOperation recall(device->session(), device->routing(), &wall.wall, preset,
                                  context.has(QStringLiteral("whole-groups")));
     const OperationResult result = DeviceOperation::run(recall);
     const RecallPlan &plan = recall.plan();

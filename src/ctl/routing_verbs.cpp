@@ -1,12 +1,13 @@
 // The routing verbs of qelvo-ctl: route, names, name and routing snapshots. The switches are the
 // core's switch operation, done once the device has reported every route.
 #include "base/settings.h"
-#include "ctl/port_reports.h"
+#include "ctl/device_wall.h"
 #include "ctl/route_snapshot.h"
 #include "ctl/user_files.h"
 #include "ctl/verb_context.h"
 #include "routing/port_names.h"
 #include "routing/port_rename.h"
+#include "routing/port_reports.h"
 #include "routing/routing_model.h"
 #include "wall/load_routes_operation.h"
 #include "wall/wall_model.h"
@@ -45,31 +46,22 @@ int runRoute(VerbContext &context)
             routes.append({*output - 1, *input - 1});
     }
 
-    // The wall the device runs is read, so that a switch knows its groups; the board states only
-    // for a switch of whole groups, whose input must suit every screen.
-    WallModel *wall = nullptr;
+    // The wall is read on its own below; the board states only for a switch of whole groups,
+    // whose input must suit every screen.
     ReadNeeds needs = ReadNeeds::routeTable();
-    needs.layout = true;
     needs.boards = context.has(QStringLiteral("whole-group"));
-    needs.beforeStart = [&wall](CtlDevice &connected) {
-        // Parented to the device, so that it outlives the session's answers.
-        wall = new WallModel(connected.device(), connected.boards(), connected.routing(),
-                             connected.session().link(), &connected);
-        QObject::connect(&connected.routing(), &RoutingModel::wallRouteReported, wall,
-                         &WallModel::routeReported);
-        QObject::connect(
-            wall, &WallModel::layoutReady, wall, [wall] { wall->applyLayout(); },
-            Qt::QueuedConnection);
-        connected.changeTargets([wall](DispatchTargets &targets) { targets.wall = wall; });
-    };
     CtlDevice *device = context.connect(needs);
     if (!device)
         return ExitDevice;
+    // The wall the device runs, so that a switch knows its stitched groups.
+    DeviceWall wall(*device);
+    if (QString error; !wall.read(&error))
+        return context.deviceError(error);
     RoutingModel &routing = device->routing();
     const WallRule rule =
         context.has(QStringLiteral("whole-group")) ? WallRule::WholeGroup : WallRule::Refuse;
     // The routing page's port button view: the input first, then its outputs, in one request.
-    SwitchRoutesOperation operation(device->session(), routing, wall, routes, rule,
+    SwitchRoutesOperation operation(device->session(), routing, &wall.wall, routes, rule,
                                     SwitchRoutesOperation::Form::Selection);
     const OperationResult result = DeviceOperation::run(operation);
     if (result.outcome == OperationResult::Outcome::Invalid)

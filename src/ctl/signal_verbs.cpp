@@ -3,10 +3,11 @@
 // operations (the page's requests, then the read-back); the verb parses, runs it and prints what
 // the device then reports.
 #include "ctl/device_refusal.h"
-#include "ctl/port_reports.h"
+#include "ctl/device_wall.h"
 #include "ctl/verb_context.h"
 #include "device/board_states.h"
 #include "device/device_state.h"
+#include "routing/port_reports.h"
 #include "signal/fine_tune_model.h"
 #include "signal/signal_operations.h"
 #include "signal/signal_settings_model.h"
@@ -253,61 +254,6 @@ int runSignal(VerbContext &context)
                                       QLatin1Char('\n') +
                                       outputTable(model, allPorts(model.outputCount())));
 }
-
-// The device's video wall, read as the wall verbs read it, for the rule that a stitched screen
-// fixes the settings of the ports it uses.
-class DeviceWall
-{
-public:
-    explicit DeviceWall(CtlDevice &device)
-        : m_device(device),
-          wall(device.device(), device.boards(), device.routing(), device.session().link())
-    {
-        device.changeTargets([this](DispatchTargets &targets) { targets.wall = &wall; });
-        QObject::connect(&device.routing(), &RoutingModel::routeReported, &wall,
-                         &WallModel::routeReported);
-        wall.buildScreens();
-    }
-    ~DeviceWall()
-    {
-        m_device.changeTargets([](DispatchTargets &targets) { targets.wall = nullptr; });
-    }
-    DeviceWall(const DeviceWall &) = delete;
-    DeviceWall &operator=(const DeviceWall &) = delete;
-
-    // Reads the layout the device holds into the model; a device without one has no wall. False
-    // with the message when the device refused or did not answer.
-    bool read(QString *error)
-    {
-        bool ready = false;
-        bool rejected = false;
-        RefusalWatch refusal(m_device, [](const DeviceRefusal &r) { return r.text(); });
-        const QMetaObject::Connection readyConnection =
-            QObject::connect(&wall, &WallModel::layoutReady, [&ready] { ready = true; });
-        const QMetaObject::Connection rejectedConnection =
-            QObject::connect(&wall, &WallModel::layoutRejected, [&rejected] { rejected = true; });
-        wall.requestLayout();
-        const bool answered =
-            m_device.waitUntil([&] { return ready || rejected || refusal.refused(); }, error);
-        QObject::disconnect(readyConnection);
-        QObject::disconnect(rejectedConnection);
-        if (refusal.refused()) {
-            *error = refusal.text();
-            return false;
-        }
-        if (!answered)
-            return false;
-        if (ready)
-            wall.applyLayout();
-        return true;
-    }
-
-private:
-    CtlDevice &m_device;
-
-public:
-    WallModel wall;
-};
 
 // Runs a change of a port's list entry and prints the port as the device then reports it.
 int runBoardChange(VerbContext &context, BoardSetting setting, const PortChoice &choice,

@@ -4,6 +4,7 @@
 #include "base/settings.h"
 #include "base/text_tables.h"
 #include "base/user_notifier.h"
+#include "ctl/device_wall.h"
 #include "ctl/user_files.h"
 #include "ctl/verb_context.h"
 #include "ctl/wall_report.h"
@@ -88,40 +89,32 @@ private:
 class WallSession
 {
     CtlDevice &m_device;
+    DeviceWall m_deviceWall;
 
 public:
     enum class Read { Layout, Nothing, Failed };
 
     explicit WallSession(CtlDevice &device)
-        : m_device(device),
-          wall(device.device(), device.boards(), device.routing(), device.session().link()),
+        : m_device(device), m_deviceWall(device), wall(m_deviceWall.wall),
           scenes(wall, device.settings())
     {
-        device.changeTargets([this](DispatchTargets &targets) {
-            targets.wall = &wall;
-            targets.scenes = &scenes;
-        });
-        QObject::connect(&device.routing(), &RoutingModel::routeReported, &wall,
-                         &WallModel::routeReported);
-        wall.buildScreens();
+        device.changeTargets([this](DispatchTargets &targets) { targets.scenes = &scenes; });
     }
     ~WallSession()
     {
-        m_device.changeTargets([](DispatchTargets &targets) {
-            targets.wall = nullptr;
-            targets.scenes = nullptr;
-        });
+        m_device.changeTargets([](DispatchTargets &targets) { targets.scenes = nullptr; });
     }
 
     // Reads the layout the device holds into the model, as the page's "Read".
     Read readLayout(QString *error)
     {
-        ReadWallOperation read(m_device.session(), wall);
-        const OperationResult result = DeviceOperation::run(read);
-        if (result.succeeded())
+        bool holdsLayout = false;
+        if (!m_deviceWall.read(error, &holdsLayout))
+            return Read::Failed;
+        if (holdsLayout)
             return Read::Layout;
-        *error = result.message;
-        return read.holdsNoLayout() ? Read::Nothing : Read::Failed;
+        *error = noLayoutText();
+        return Read::Nothing;
     }
 
     // Drains what a change queued (uploaded with upload), reads the wall back and compares it
@@ -166,7 +159,7 @@ public:
 
     bool keepsScenes() const { return m_device.device().deviceSceneCount != 0; }
 
-    WallModel wall;
+    WallModel &wall;
     WallScenes scenes;
 };
 

@@ -43,9 +43,20 @@ void JsonTrafficLog::write(Direction direction, const QString &transport, const 
     }
     if (!note.isEmpty())
         record.insert(QStringLiteral("note"), note);
+    const QString run = m_runs.value(transport);
+    if (!run.isEmpty())
+        record.insert(QStringLiteral("run"), run);
     m_file.write(QJsonDocument(record).toJson(QJsonDocument::Compact));
     m_file.write("\n");
     m_file.flush();
+}
+
+void JsonTrafficLog::setRun(const QString &transport, const QString &run)
+{
+    if (run.isEmpty())
+        m_runs.remove(transport);
+    else
+        m_runs.insert(transport, run);
 }
 
 } // namespace Devsim

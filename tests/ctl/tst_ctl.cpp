@@ -28,14 +28,6 @@ QList<int> systemInfo(const char *line)
     return values;
 }
 
-QList<int> routesOf(const QJsonObject &status)
-{
-    QList<int> routes;
-    for (const QJsonValue &route : status.value("routes").toArray())
-        routes.append(route.toObject().value("input").toInt(-1));
-    return routes;
-}
-
 // One verb against a simulator of its own; the control frames the simulator received. Empty
 // with *error set when the run failed.
 QList<LoggedRequest> framesOfRun(const QStringList &simArgs, const QStringList &verb,

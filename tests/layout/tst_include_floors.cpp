@@ -36,7 +36,9 @@ bool allowed(const Place &from, const Place &to)
         return to.folder != u"app";
     if (from.folder == u"devsim")
         return to.folder == u"base" || to.folder == u"link";
-    if (from.folder == u"ctl")
+    if (from.folder == u"ctl") // the command-line program hosts the control server
+        return toCore || to.folder == u"server";
+    if (from.folder == u"server") // the control server: the core floors, no widgets
         return toCore;
     if (from.folder == u"base")
         return false;

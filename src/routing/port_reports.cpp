@@ -1,5 +1,5 @@
 // Shared JSON and text for ports, routes and board states.
-#include "ctl/port_reports.h"
+#include "routing/port_reports.h"
 
 #include "device/board_states.h"
 #include "routing/routing_model.h"
@@ -95,6 +95,74 @@ QJsonObject outputBoardJson(const BoardStates &boards, int output)
             {QStringLiteral("signal"), board.signalPresent},
             {QStringLiteral("timing"),
              timingJson(board.width, board.height, board.progressive, board.rate)}};
+}
+
+namespace {
+
+void insertAll(QJsonObject &into, const QJsonObject &fields)
+{
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        into.insert(it.key(), it.value());
+}
+
+} // namespace
+
+QJsonObject outputPortJson(const RoutingModel &routing, const BoardStates &boards, int output)
+{
+    QJsonObject port = nameJson(routing, output);
+    port.insert(QStringLiteral("input"),
+                routeJson(routing, output, routing.port(output).currentInput).value("input"));
+    if (output < boards.outputCount())
+        insertAll(port, outputBoardJson(boards, output));
+    return port;
+}
+
+QJsonObject inputPortJson(const RoutingModel &routing, const BoardStates &boards, int input)
+{
+    QJsonObject port = nameJson(routing, routing.inputIndex(input));
+    if (input < boards.inputCount())
+        insertAll(port, inputBoardJson(boards, input));
+    return port;
+}
+
+QString changeWord(BoardChange change)
+{
+    switch (change) {
+    case BoardChange::Type:
+        return QStringLiteral("type");
+    case BoardChange::SecondType:
+        return QStringLiteral("secondType");
+    case BoardChange::Format:
+        return QStringLiteral("format");
+    case BoardChange::FeedFormat:
+        return QStringLiteral("feedFormat");
+    case BoardChange::Timing:
+        return QStringLiteral("timing");
+    case BoardChange::Variant:
+        return QStringLiteral("variant");
+    case BoardChange::Audio:
+        return QStringLiteral("audio");
+    }
+    return {};
+}
+
+QJsonObject routeEvent(const RoutingModel &routing, int output, int input)
+{
+    QJsonObject event = routeJson(routing, output, input);
+    event.insert(QStringLiteral("event"), QStringLiteral("route"));
+    return event;
+}
+
+QJsonObject boardEvent(const BoardStates &boards, PortSide side, int port, BoardChange change)
+{
+    const bool input = side == PortSide::Input;
+    QJsonObject event = input ? inputBoardJson(boards, port) : outputBoardJson(boards, port);
+    event.insert(QStringLiteral("event"), change == BoardChange::Timing ? QStringLiteral("signal")
+                                                                        : QStringLiteral("board"));
+    event.insert(QStringLiteral("side"), sideWord(input));
+    event.insert(QStringLiteral("number"), port + 1);
+    event.insert(QStringLiteral("change"), changeWord(change));
+    return event;
 }
 
 } // namespace PortReports
