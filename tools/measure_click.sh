@@ -3,10 +3,13 @@
 # bench_click_x (Google Benchmark; 5 repetitions of 60 clicks each) and prints for every target
 # and size the median time from the injected mouse event to the whole frame on the far side of
 # the pseudo-terminal, beside the reference window of the same process, with their difference.
-# Usage: tools/measure_click.sh [BUILD_DIR]   (default build-release)
+# Usage: tools/measure_click.sh [BUILD_DIR [BENCHMARK_OPTION...]]   (default build-release), e.g.
+#   tools/measure_click.sh build-release --benchmark_filter='size:255'
+
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${1:-build-release}
+shift || true
 bench="$build_dir/bin/bench_click_x"
 [ -x "$bench" ] || bench="$build_dir/bench/bench_click_x"
 if [ ! -x "$bench" ]; then
@@ -30,7 +33,7 @@ for _ in $(seq 100); do
   sleep 0.05
 done
 DISPLAY="$display" "$bench" --benchmark_format=json --benchmark_out="$work/click.json" \
-  --benchmark_out_format=json >/dev/null
+  --benchmark_out_format=json "$@" >/dev/null
 python3 - "$work/click.json" <<'PYTHON'
 import json, sys
 
