@@ -17,7 +17,7 @@ const OwnText Texts[] = {
     {"String_Preset_WholeGroups", u"Switch stitched wall groups whole", u"整组切换拼接电视墙"},
     {"String_Preset_ExportNames", u"Export port names...", u"导出端口名称..."},
     {"String_Preset_ImportNames", u"Import port names...", u"导入端口名称..."},
-    {"String_Preset_Size", u"%1 x %2, %3 routes", u"%1 x %2，%3 条路由"},
+    {"String_Preset_Size", u"%1 x %2, routes: %3", u"%1 x %2，路由：%3"},
     {"String_Preset_CsvFiles", u"Tables (*.csv)", u"表格 (*.csv)"},
     {"Hint_Preset_NoRoutes", u"No route has been reported yet, so there is nothing to save.",
      u"设备尚未报告任何路由，没有可保存的内容。"},

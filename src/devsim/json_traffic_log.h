@@ -18,9 +18,9 @@ public:
     bool open(const QString &path, QString *errorText);
     bool isOpen() const { return m_file.isOpen(); }
 
-    // One line {"t_ms", "dir", "transport", "hex"} with "text" for command lines, "note" for
-    // what the device made of the message (a bad checksum, a dropped request, injected faults)
-    // and "run" for the run the transport was last told it serves.
+    // One line {"t_ms", "wall_ms", "dir", "transport", "hex"} with "text" for command lines,
+    // "note" for what the device made of the message (a bad checksum, a dropped request, injected
+    // faults) and "run" for the run the transport was last told it serves.
     void write(Direction direction, const QString &transport, const QByteArray &bytes, bool isLine,
                const QString &note = {});
 
