@@ -211,6 +211,13 @@ void TestRoutingPage::buttonViewSelectsAndSwitches()
     // "Switch" with nothing selected sends nothing; "Cancel" clears everything.
     f.clickButton(f.panel().switchButton());
     QCOMPARE(f.sender.frames().size(), 1);
+    // From the keyboard it switches once as well.
+    f.clickPort(f.model.inputIndex(1));
+    f.clickPort(3);
+    clickGuardInstance().release();
+    QTest::keyClick(f.panel().switchButton(), Qt::Key_Space);
+    QCOMPARE(f.sender.frames().size(), 2);
+    QCOMPARE(payloadOf(f.sender.frames()[1]), QByteArray::fromHex("020110"));
     f.clickPort(4);
     f.clickButton(f.panel().cancelButton());
     QCOMPARE(f.model.selectedPort(), -1);
