@@ -77,9 +77,9 @@ public:
             if (m_service.devicePresent())
                 return;
             m_status.note(QStringLiteral("the device did not answer; closing the link"));
-            DeviceLink &link = m_device.session().link();
-            if (link.activeTransportConnected())
-                link.connectOrToggle();
+            // A connect on the open link closes it.
+            if (m_device.session().link().activeTransportConnected())
+                m_device.session().connect();
             scheduleRetry();
         });
         connect(&device.session().link(), &DeviceLink::linkStateChanged, this,
@@ -98,27 +98,26 @@ public:
 
     void attempt()
     {
-        DeviceLink &link = m_device.session().link();
-        if (link.activeTransportConnected())
+        DeviceSession &session = m_device.session();
+        if (session.link().activeTransportConnected())
             return;
-        if (link.transportMode() == TransportMode::Uart) {
-            const QString port = link.listSerialPorts().chosenName;
+        ConnectSettings settings;
+        if (session.link().transportMode() == TransportMode::Uart) {
+            const QString port = session.link().listSerialPorts().chosenName;
             if (port.isEmpty()) {
                 scheduleRetry();
                 return;
             }
-            link.setChosenPortName(port);
+            settings.port = port;
         }
-        bool opened = link.connectOrToggle();
+        ConnectResult result = session.connect(settings);
         // A link that went down on its own may still count as started: the first call closed it.
-        if (!opened && !link.activeTransportConnected())
-            opened = link.connectOrToggle();
-        if (!opened) {
+        if (result.outcome == ConnectResult::Outcome::Disconnected)
+            result = session.connect(settings);
+        if (!result.connected()) {
             scheduleRetry();
             return;
         }
-        m_device.routing().clearSignals();
-        m_device.session().flow().readAll();
         m_readDeadline.start();
     }
 

@@ -6,6 +6,8 @@
 #include "server/router_client.h"
 
 #include <QFile>
+#include <QHostAddress>
+#include <QTcpSocket>
 #include <QTest>
 #include <memory>
 
@@ -103,15 +105,19 @@ std::unique_ptr<TestServer::Rig> TestServer::startRig(const QStringList &simArgs
     if (!rig->serve.start(rig->ctl, rig->sim.port))
         return nullptr;
     // The server reads the device after it starts listening; a panel that asked before the read
-    // was done would be refused as if there were no device.
-    const quint16 port = rig->serve.routerPort();
+    // was done would be refused as if there were no device. Asked over HTTP, so that no router
+    // panel's place is taken.
+    const quint16 port = rig->serve.httpPort();
     const auto present = [port] {
-        RouterClient probe;
-        if (!probe.connectTo(port))
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        if (!socket.waitForConnected(2000))
             return false;
-        const QList<ServerBlock> blocks = probe.dump();
-        const ServerBlock *device = findBlock(blocks, Device);
-        return device && device->lines.value(0) == "Device present: true";
+        socket.write("GET /api/v1/state HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        QByteArray reply;
+        while (socket.waitForReadyRead(2000))
+            reply += socket.readAll();
+        return reply.contains("\"present\":true");
     };
     if (!QTest::qWaitFor(present, 20000))
         return nullptr;
