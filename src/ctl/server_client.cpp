@@ -31,6 +31,21 @@ bool parseAnswer(const QByteArray &raw, int *status, QByteArray *body)
     return number;
 }
 
+// The whole answer is in: its head and as many body bytes as Content-Length names.
+bool complete(const QByteArray &raw)
+{
+    const qsizetype end = raw.indexOf("\r\n\r\n");
+    if (end < 0)
+        return false;
+    for (const QByteArray &line : raw.left(end).split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 &&
+            line.left(colon).trimmed().compare("Content-Length", Qt::CaseInsensitive) == 0)
+            return raw.size() - (end + 4) >= line.mid(colon + 1).trimmed().toLongLong();
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<ServerDiscovery> find(VerbContext &context)
@@ -102,8 +117,10 @@ ServerAnswer request(const ServerDiscovery &server, const QString &dataFolder,
         head += "Authorization: Bearer " + token + "\r\n";
     socket.write(head + "\r\n" + body);
     QByteArray raw;
+    // Read up to the end of the body its Content-Length names: an answer that waited for the
+    // device may leave the connection open.
     while (socket.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired() &&
-           raw.size() < MaxAnswerBytes) {
+           raw.size() < MaxAnswerBytes && !complete(raw)) {
         if (socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
             raw += socket.readAll();
     }

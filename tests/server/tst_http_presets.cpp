@@ -129,8 +129,8 @@ void TestHttpPresets::saveScrambleRecallWithALock()
     QCOMPARE(saved.status, 200);
     QCOMPARE(saved.json().value("routes").toArray().size(), 8);
     QCOMPARE(saved.json().value("outputs").toInt(), 8);
-    const HttpReply some = rig->call("POST", "/api/v1/presets",
-                                     R"({"name":"Two","outputs":[7,1],"replace":false})");
+    const HttpReply some =
+        rig->call("POST", "/api/v1/presets", R"({"name":"Two","outputs":[7,1],"replace":false})");
     QCOMPARE(some.status, 200);
     QCOMPARE(outputsOf(some.json().value("routes")), (QList<int>{1, 7}));
     const HttpReply twice = rig->call("POST", "/api/v1/presets", R"({"name":"Two"})");
@@ -164,7 +164,8 @@ void TestHttpPresets::saveScrambleRecallWithALock()
     QCOMPARE(device, expected);
 
     // The lock's holder recalls it whole.
-    const HttpReply byHolder = rig->call("POST", path + "/recall", "{}", {{"X-Client-Id", "tablet"}});
+    const HttpReply byHolder =
+        rig->call("POST", path + "/recall", "{}", {{"X-Client-Id", "tablet"}});
     QCOMPARE(byHolder.status, 200);
     QVERIFY(byHolder.json().value("locked").toArray().isEmpty());
     QCOMPARE(serverRoutes(rig->http()), original);
@@ -246,11 +247,10 @@ void TestHttpPresets::badRequestsChangeNothing()
     };
     for (const Case &c : cases) {
         const HttpReply reply = rig->call(c.method, c.path, c.body);
-        QVERIFY2(reply.status == c.status,
-                 qPrintable(QStringLiteral("%1 %2: %3 %4")
-                                .arg(c.method, c.path)
-                                .arg(reply.status)
-                                .arg(QString::fromUtf8(reply.body))));
+        QVERIFY2(reply.status == c.status, qPrintable(QStringLiteral("%1 %2: %3 %4")
+                                                          .arg(c.method, c.path)
+                                                          .arg(reply.status)
+                                                          .arg(QString::fromUtf8(reply.body))));
         QVERIFY2(!reply.error().isEmpty(), c.path);
     }
     QCOMPARE(readFile(rig->presetsFile()), file);
