@@ -17,6 +17,14 @@ PresetApi::Answer refusal(int status, const QString &text)
     return {status, ApiDocuments::error(text)};
 }
 
+// No preset of that name: 404, unless the file was damaged (and set aside) just now.
+PresetApi::Answer missing(const QString &name, const QString &problem)
+{
+    if (!problem.isEmpty())
+        return refusal(500, problem);
+    return refusal(404, QStringLiteral("There is no preset named \"%1\".").arg(name));
+}
+
 // The body's object; an empty body counts as {} where every field is optional.
 std::optional<QJsonObject> bodyObject(const QByteArray &body, bool emptyAllowed, QString *error)
 {
@@ -207,7 +215,7 @@ PresetApi::Answer PresetApi::rename(const QString &name, const QByteArray &body)
     QString problem;
     PresetStore store = loaded(&problem);
     if (!store.find(name))
-        return refusal(404, QStringLiteral("There is no preset named \"%1\".").arg(name));
+        return missing(name, problem);
     if (to != name && store.find(to))
         return refusal(409, QStringLiteral("A preset named \"%1\" exists already.").arg(to));
     if (const QString failed = store.rename(name, to); !failed.isEmpty())
@@ -220,7 +228,7 @@ PresetApi::Answer PresetApi::remove(const QString &name)
     QString problem;
     PresetStore store = loaded(&problem);
     if (!store.find(name))
-        return refusal(404, QStringLiteral("There is no preset named \"%1\".").arg(name));
+        return missing(name, problem);
     if (const QString failed = store.remove(name); !failed.isEmpty())
         return refusal(500, failed);
     return {200, {{QStringLiteral("name"), name}}};
@@ -241,7 +249,7 @@ std::optional<PresetApi::Answer> PresetApi::recall(const QString &name, const QB
     const PresetStore store = loaded(&problem);
     const Preset *found = store.find(name);
     if (!found)
-        return refusal(404, QStringLiteral("There is no preset named \"%1\".").arg(name));
+        return missing(name, problem);
     if (!m_service.devicePresent())
         return refusal(503, QStringLiteral("the device is not connected"));
 
