@@ -2,6 +2,7 @@
 
 #include "device/device_session.h"
 #include "routing/preset_store.h"
+#include "server/panel_files.h"
 #include "server/server_discovery.h"
 
 #include <QCoreApplication>
@@ -69,6 +70,8 @@ bool ServerHost::startHttp(QString *error)
                                                 m_token);
     if (!m_dataFolder.isEmpty())
         http->setPresetsFile(PresetStore::pathIn(m_dataFolder));
+    auto panel = std::make_shared<PanelFiles>(PanelFiles::shippedChineseFile());
+    http->setPageSource([panel](const QUrl &url) { return panel->page(url); });
     if (!http->listen(error))
         return false;
     m_http = std::move(http);
@@ -82,10 +85,14 @@ QStringList ServerHost::listeningText() const
     QStringList lines{QStringLiteral("router panels on %1:%2")
                           .arg(m_options.listenAddress.toString())
                           .arg(m_router.port())};
-    if (m_http)
+    if (m_http) {
         lines.append(QStringLiteral("the HTTP API on http://%1:%2/api/v1/")
                          .arg(m_options.listenAddress.toString())
                          .arg(m_http->port()));
+        lines.append(QStringLiteral("the web panel on http://%1:%2/")
+                         .arg(m_options.listenAddress.toString())
+                         .arg(m_http->port()));
+    }
     return lines;
 }
 
