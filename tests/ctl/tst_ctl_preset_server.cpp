@@ -27,14 +27,6 @@ QList<int> serverRoutes(quint16 http)
     return routes;
 }
 
-QList<int> routesOf(const QJsonObject &status)
-{
-    QList<int> routes;
-    for (const QJsonValue &route : status.value("routes").toArray())
-        routes.append(route.toObject().value("input").toInt(-1));
-    return routes;
-}
-
 // The codes of the requests the simulator logged after the first skip.
 QList<int> codesAfter(const QString &log, qsizetype skip)
 {
