@@ -25,6 +25,7 @@ void Application::hostServer(const ServerOptions &options)
                                                           Platform::standardErrorIsTerminal())));
     auto host = std::make_unique<ServerHost>(m_session, m_routing, options);
     host->setAccessToken(token.token);
+    host->setDataFolder(dataFolder);
     ControlService::Hooks hooks;
     hooks.wall = m_wall.get();
     // Names are saved as the desk's "Modify" saves them; a second instance's settings are

@@ -2,8 +2,10 @@
 // (names export, names import). Presets live in the data folder, shared with the desktop program.
 #include "base/settings.h"
 #include "ctl/device_wall.h"
+#include "ctl/server_client.h"
 #include "ctl/user_files.h"
 #include "ctl/verb_context.h"
+#include "routing/port_names.h"
 #include "routing/port_names_csv.h"
 #include "routing/port_reports.h"
 #include "routing/preset_store.h"
@@ -11,6 +13,7 @@
 #include "wall/preset_recall_operation.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 namespace {
 
@@ -45,23 +48,100 @@ QJsonObject presetJson(const Preset &preset)
             {QStringLiteral("routes"), routesJson(nullptr, preset.routes)}};
 }
 
+// --- through a control server that holds this device connection
+
+// A recall through the server waits for the device as a direct one does; the file changes are
+// answered at once.
+constexpr int ServerRecallTimeoutMs = 180000;
+constexpr int ServerFileTimeoutMs = 15000;
+
+// The server's answer to one request, or nothing when no server holds this connection or none
+// could be reached (the verb then works directly).
+std::optional<ServerAnswer> askServer(VerbContext &context, const QByteArray &method,
+                                      const QByteArray &path, const QJsonObject &body = {},
+                                      int timeoutMs = ServerFileTimeoutMs)
+{
+    const std::optional<ServerDiscovery> server = ServerClient::find(context);
+    if (!server)
+        return std::nullopt;
+    const QByteArray content = method == "GET" || method == "DELETE"
+                                   ? QByteArray()
+                                   : QJsonDocument(body).toJson(QJsonDocument::Compact);
+    ServerAnswer answer = ServerClient::request(*server, context.settings().paths().dataFolder,
+                                                method, path, content, timeoutMs);
+    if (!answer.reached)
+        return std::nullopt;
+    return answer;
+}
+
+// The failure of a request the server answered with an error (or did not answer), as the direct
+// path reports it: bad usage for a 400, the device's or the file's refusal else.
+int serverFailure(VerbContext &context, const ServerAnswer &answer, const QJsonObject &partial = {},
+                  const QString &partialText = {})
+{
+    QString message = answer.body.value(QStringLiteral("error")).toString();
+    if (message.isEmpty())
+        message = !answer.error.isEmpty()
+                      ? answer.error
+                      : QStringLiteral("the control server answered %1").arg(answer.status);
+    if (answer.status == 400)
+        return context.usageError(message);
+    return context.deviceError(message, partial, partialText);
+}
+
+// "3 (Camera)" from a route's number and name, as PortReports::label writes it.
+QString labelOf(const QJsonObject &route, bool input)
+{
+    const int number =
+        route.value(input ? QLatin1String("input") : QLatin1String("output")).toInt();
+    const QString name =
+        route.value(input ? QLatin1String("inputName") : QLatin1String("outputName")).toString();
+    QString text = QString::number(number);
+    if (!name.isEmpty() && name != defaultPortLabel(input, number - 1))
+        text += QStringLiteral(" (") + name + QLatin1Char(')');
+    return text;
+}
+
+QString listText(const QJsonArray &presets)
+{
+    QList<QStringList> rows;
+    for (const QJsonValue &value : presets) {
+        const QJsonObject preset = value.toObject();
+        rows.append({preset.value(QLatin1String("name")).toString(),
+                     QStringLiteral("%1 x %2")
+                         .arg(preset.value(QLatin1String("outputs")).toInt())
+                         .arg(preset.value(QLatin1String("inputs")).toInt()),
+                     QString::number(preset.value(QLatin1String("routes")).toArray().size())});
+    }
+    return alignedTable({QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Routes")},
+                        rows);
+}
+
+QString recallText(const QJsonArray &routes)
+{
+    QList<QStringList> rows;
+    for (const QJsonValue &value : routes)
+        rows.append({labelOf(value.toObject(), false), labelOf(value.toObject(), true)});
+    return alignedTable({QStringLiteral("Output"), QStringLiteral("Input")}, rows);
+}
+
 int runPresetList(VerbContext &context)
 {
+    if (const std::optional<ServerAnswer> answer = askServer(context, "GET", "/api/v1/presets")) {
+        if (answer->status != 200)
+            return serverFailure(context, *answer);
+        return context.done(answer->body,
+                            listText(answer->body.value(QStringLiteral("presets")).toArray()));
+    }
+
     QString problem;
     PresetStore store = openStore(context, &problem);
     if (!problem.isEmpty())
         return context.deviceError(problem);
     QJsonArray presets;
-    QList<QStringList> rows;
-    for (const Preset &preset : store.presets()) {
+    for (const Preset &preset : store.presets())
         presets.append(presetJson(preset));
-        rows.append({preset.name, QStringLiteral("%1 x %2").arg(preset.outputs).arg(preset.inputs),
-                     QString::number(preset.routes.size())});
-    }
-    return context.done(
-        {{QStringLiteral("presets"), presets}},
-        alignedTable({QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Routes")},
-                     rows));
+    return context.done({{QStringLiteral("presets"), presets}}, listText(presets));
 }
 
 int runPresetSave(VerbContext &context)
@@ -77,6 +157,23 @@ int runPresetSave(VerbContext &context)
                 QStringLiteral("output \"%1\" is not a port number (1-255)").arg(word));
         if (!outputs.contains(*output - 1))
             outputs.append(*output - 1);
+    }
+    const bool replace = context.has(QStringLiteral("replace"));
+    QJsonObject request{{QStringLiteral("name"), name}, {QStringLiteral("replace"), replace}};
+    if (!outputs.isEmpty()) {
+        QJsonArray numbers;
+        for (int output : outputs)
+            numbers.append(output + 1);
+        request.insert(QStringLiteral("outputs"), numbers);
+    }
+    if (const std::optional<ServerAnswer> answer =
+            askServer(context, "POST", "/api/v1/presets", request)) {
+        if (answer->status != 200)
+            return serverFailure(context, *answer);
+        return context.done(
+            answer->body, QStringLiteral("saved \"%1\" with %2 routes")
+                              .arg(name)
+                              .arg(answer->body.value(QStringLiteral("routes")).toArray().size()));
     }
     CtlDevice *device = context.connect();
     if (!device)
@@ -100,7 +197,7 @@ int runPresetSave(VerbContext &context)
         return context.deviceError(QStringLiteral("the device reported no route to save"));
     QString problem;
     PresetStore store = openStore(context, &problem);
-    const QString refusal = store.save(preset, context.has(QStringLiteral("replace")));
+    const QString refusal = store.save(preset, replace);
     if (!refusal.isEmpty())
         return context.deviceError(refusal);
     return context.done(
@@ -110,6 +207,32 @@ int runPresetSave(VerbContext &context)
 
 int runPresetRecall(VerbContext &context)
 {
+    const bool wholeGroups = context.has(QStringLiteral("whole-groups"));
+    QJsonObject request;
+    if (wholeGroups)
+        request.insert(QStringLiteral("wall"), QStringLiteral("group"));
+    if (const std::optional<ServerAnswer> answer =
+            askServer(context, "POST", ServerClient::presetPath(context.argument(0), "/recall"),
+                      request, ServerRecallTimeoutMs)) {
+        QJsonObject document = answer->body;
+        document.remove(QStringLiteral("error"));
+        const bool leftOut = !document.value(QStringLiteral("outsideMatrix")).toArray().isEmpty() ||
+                             !document.value(QStringLiteral("inWall")).toArray().isEmpty() ||
+                             !document.value(QStringLiteral("locked")).toArray().isEmpty();
+        // The server says what it recalled even when nothing was left out; so does a direct
+        // recall only when something was.
+        if (!leftOut)
+            document.remove(QStringLiteral("message"));
+        QString text = recallText(document.value(QStringLiteral("routes")).toArray());
+        if (answer->status != 200)
+            return serverFailure(context, *answer,
+                                 document.contains(QStringLiteral("routes")) ? document
+                                                                             : QJsonObject(),
+                                 document.contains(QStringLiteral("routes")) ? text : QString());
+        if (document.contains(QStringLiteral("message")))
+            text += QLatin1Char('\n') + document.value(QStringLiteral("message")).toString();
+        return context.done(document, text);
+    }
     QString problem;
     PresetStore store = openStore(context, &problem);
     if (!problem.isEmpty())
@@ -127,7 +250,7 @@ int runPresetRecall(VerbContext &context)
     if (QString error; !wall.read(&error))
         return context.deviceError(error);
     PresetRecallOperation recall(device->session(), device->routing(), &wall.wall, preset,
-                                 context.has(QStringLiteral("whole-groups")));
+                                 wholeGroups);
     const OperationResult result = DeviceOperation::run(recall);
     const RecallPlan &plan = recall.plan();
     QJsonObject document{
@@ -154,6 +277,14 @@ int runPresetRename(VerbContext &context)
 {
     if (const QString bad = PresetStore::checkName(context.argument(1)); !bad.isEmpty())
         return context.usageError(bad);
+    if (const std::optional<ServerAnswer> answer =
+            askServer(context, "PUT", ServerClient::presetPath(context.argument(0)),
+                      {{QStringLiteral("name"), context.argument(1)}})) {
+        if (answer->status != 200)
+            return serverFailure(context, *answer);
+        return context.done(answer->body, QStringLiteral("renamed \"%1\" to \"%2\"")
+                                              .arg(context.argument(0), context.argument(1)));
+    }
     QString problem;
     PresetStore store = openStore(context, &problem);
     const QString refusal = store.rename(context.argument(0), context.argument(1));
@@ -166,6 +297,13 @@ int runPresetRename(VerbContext &context)
 
 int runPresetDelete(VerbContext &context)
 {
+    if (const std::optional<ServerAnswer> answer =
+            askServer(context, "DELETE", ServerClient::presetPath(context.argument(0)))) {
+        if (answer->status != 200)
+            return serverFailure(context, *answer);
+        return context.done(answer->body,
+                            QStringLiteral("deleted \"%1\"").arg(context.argument(0)));
+    }
     QString problem;
     PresetStore store = openStore(context, &problem);
     const QString refusal = store.remove(context.argument(0));

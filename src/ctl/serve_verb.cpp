@@ -196,6 +196,11 @@ int runServe(VerbContext &context)
 
     ServerHost host(device->session(), device->routing(), options);
     host.setAccessToken(token.token);
+    QString netError;
+    host.setDataFolder(settings.paths().dataFolder,
+                       context.netOption().isEmpty()
+                           ? std::nullopt
+                           : parseNetOption(context.netOption(), &netError));
     QObject::connect(&host.service(), &ControlService::connectionChanged, &wall,
                      [&wall](bool present) {
                          if (present)

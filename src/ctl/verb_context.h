@@ -24,6 +24,9 @@ public:
     QString argument(int index) const { return m_line.arguments.value(index); }
     bool has(const QString &option) const { return m_line.has(option); }
     QString value(const QString &option) const { return m_line.value(option); }
+    // --port and --net as given (empty when not).
+    QString portOption() const { return m_line.port; }
+    QString netOption() const { return m_line.net; }
     Output &output() { return m_output; }
     Settings &settings() { return m_settings; }
     // The progress line on standard error, for verbs with long transfers of their own.

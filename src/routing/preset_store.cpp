@@ -274,6 +274,9 @@ QString describeLeftOut(const RecallPlan &plan, int outputs, int inputs)
     if (!plan.inWall.isEmpty())
         parts.append(QStringLiteral("output %1 feeds a stitched screen of the video wall")
                          .arg(outputList(plan.inWall)));
+    if (!plan.locked.isEmpty())
+        parts.append(
+            QStringLiteral("output %1 is locked by another client").arg(outputList(plan.locked)));
     if (parts.isEmpty())
         return {};
     return QStringLiteral("Left out: %1.").arg(parts.join(QStringLiteral("; ")));

@@ -71,6 +71,8 @@ struct RecallPlan
     RoutePairs routes;
     RoutePairs outsideMatrix;
     RoutePairs inWall;
+    // Outputs whose lock another client of the control server holds (the server fills it).
+    RoutePairs locked;
 };
 
 RecallPlan planRecall(const Preset &preset, int outputs, int inputs, const WallPorts *wall,

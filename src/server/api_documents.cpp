@@ -117,4 +117,21 @@ QJsonObject error(const QString &text)
     return {{QStringLiteral("error"), text}};
 }
 
+int statusOf(OperationResult::Outcome outcome)
+{
+    switch (outcome) {
+    case OperationResult::Outcome::Done:
+        return 200;
+    case OperationResult::Outcome::Refused:
+        return 409;
+    case OperationResult::Outcome::TimedOut:
+        return 504;
+    case OperationResult::Outcome::NotConnected:
+        return 503;
+    case OperationResult::Outcome::Invalid:
+        return 400;
+    }
+    return 500;
+}
+
 } // namespace ApiDocuments

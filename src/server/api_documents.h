@@ -35,6 +35,9 @@ QJsonObject nameEvent(const RoutingModel &routing, PortSide side, int port);
 QJsonObject lockEvent(const ControlService &service, int output);
 QJsonObject connectionEvent(bool present, int outputs, int inputs);
 
+// The HTTP status of an outcome of the control service.
+int statusOf(OperationResult::Outcome outcome);
+
 // {"error": text}, the body of every refusal.
 QJsonObject error(const QString &text);
 

@@ -49,6 +49,8 @@ public:
     ~ControlService() override;
 
     void setHooks(Hooks hooks);
+    // The host's video wall, null when none is known.
+    WallModel *wall() const { return m_hooks.wall; }
 
     // --- state
     // The device answered and its route table has been read since the link came up.

@@ -10,6 +10,7 @@
 #include "server/control_service.h"
 #include "server/http_connection_guard.h"
 #include "server/http_limits.h"
+#include "server/preset_api.h"
 #include "server/websocket_events.h"
 
 #include <QHttpServer>
@@ -82,23 +83,7 @@ HttpApiServer::Reply errorReply(int status, const QString &text)
     return {status, ApiDocuments::error(text)};
 }
 
-// The status of an outcome of the control service.
-int statusOf(OperationResult::Outcome outcome)
-{
-    switch (outcome) {
-    case OperationResult::Outcome::Done:
-        return 200;
-    case OperationResult::Outcome::Refused:
-        return 409;
-    case OperationResult::Outcome::TimedOut:
-        return 504;
-    case OperationResult::Outcome::NotConnected:
-        return 503;
-    case OperationResult::Outcome::Invalid:
-        return 400;
-    }
-    return 500;
-}
+using ApiDocuments::statusOf;
 
 QString newPanelId()
 {
@@ -221,6 +206,11 @@ int HttpApiServer::eventClientCount() const
     return m_events->clientCount();
 }
 
+void HttpApiServer::setPresetsFile(const QString &path)
+{
+    m_presets = std::make_unique<PresetApi>(m_service, m_routing, path);
+}
+
 void HttpApiServer::setPeerAddressForRules(std::function<QHostAddress(const QHostAddress &)> map)
 {
     m_peerMap = std::move(map);
@@ -329,12 +319,15 @@ std::optional<HttpApiServer::Reply> HttpApiServer::process(const QHttpServerRequ
         return reply;
     }
 
-    const ApiRequests::Target target = ApiRequests::parsePath(
-        request.url().path(), m_service.outputCount(), m_service.inputCount());
-    if (!target.endpoint)
-        return errorReply(404, target.error);
     const QByteArray method = methodName(request.method());
-    if (method != target.method) {
+    const bool presets = m_presets && PresetApi::isPresetPath(request.url().path());
+    const ApiRequests::Target target =
+        presets ? ApiRequests::Target{}
+                : ApiRequests::parsePath(request.url().path(), m_service.outputCount(),
+                                         m_service.inputCount());
+    if (!presets && !target.endpoint)
+        return errorReply(404, target.error);
+    if (!presets && method != target.method) {
         Reply reply =
             errorReply(405, QStringLiteral("%1 takes %2, not %3")
                                 .arg(request.url().path(), QString::fromLatin1(target.method),
@@ -342,7 +335,7 @@ std::optional<HttpApiServer::Reply> HttpApiServer::process(const QHttpServerRequ
         reply.headers.append(qMakePair(QByteArray("Allow"), QByteArray(target.method)));
         return reply;
     }
-    if (*target.endpoint == ApiRequests::Endpoint::Events) {
+    if (!presets && *target.endpoint == ApiRequests::Endpoint::Events) {
         Reply reply = errorReply(426, QStringLiteral("%1 is a WebSocket: connect with "
                                                      "\"Upgrade: websocket\"")
                                           .arg(QLatin1String(ApiRequests::EventsPath)));
@@ -359,6 +352,9 @@ std::optional<HttpApiServer::Reply> HttpApiServer::process(const QHttpServerRequ
         return errorReply(400, QStringLiteral("X-Client-Id must be 1 to 64 letters, digits, "
                                               "'.', '_' or '-'"));
 
+    if (presets)
+        return presetReply(method, request.url().path(QUrl::FullyEncoded), body, clientId,
+                           connection, ticket);
     switch (*target.endpoint) {
     case ApiRequests::Endpoint::State:
         return Reply{200, ApiDocuments::state(m_service, m_routing, m_boards)};
@@ -430,6 +426,30 @@ HttpApiServer::Reply HttpApiServer::switchRoutes(const QByteArray &body, const Q
                                self->answer(connection, ticket, std::move(reply));
                            });
     return {};
+}
+
+std::optional<HttpApiServer::Reply> HttpApiServer::presetReply(const QByteArray &method,
+                                                               const QString &encodedPath,
+                                                               const QByteArray &body,
+                                                               const QString &clientId,
+                                                               quint64 connection, quint64 ticket)
+{
+    const auto toReply = [](PresetApi::Answer answer) {
+        Reply reply{answer.status, answer.body};
+        if (!answer.allow.isEmpty())
+            reply.headers.append(qMakePair(QByteArray("Allow"), answer.allow));
+        return reply;
+    };
+    QPointer<HttpApiServer> self(this);
+    std::optional<PresetApi::Answer> now =
+        m_presets->handle(method, encodedPath, body, clientId,
+                          [self, connection, ticket, toReply](PresetApi::Answer answer) {
+                              if (self)
+                                  self->answer(connection, ticket, toReply(std::move(answer)));
+                          });
+    if (!now)
+        return std::nullopt;
+    return toReply(std::move(*now));
 }
 
 HttpApiServer::Reply HttpApiServer::setName(bool input, int port, const QByteArray &body,

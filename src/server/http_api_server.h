@@ -21,6 +21,7 @@
 class BoardStates;
 class ControlService;
 class HttpConnectionGuard;
+class PresetApi;
 class QHttpServer;
 class QHttpServerRequest;
 class QHttpServerResponder;
@@ -68,6 +69,8 @@ public:
     // that a client on the loopback can stand for one beyond it.
     void setPeerAddressForRules(std::function<QHostAddress(const QHostAddress &)> map);
     void setPageSource(PageSource source) { m_pages = std::move(source); }
+    // The presets file the API's /presets serve; without one, those paths are 404.
+    void setPresetsFile(const QString &path);
 
 signals:
     // Something the person running the server should know (a connection closed for a bound).
@@ -84,6 +87,10 @@ private:
                                  quint64 ticket);
     Reply switchRoutes(const QByteArray &body, const QString &clientId, quint64 connection,
                        quint64 ticket, bool *deferred);
+    // The presets' paths; none when the answer follows once the device has reported.
+    std::optional<Reply> presetReply(const QByteArray &method, const QString &encodedPath,
+                                     const QByteArray &body, const QString &clientId,
+                                     quint64 connection, quint64 ticket);
     Reply setName(bool input, int port, const QByteArray &body, const QString &clientId);
     Reply setLock(int output, const QByteArray &body, const QString &clientId,
                   const QHostAddress &peer);
@@ -103,6 +110,7 @@ private:
     std::unique_ptr<WebSocketEvents> m_events;
     std::function<QHostAddress(const QHostAddress &)> m_peerMap;
     PageSource m_pages;
+    std::unique_ptr<PresetApi> m_presets;
     // Answers go out in the order of the requests of each connection, also when an earlier one
     // waits for the device.
     QHash<quint64, Connection *> m_connections;

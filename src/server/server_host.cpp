@@ -1,7 +1,11 @@
 #include "server/server_host.h"
 
 #include "device/device_session.h"
+#include "routing/preset_store.h"
 #include "server/panel_files.h"
+#include "server/server_discovery.h"
+
+#include <QCoreApplication>
 
 ServerHost::ServerHost(DeviceSession &session, RoutingModel &routing, const ServerOptions &options,
                        QObject *parent)
@@ -13,17 +17,59 @@ ServerHost::ServerHost(DeviceSession &session, RoutingModel &routing, const Serv
     connect(&m_service, &ControlService::connectionChanged, this, &ServerHost::statusChanged);
 }
 
-ServerHost::~ServerHost() = default;
+ServerHost::~ServerHost()
+{
+    if (m_published)
+        ServerDiscovery::removeOwn(m_dataFolder);
+}
+
+void ServerHost::setDataFolder(const QString &folder, std::optional<NetworkConnectionSettings> net)
+{
+    m_dataFolder = folder;
+    m_net = std::move(net);
+}
 
 bool ServerHost::start(QString *error)
 {
-    return m_router.listen(error) && startHttp(error);
+    if (!m_router.listen(error) || !startHttp(error))
+        return false;
+    if (!m_dataFolder.isEmpty()) {
+        publish();
+        // The serial port is known once the link is open, and may change with a reconnection.
+        connect(&m_session.link(), &DeviceLink::linkStateChanged, this, [this](int, bool up) {
+            if (up)
+                publish();
+        });
+    }
+    return true;
+}
+
+void ServerHost::publish()
+{
+    DeviceLink &link = m_session.link();
+    ServerDiscovery entry;
+    entry.pid = QCoreApplication::applicationPid();
+    if (link.transportMode() == TransportMode::Uart)
+        entry.serialPort = link.serialSettings().portName;
+    else if (m_net)
+        entry.net = ServerDiscovery::netKey(*m_net);
+    entry.address = m_options.listenAddress;
+    entry.httpPort = m_http->port();
+    QString error;
+    if (entry.write(m_dataFolder, &error)) {
+        m_published = true;
+    } else if (!m_publishFailed) {
+        m_publishFailed = true;
+        emit note(error);
+    }
 }
 
 bool ServerHost::startHttp(QString *error)
 {
     auto http = std::make_unique<HttpApiServer>(m_service, m_routing, m_session.boards(), m_options,
                                                 m_token);
+    if (!m_dataFolder.isEmpty())
+        http->setPresetsFile(PresetStore::pathIn(m_dataFolder));
     auto panel = std::make_shared<PanelFiles>(PanelFiles::shippedChineseFile());
     http->setPageSource([panel](const QUrl &url) { return panel->page(url); });
     if (!http->listen(error))

@@ -3,6 +3,7 @@
 // qelvo-pc-tool --serve each build one; the host keeps the session connected.
 #pragma once
 
+#include "link/network_transport.h"
 #include "server/control_service.h"
 #include "server/http_api_server.h"
 #include "server/router_server.h"
@@ -10,6 +11,7 @@
 
 #include <QObject>
 #include <memory>
+#include <optional>
 
 class DeviceSession;
 class RoutingModel;
@@ -30,6 +32,11 @@ public:
     // start(). Without one, only the loopback can use the HTTP API.
     void setAccessToken(const QByteArray &token) { m_token = token; }
     const ServerOptions &options() const { return m_options; }
+    // The data folder the desk and qelvo-ctl share, set before start(): the API serves its
+    // presets, and while the host listens it keeps there the file by which qelvo-ctl finds it
+    // (ServerDiscovery). net: the session's network connection, when it reaches the device so.
+    void setDataFolder(const QString &folder,
+                       std::optional<NetworkConnectionSettings> net = std::nullopt);
 
     // Starts every listener; false with the message when one cannot listen (none is left open).
     bool start(QString *error);
@@ -47,6 +54,8 @@ signals:
 private:
     // The HTTP API and its WebSocket events on options().httpPort, on the same service.
     bool startHttp(QString *error);
+    // Writes the discovery file with the device connection the session has now.
+    void publish();
 
     DeviceSession &m_session;
     RoutingModel &m_routing;
@@ -55,4 +64,8 @@ private:
     RouterServer m_router;
     QByteArray m_token;
     std::unique_ptr<HttpApiServer> m_http;
+    QString m_dataFolder;
+    std::optional<NetworkConnectionSettings> m_net;
+    bool m_published = false;
+    bool m_publishFailed = false;
 };
