@@ -151,6 +151,12 @@ void Application::start(const ApplicationOptions &options)
     // What the link, the connect flow and the dispatch find on their own is shown here, on the
     // UI thread, by whichever notifier is current (the start-up one until the window is there).
     connect(&m_session, &DeviceSession::messageRaised, this, &Application::showMessage);
+    // The models tell what their rules refuse, on this thread, in the order they find it.
+    connect(m_wall.get(), &WallModel::messageRaised, this, &Application::showMessage);
+    connect(&m_signal, &SignalSettingsModel::messageRaised, this, &Application::showMessage);
+    connect(&m_fineTune, &FineTuneModel::messageRaised, this, &Application::showMessage);
+    connect(&m_osd, &OsdModel::messageRaised, this, &Application::showMessage);
+    connect(&m_modules, &ModuleSession::messageRaised, this, &Application::showMessage);
 
     // The first connection attempt, exactly as a click on Connect, goes out before the window is
     // built: the probe needs only the link, while fonts, pages and the port listing take several
@@ -170,6 +176,9 @@ void Application::start(const ApplicationOptions &options)
     m_window = std::make_unique<MainWindow>(m_session.device(), m_routing, *m_names);
     m_notifier = std::make_unique<MainWindow::Notifier>(*m_window);
     setUserNotifier(m_notifier.get());
+    // The window answers the models' questions.
+    m_wall->setQuestions(m_notifier.get());
+    m_osd.setQuestions(m_notifier.get());
     m_window->setRequestSender(&m_session.link());
     m_window->setLanguageFiles(m_languages.get());
     m_window->setMainPageReady([this](DevicePage *page) { wireMainPage(page); });

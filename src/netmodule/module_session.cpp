@@ -4,7 +4,6 @@
 
 #include "base/list_sort_order.h"
 #include "base/text_tables.h"
-#include "base/user_notifier.h"
 #include "device/device_state.h"
 #include "link/matrix_commands.h"
 #include "netmodule/search_sender.h"
@@ -54,14 +53,15 @@ QString ModuleSession::statusText(uint8_t operation, uint8_t status)
              uiText(status == StatusBadCredentials ? "String_UserPasswd_Error" : "String_Other"));
 }
 
-namespace {
-
-void warn(const char *key)
+void ModuleSession::tell(Severity severity, const QString &caption, const QString &text) const
 {
-    userNotifier().notify(Severity::Warning, uiText("String_AppName"), uiText(key));
+    emit const_cast<ModuleSession *>(this)->messageRaised(severity, caption, text);
 }
 
-} // namespace
+void ModuleSession::warn(const char *key) const
+{
+    tell(Severity::Warning, uiText("String_AppName"), uiText(key));
+}
 
 ModuleSession::ModuleSession(SearchSender &search, RequestSender &matrix, const DeviceState &device,
                              QObject *parent)
@@ -70,9 +70,8 @@ ModuleSession::ModuleSession(SearchSender &search, RequestSender &matrix, const 
 {
     m_uartAnswerTimer.setSingleShot(true);
     m_uartAnswerTimer.setInterval(UartAnswerMs);
-    connect(&m_uartAnswerTimer, &QTimer::timeout, this, [] {
-        userNotifier().notify(Severity::Information, uiText("String_AppName"),
-                              uiText("Hint_DeviceResponseTimeout"));
+    connect(&m_uartAnswerTimer, &QTimer::timeout, this, [this] {
+        tell(Severity::Information, uiText("String_AppName"), uiText("Hint_DeviceResponseTimeout"));
     });
 }
 
@@ -191,7 +190,7 @@ bool ModuleSession::refuseProblem(const QString &problem) const
 {
     if (problem.isEmpty())
         return false;
-    userNotifier().notify(Severity::Warning, uiText("String_AppName"), problem);
+    tell(Severity::Warning, uiText("String_AppName"), problem);
     return true;
 }
 
@@ -335,8 +334,7 @@ void ModuleSession::onStatus(const StatusAnswer &status)
     const bool always =
         operation == ResetDevice || operation == ReadConfig || operation == LoadDefault;
     if (always || m_saveSequence.admit(operation, now()))
-        userNotifier().notify(Severity::Information, uiText("String_AppName"),
-                              statusText(operation, status.status));
+        tell(Severity::Information, uiText("String_AppName"), statusText(operation, status.status));
 }
 
 void ModuleSession::onSearchAnswer(const SearchAnswer &answer)

@@ -5,6 +5,7 @@
 // connectionSettings(), which any thread may call.
 #pragma once
 
+#include "base/user_notifier.h"
 #include "device/dispatch_targets.h"
 #include "link/module_config.h"
 #include "link/network_transport.h"
@@ -109,6 +110,8 @@ public:
     static QString statusText(uint8_t operation, uint8_t status);
 
 signals:
+    // A message for the user, told on the model's thread; the front end shows it.
+    void messageRaised(Severity severity, const QString &caption, const QString &text);
     // The page empties its value fields (all but user name and password).
     void fieldsCleared();
     // A configuration was loaded: the page shows it.
@@ -122,6 +125,9 @@ signals:
     void automaticConnectReady();
 
 private:
+    void warn(const char *key) const;
+    // Telling changes nothing the session keeps, so its checks may tell too.
+    void tell(Severity severity, const QString &caption, const QString &text) const;
     enum class AutoConnect { Idle, Searching, Reading };
 
     bool checkFoundAndLoaded() const;

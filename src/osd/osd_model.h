@@ -4,6 +4,7 @@
 // response dispatch's OSD owner.
 #pragma once
 
+#include "base/user_notifier.h"
 #include "device/dispatch_targets.h"
 #include "osd/glyph_set.h"
 #include "osd/osd_clock.h"
@@ -37,6 +38,9 @@ public:
 
     OsdModel(DeviceState &device, const BoardStates &boards, RequestSender &sender,
              QObject *parent = nullptr);
+
+    // Who answers the question before a factory reset; none answers no.
+    void setQuestions(UserQuestions *questions) { m_questions = questions; }
 
     // The settings file's OSD keys at start: shown through the header answer handling, as if
     // the device had reported them; the hidden mark is forced off unless the file enables it.
@@ -155,6 +159,8 @@ public:
     bool startAutomaticRead() override;
 
 signals:
+    // A message for the user, told on the model's thread; the front end shows it.
+    void messageRaised(Severity severity, const QString &caption, const QString &text);
     void changed();
     void clockTicked();
     // "Please patiently waiting for device response!" is shown until the transparency answer.
@@ -214,4 +220,5 @@ private:
     GlyphSet m_glyphs;
     bool m_fillNext = false; // the next Ctrl restore fills instead of clearing
     Settings *m_stored = nullptr;
+    UserQuestions *m_questions = nullptr;
 };

@@ -44,6 +44,8 @@ struct Fixture
     DeviceState device;
     int64_t clock = 1000;
     ModuleSession session{search, matrix, device};
+    // What the model tells, recorded as the front end would show it.
+    QMetaObject::Connection shown = notifier.listenTo(session);
 };
 
 QString warning(const char *key)

@@ -89,6 +89,11 @@ QString save(Saved what, const QString &folder, int version, bool *ok)
         BoardStates boards{device, sender};
         boards.resize(16, 16);
         OsdModel model{device, boards, sender};
+        // What the model tells reaches the test's notifier, as the desktop shows it.
+        QObject::connect(&model, &OsdModel::messageRaised, &model,
+                         [](Severity severity, const QString &caption, const QString &text) {
+                             userNotifier().notify(severity, caption, text);
+                         });
         const bool glyphs = what == Saved::FlashData;
         const QString path = QDir(folder).filePath(glyphs ? "font.txt" : "stage.osd");
         if (glyphs) {
