@@ -300,6 +300,7 @@ void Application::wireMainPage(DevicePage *page)
     // panels' locks allow it.
     page->routingPage()->setCrosspointSwitch(this);
     auto *panel = new ExtenderPanel(m_extender, link, &m_session.flow());
+    connect(panel, &ExtenderPanel::messageRaised, this, &Application::showMessage);
     panel->setEdidTransfer(&m_edidTransfer);
     panel->setLinkUp(link.activeTransportConnected());
     connect(&link, &DeviceLink::linkStateChanged, panel,
@@ -314,6 +315,7 @@ void Application::wireDebugWindow()
     if (!debug)
         return;
     debug->setTrafficLog(&m_trafficLog);
+    connect(debug, &DebugWindow::messageRaised, this, &Application::showMessage);
     debug->setRequestSender(&m_session.link());
     debug->setPortCounts(m_session.device().g_iMatrix_M, m_session.device().g_iMatrix_N);
     connect(m_wall.get(), &WallModel::debugLine, debug, &DebugWindow::appendToSendEdit);

@@ -6,6 +6,16 @@
 
 enum class Severity { Information, Warning, Error };
 
+// A message a core function hands back for its caller to show; empty text for none.
+struct UserMessage
+{
+    Severity severity = Severity::Information;
+    QString caption;
+    QString text;
+
+    bool isEmpty() const { return text.isEmpty(); }
+};
+
 // Who answers a model's yes/no question: the desktop's window, a test's recorder. A model with
 // none takes the safe answer, no.
 class UserQuestions

@@ -79,7 +79,10 @@ QString save(Saved what, const QString &folder, int version, bool *ok)
         EdidBuffer buffer{};
         buffer.fill(uint8_t(version));
         const QString path = QDir(folder).filePath("monitor.bin");
-        *ok = EdidFile::saveOrTell(path, buffer);
+        UserMessage failure;
+        *ok = EdidFile::save(path, buffer, &failure);
+        if (!failure.isEmpty())
+            userNotifier().notify(failure.severity, failure.caption, failure.text);
         return path;
     }
     case Saved::FlashData:
