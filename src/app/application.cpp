@@ -15,6 +15,7 @@
 #include "netmodule/ui/uart_page.h"
 #include "osd/ui/osd_page.h"
 #include "routing/preset_store.h"
+#include "routing/ui/port_button_side_panel.h"
 #include "routing/ui/presets_page.h"
 #include "routing/ui/routing_page.h"
 #include "server/server_host.h"
@@ -299,6 +300,8 @@ void Application::wireMainPage(DevicePage *page)
     // A crosspoint click goes to the wall model, which knows the stitched groups, once the
     // panels' locks allow it.
     page->routingPage()->setCrosspointSwitch(this);
+    connect(page->routingPage()->controlPanel(), &ControlPanel::messageRaised, this,
+            &Application::showMessage);
     auto *panel = new ExtenderPanel(m_extender, link, &m_session.flow());
     connect(panel, &ExtenderPanel::messageRaised, this, &Application::showMessage);
     panel->setEdidTransfer(&m_edidTransfer);
@@ -315,8 +318,8 @@ void Application::wireDebugWindow()
     if (!debug)
         return;
     debug->setTrafficLog(&m_trafficLog);
-    connect(debug, &DebugWindow::messageRaised, this, &Application::showMessage);
     debug->setRequestSender(&m_session.link());
+    connect(debug, &DebugWindow::messageRaised, this, &Application::showMessage);
     debug->setPortCounts(m_session.device().g_iMatrix_M, m_session.device().g_iMatrix_N);
     connect(m_wall.get(), &WallModel::debugLine, debug, &DebugWindow::appendToSendEdit);
 }

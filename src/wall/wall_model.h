@@ -51,6 +51,11 @@ public:
     void setQuestions(UserQuestions *questions) { m_questions = questions; }
     // Tells a message as the wall's own; the scenes tell theirs here, so that one connection shows
     // both in the order they came.
+    // Asks whoever answers the wall's questions (the page's too); no one answers no.
+    bool ask(const QString &caption, const QString &text) const
+    {
+        return m_questions && m_questions->ask(caption, text);
+    }
     // Telling changes nothing the model keeps, so its checks may tell too.
     void tell(Severity severity, const QString &caption, const QString &text) const
     {
