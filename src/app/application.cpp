@@ -97,11 +97,7 @@ void Application::start(const ApplicationOptions &options)
     wireNetworkModule(options);
 
     BoardStates &boards = m_session.boards();
-    m_routing.setSignalSource([&boards](PortSide side, int port) {
-        if (side == PortSide::Input)
-            return port < boards.inputCount() && boards.input(port).signalPresent;
-        return port < boards.outputCount() && boards.output(port).signalPresent;
-    });
+    m_routing.setBoards(&boards);
     m_names = std::make_unique<PortNameStore>(m_routing, m_settings);
     m_wall = std::make_unique<WallModel>(m_session.device(), boards, m_routing, m_session.link());
     // The signal pages refuse changes to ports of a stitched wall and tell the wall of the
@@ -276,7 +272,7 @@ void Application::wireNetworkModule(const ApplicationOptions &options)
     DeviceLink &link = m_session.link();
     m_modules.setDefaults(
         ModuleDefaults::read(m_settings.paths().programFileForReading(ModuleDefaults::FileName)));
-    m_modules.setNetworkActive([&link] { return link.transportMode() == TransportMode::Net; });
+    m_modules.setLink(&link);
     connect(&link, &DeviceLink::searchDatagramReceived, &m_modules,
             &ModuleSession::onSearchDatagram);
     // A --net connection wins over the module the network page found.

@@ -5,6 +5,7 @@
 #include "base/list_sort_order.h"
 #include "base/text_tables.h"
 #include "device/device_state.h"
+#include "link/link_control.h"
 #include "link/matrix_commands.h"
 #include "netmodule/search_sender.h"
 
@@ -214,7 +215,7 @@ bool ModuleSession::saveBasic(ModuleFields::BasicFields &fields)
         sent = send(Transmission, m_lastCredentials, block);
         sent = send(SaveConfig, m_lastCredentials) && sent;
     }
-    if (m_networkActive && m_networkActive())
+    if (m_link && m_link->networkTransportActive())
         warn("NAMESPACE_SETTING_NETWORK::Info_Hint_NetworkConfigChanged");
     return sent;
 }

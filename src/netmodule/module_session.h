@@ -22,6 +22,7 @@
 #include <optional>
 
 class DeviceState;
+class LinkControl;
 class RequestSender;
 class SearchSender;
 
@@ -37,8 +38,9 @@ public:
     // The factory credentials; also what the module is assumed to hold until a block is read.
     void setDefaults(const ModuleDefaults &defaults);
     const ModuleDefaults &defaults() const { return m_defaults; }
-    // Whether the network transport is the active one (the warning after a basic save).
-    void setNetworkActive(std::function<bool()> active) { m_networkActive = std::move(active); }
+    // The device link, asked whether the network transport is the active one (the warning after
+    // a basic save); null: it is not. It must outlive the session.
+    void setLink(const LinkControl *link) { m_link = link; }
     // Milliseconds of a steady clock; tests pass virtual time.
     void setClock(Clock clock) { m_clock = std::move(clock); }
 
@@ -148,7 +150,7 @@ private:
     RequestSender &m_matrix;
     const DeviceState &m_device;
     ModuleDefaults m_defaults;
-    std::function<bool()> m_networkActive;
+    const LinkControl *m_link = nullptr;
     Clock m_clock;
     ModuleSearchList m_list;
 
