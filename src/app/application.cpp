@@ -118,7 +118,7 @@ void Application::start(const ApplicationOptions &options)
     connect(&m_upgrade, &UpgradeHandover::messageRaised, this, &Application::showMessage);
     m_lcm = std::make_unique<LcmDisplay>(m_session.link());
     // The device clock is not set while the loop sends; the colour reports go to the debug log.
-    m_osd.setSwitchingLoopRunning([this] { return m_switchLoop->isRunning(); });
+    m_osd.setSwitchingLoop(m_switchLoop.get());
     connect(&m_osd, &OsdModel::logAppended, this,
             [this](const QString &text) { m_trafficLog.append(text); });
 

@@ -54,8 +54,8 @@ QString osdCaption()
 OsdModel::OsdModel(DeviceState &device, const BoardStates &boards, RequestSender &sender,
                    QObject *parent)
     : QObject(parent), m_device(device), m_boards(boards), m_sender(sender),
-      m_now([] { return QDateTime::currentDateTime(); }), m_loopRunning([] { return false; }),
-      m_textPalette(InitialPalette), m_backPalette(InitialPalette)
+      m_now([] { return QDateTime::currentDateTime(); }), m_textPalette(InitialPalette),
+      m_backPalette(InitialPalette)
 {
 }
 
@@ -564,7 +564,7 @@ void OsdModel::tick()
 {
     emit clockTicked();
     const OsdClockStep step =
-        m_clock.tick(m_device.deviceAnswered(), m_loopRunning(), m_device.deviceBusy);
+        m_clock.tick(m_device.deviceAnswered(), m_loop && m_loop->isRunning(), m_device.deviceBusy);
     if (!step.sendClock)
         return;
     const QDateTime now = m_now();

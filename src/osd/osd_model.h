@@ -6,6 +6,7 @@
 
 #include "base/user_notifier.h"
 #include "device/dispatch_targets.h"
+#include "device/switching_loop_state.h"
 #include "osd/glyph_set.h"
 #include "osd/osd_clock.h"
 #include "osd/osd_settings.h"
@@ -48,10 +49,9 @@ public:
     void store(Settings &stored) const;
     // The PC clock (tests inject one) and the switching loop's state.
     void setClockSource(std::function<QDateTime()> now) { m_now = std::move(now); }
-    void setSwitchingLoopRunning(std::function<bool()> running)
-    {
-        m_loopRunning = std::move(running);
-    }
+    // The switching loop, asked before the clock is set; null: it never runs. It must outlive
+    // the model.
+    void setSwitchingLoop(const SwitchingLoopState *loop) { m_loop = loop; }
     // The traffic log receives the colour reports through logAppended.
 
     // Port list: outputs 0..M-1, then inputs.
@@ -191,7 +191,7 @@ private:
     const BoardStates &m_boards;
     RequestSender &m_sender;
     std::function<QDateTime()> m_now;
-    std::function<bool()> m_loopRunning;
+    const SwitchingLoopState *m_loop = nullptr;
 
     OsdSettings m_s;
     int m_port = 0;
