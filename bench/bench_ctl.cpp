@@ -1,7 +1,9 @@
-// qelvo-ctl's own share of its run time against qelvo-devsim on a pseudo-terminal: "status" on a
-// 16 x 16 matrix next to the time its connect reads take on the wire (the pacing floor), and
-// "route" next to those reads plus the writer's pause and one exchange. The wire times come
-// from the simulator's traffic log of the same run; the counters are the ratios.
+// qelvo-ctl's own share of its run time against qelvo-devsim on a pseudo-terminal paced at
+// 57600 baud: "status" on a 16 x 16 matrix next to the time its connect reads take on the wire,
+// and "route" next to those reads plus the writer's pause and one exchange. The wire times come
+// from the simulator's traffic log of the same run; the counters are the ratios. The floor that
+// the protocol allows, computed from the bytes and pauses alone, is what tools/measure_wire.sh
+// compares with.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -62,7 +64,8 @@ struct Rig
     {
         tty = dir.filePath("tty");
         log = dir.filePath("devsim.jsonl");
-        devsim.start(binDir() + "/qelvo-devsim", {"--pty", tty, "--no-search", "--log", log});
+        devsim.start(binDir() + "/qelvo-devsim",
+                     {"--pty", tty, "--no-search", "--log", log, "--pace-baud", "57600"});
         return devsim.waitForStarted(5000) && devsim.waitForReadyRead(5000);
     }
     // Runs qelvo-ctl to its end and returns its wall time in milliseconds.

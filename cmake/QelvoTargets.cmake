@@ -88,12 +88,15 @@ function(qelvo_add_aggregate_libraries)
 endfunction()
 
 # qelvo_add_test(tst_name SOURCES a.cpp ... [FLOORS routing_ui ...] [LABELS unit ...]
-#                [SCREEN 1600x900])
+#                [SCREEN 1600x900] [SPLIT])
 # FLOORS names the floors the test needs (their lower floors come along); without FLOORS it
 # links the whole program (qelvo_ui). Windows open on an offscreen screen of SCREEN pixels
-# (tests/common/offscreen_<SCREEN>.json), 1920 x 1200 by default.
+# (tests/common/offscreen_<SCREEN>.json), 1920 x 1200 by default. SPLIT registers one CTest
+# entry per test function (tst_name.function, each with the test's labels and timeout), so that
+# a long program runs in parallel; its functions must not depend on each other. The functions
+# are listed by the program itself after each build.
 function(qelvo_add_test name)
-  cmake_parse_arguments(ARG "THREADED" "TIMEOUT;SCREEN" "SOURCES;FLOORS;LABELS;ARGS" ${ARGN})
+  cmake_parse_arguments(ARG "SPLIT;THREADED" "TIMEOUT;SCREEN" "SOURCES;FLOORS;LABELS;ARGS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   if(ARG_FLOORS)
@@ -105,7 +108,9 @@ function(qelvo_add_test name)
   endif()
   target_link_libraries(${name} PRIVATE Qt6::Test)
   qelvo_link_tsan_hooks(${name})
-  add_test(NAME ${name} COMMAND ${name} ${ARG_ARGS})
+  if(NOT ARG_SPLIT)
+    add_test(NAME ${name} COMMAND ${name} ${ARG_ARGS})
+  endif()
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
@@ -120,6 +125,46 @@ function(qelvo_add_test name)
     set(ARG_SCREEN 1920x1200)
   endif()
   set(screen ${CMAKE_SOURCE_DIR}/tests/common/offscreen_${ARG_SCREEN}.json)
+  set(environment
+    "QT_QPA_PLATFORM=offscreen:configfile=${screen};QELVO_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+  if(ARG_SPLIT)
+    qelvo_split_test(${name} "${ARG_LABELS}" ${ARG_TIMEOUT} "${environment}" ${ARG_ARGS})
+    return()
+  endif()
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${screen};QELVO_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+    ENVIRONMENT "${environment}")
+endfunction()
+
+# The entries of a SPLIT test: the build lists the program's functions into a file, and CTest
+# reads it through an include file that adds one entry per function. Before the first build
+# the include file finds no list and registers the whole program under its own name.
+function(qelvo_split_test name labels timeout environment)
+  set(functions_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_functions.cmake)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${name}> -D OUTPUT=${functions_file}
+            -P ${CMAKE_SOURCE_DIR}/cmake/QelvoSplitTest.cmake
+    BYPRODUCTS ${functions_file}
+    VERBATIM)
+  set(arguments "")
+  foreach(argument IN LISTS ARGN)
+    string(APPEND arguments " [==[${argument}]==]")
+  endforeach()
+  set(properties "LABELS [==[${labels}]==] TIMEOUT ${timeout} ENVIRONMENT [==[${environment}]==]")
+  set(program "[==[$<TARGET_FILE:${name}>]==]")
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT "set(qelvo_test_functions \"\")
+if(EXISTS [==[${functions_file}]==])
+  include([==[${functions_file}]==])
+endif()
+if(qelvo_test_functions)
+  foreach(function IN LISTS qelvo_test_functions)
+    add_test(${name}.\${function} ${program} \${function}${arguments})
+    set_tests_properties(${name}.\${function} PROPERTIES ${properties})
+  endforeach()
+else()
+  add_test(${name} ${program}${arguments})
+  set_tests_properties(${name} PROPERTIES ${properties})
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Measures the start-up of qelvo-pc-tool: from launching the process to the simulator receiving
-# its first probe ("GET TX SYSTEM-INFO") on the pseudo-terminal, side by side with the reference,
-# a trivial Qt Widgets program that shows a window and then writes the same probe
+# its first probe ("GET TX SYSTEM-INFO") on the pseudo-terminal, and to the first paint of its
+# window (marked on standard error with QELVO_FIRST_PAINT_MARK), side by side with the reference,
+# a trivial Qt Widgets program that writes the same probe and then shows a window
 # (bench/startup_reference.cpp). The two are started in turns, each against a fresh simulator;
-# prints each run, the medians and their ratio.
+# prints each run, the medians and their ratios.
 # Usage: tools/measure_startup.sh [BUILD_DIR [RUNS [OUTPUTS INPUTS]]]   (default build-release, 10)
 #
 # The simulator's log times are relative to its own start, so the clock is taken here instead:
@@ -53,6 +54,16 @@ def stop(process):
             process.wait()
 
 
+def first_paint(path, deadline):
+    while time.monotonic() < deadline:
+        with open(path, "rb") as errors:
+            for line in errors.read().splitlines():
+                if line.startswith(b"first paint "):
+                    return int(line.split()[2])
+        time.sleep(0.001)
+    raise RuntimeError("no first paint within %.0f s" % TIMEOUT_S)
+
+
 def one_run(index, name):
     run_dir = os.path.join(work, f"{name}{index}")
     program_dir = os.path.join(run_dir, "program")
@@ -73,13 +84,16 @@ def one_run(index, name):
         env = dict(os.environ)
         env.update(QT_QPA_PLATFORM="offscreen", HOME=run_dir,
                    XDG_DATA_HOME=os.path.join(run_dir, "data"),
-                   XDG_CONFIG_HOME=os.path.join(run_dir, "config"), XDG_RUNTIME_DIR=run_dir)
+                   XDG_CONFIG_HOME=os.path.join(run_dir, "config"), XDG_RUNTIME_DIR=run_dir,
+                   QELVO_FIRST_PAINT_MARK="1")
+        errors_path = os.path.join(run_dir, "stderr")
+        errors = open(errors_path, "wb")
         with open(log, "rb") as reader:
             pending = b""
             started = time.time_ns()
             program = subprocess.Popen([os.path.join(program_dir, name), "--port", pty],
                                        cwd=run_dir, env=env, stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL)
+                                       stderr=errors)
             deadline = time.monotonic() + TIMEOUT_S
             while time.monotonic() < deadline:
                 chunk = reader.read()
@@ -93,7 +107,8 @@ def one_run(index, name):
                         except ValueError:
                             continue
                         if record.get("dir") == "rx" and record.get("text") == PROBE:
-                            return (now - started) / 1e6
+                            painted = first_paint(errors_path, deadline)
+                            return (now - started) / 1e6, (painted - started) / 1e6
                 elif program.poll() is not None:
                     raise RuntimeError(f"the program ended with code {program.returncode}")
                 else:
@@ -105,17 +120,70 @@ def one_run(index, name):
         stop(devsim)
 
 
-times = {"qelvo-pc-tool": [], "startup_reference": []}
+def connect_read_gap(index, size):
+    """The tool against a device of a matrix size it has not stored: from the probe's answer (the
+    route table that comes with it) to the first read request of the connect, in the simulator's
+    milliseconds."""
+    run_dir = os.path.join(work, f"gap{index}")
+    program_dir = os.path.join(run_dir, "program")
+    os.makedirs(program_dir)
+    shutil.copy2(os.path.join(bin_dir, "qelvo-pc-tool"), program_dir)
+    shutil.copy2(os.path.join(bin_dir, "accounts.ini"), program_dir)
+    pty, log = os.path.join(run_dir, "pty"), os.path.join(run_dir, "devsim.jsonl")
+    devsim = subprocess.Popen(
+        [os.path.join(bin_dir, "qelvo-devsim"), "--pty", pty, "--outputs", size, "--inputs", size,
+         "--no-search", "--log", log], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    program = None
+    try:
+        wait_for(lambda: os.path.exists(pty), TIMEOUT_S)
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", HOME=run_dir,
+                   XDG_DATA_HOME=os.path.join(run_dir, "data"),
+                   XDG_CONFIG_HOME=os.path.join(run_dir, "config"), XDG_RUNTIME_DIR=run_dir)
+        program = subprocess.Popen([os.path.join(program_dir, "qelvo-pc-tool"), "--port", pty],
+                                   cwd=run_dir, env=env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + TIMEOUT_S
+        while time.monotonic() < deadline:
+            answered = None
+            with open(log) as records:
+                for line in records:
+                    try:
+                        record = json.loads(line)
+                    except ValueError:
+                        continue
+                    hex_bytes = record.get("hex", "")
+                    if record.get("dir") == "tx" and hex_bytes.startswith("7B 7B 11"):
+                        answered = record["t_ms"]
+                    elif (answered is not None and record.get("dir") == "rx"
+                          and "text" not in record):
+                        return record["t_ms"] - answered
+            time.sleep(0.01)
+        raise RuntimeError("no connect read within %.0f s" % TIMEOUT_S)
+    finally:
+        if program is not None:
+            stop(program)
+        stop(devsim)
+
+
+names = ("qelvo-pc-tool", "startup_reference")
+probe = {name: [] for name in names}
+paint = {name: [] for name in names}
 for index in range(runs):
     line = []
-    for name in times:
-        elapsed = one_run(index, name)
-        times[name].append(elapsed)
-        line.append(f"{name} {elapsed:7.1f} ms")
-    print(f"run {index + 1:2d}: " + ", ".join(line))
-for name, values in times.items():
-    print(f"{name}: median of {runs}: {statistics.median(values):.1f} ms "
-          f"(min {min(values):.1f}, max {max(values):.1f})")
-ratio = statistics.median(times["qelvo-pc-tool"]) / statistics.median(times["startup_reference"])
-print(f"ratio of the medians: {ratio:.2f}")
+    for name in names:
+        to_probe, to_paint = one_run(index, name)
+        probe[name].append(to_probe)
+        paint[name].append(to_paint)
+        line.append(f"{name} request {to_probe:6.1f} ms, paint {to_paint:6.1f} ms")
+    print(f"run {index + 1:2d}: " + "; ".join(line))
+for what, times in (("first request", probe), ("first paint", paint)):
+    for name in names:
+        values = times[name]
+        print(f"{what}: {name}: median of {runs}: {statistics.median(values):.1f} ms "
+              f"(min {min(values):.1f}, max {max(values):.1f})")
+    ratio = statistics.median(times[names[0]]) / statistics.median(times[names[1]])
+    print(f"{what}: ratio of the medians: {ratio:.2f}")
+gaps = [connect_read_gap(index, "255") for index in range(runs)]
+print(f"first connect read after the probe's answer at a new matrix size (255 x 255): median of "
+      f"{runs}: {statistics.median(gaps):.0f} ms (min {min(gaps)}, max {max(gaps)})")
 PYTHON

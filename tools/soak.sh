@@ -5,8 +5,9 @@
 # has taken SOAK_REQUESTS requests (default 10000). Then the faults stop: a fresh qelvo-ctl, and
 # the desktop program after a reconnect and "Refresh all", must read the routes the simulators
 # hold. Checks that nothing crashes or hangs, that the desktop program's memory and threads stay
-# flat, that no request is in flight twice and that every failure is reported as one. Prints the
-# figures; exits non-zero on any violation.
+# flat, that no request is in flight twice within one run and that every failure is reported as
+# one. The traffic log of simulator A names the qelvo-ctl run of every request ("run", counted per
+# transport, as in the failure lines). Prints the figures; exits non-zero on any violation.
 # Usage: tools/soak.sh [BIN_DIR]   (default build/bin)
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -80,15 +81,29 @@ requests() {
 }
 ctl() { timeout 60 "$work/qelvo-ctl/qelvo-ctl" "$@"; }
 
+# Tells simulator A which run of qelvo-ctl uses a transport from now on, so that its log names
+# the run of every request (one run's process ends before the next starts, on the same
+# pseudo-terminal); waits until the simulator has it, at most 5 s.
+name_run() {
+  local transport=$1 run=$2
+  echo "run $transport $run" >&7
+  for _ in $(seq 500); do
+    grep -qxF "run $transport $run" "$work/a.out" && return 0
+    sleep 0.01
+  done
+  echo "soak: simulator A did not confirm run $run on $transport" >&2
+}
+
 # One qelvo-ctl loop per transport; each run's exit code must be 0 (done) or 1 (a failure it
 # reported on standard error): 2 is a usage fault, 124 a hang, above 128 a crash. The message of
 # every reported failure is kept, to tell the failures apart in the figures.
 ctl_loop() {
-  local name=$1 runs=0 done_runs=0 failed_runs=0 rc started_us run_ms
-  shift
+  local name=$1 transport=$2 runs=0 done_runs=0 failed_runs=0 rc started_us run_ms
+  shift 2
   local -a link=("$@")
   while [ "$(requests)" -lt "$target" ] && [ ! -e "$work/stop" ]; do
     runs=$((runs + 1))
+    name_run "$transport" "$runs"
     started_us=${EPOCHREALTIME/./}
     if [ $((runs % 3)) -eq 0 ]; then
       ctl "${link[@]}" route $((RANDOM % 16 + 1)) $((RANDOM % 16 + 1)) \
@@ -116,9 +131,9 @@ ctl_loop() {
   done
   echo "$runs $done_runs $failed_runs" >"$work/$name.counts"
 }
-ctl_loop tcp --net "tcp-client:127.0.0.1:$port" &
+ctl_loop tcp tcp-server --net "tcp-client:127.0.0.1:$port" &
 loop_tcp=$!
-ctl_loop pty --port "$work/ttyA" &
+ctl_loop pty pty --port "$work/ttyA" &
 loop_pty=$!
 
 # Meanwhile: the watchdog, and the desktop program must stay alive.
@@ -147,6 +162,7 @@ done
 # The faults end; a new connection must read the whole device as the simulator holds it. The
 # desktop program does the same by itself once it sees its stop file.
 touch "$work/desktop.stop"
+name_run tcp-server final
 echo "faults off" >&7
 sleep 1
 echo "routes" >&7

@@ -24,6 +24,7 @@
 #include "signal/ui/fine_tune_page.h"
 #include "signal/ui/signal_settings_page.h"
 #include "wall/ui/video_wall_page.h"
+#include "widgets/first_paint_mark.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -105,6 +106,12 @@ void Application::start(const ApplicationOptions &options)
     m_signal.setWallPorts(m_wall.get());
     m_fineTune.setWallPorts(m_wall.get());
     connect(&m_routing, &RoutingModel::wallRouteReported, m_wall.get(), &WallModel::routeReported);
+    // Until the debug window exists its send box is this text, cut as the box cuts its own.
+    connect(m_wall.get(), &WallModel::debugLine, this, [this](const QString &line) {
+        if (m_wallDebugLines.size() + line.size() > TrafficLogModel::DefaultLimit)
+            m_wallDebugLines.clear();
+        m_wallDebugLines += line;
+    });
     m_scenes = std::make_unique<WallScenes>(*m_wall, m_settings);
 
     // Traffic lines come from the link threads; the log lives here, on the UI thread.
@@ -182,7 +189,11 @@ void Application::start(const ApplicationOptions &options)
     m_window->setPageFactory(PageId::VideoWall, [this](QWidget *parent) {
         return new VideoWallPage(*m_wall, *m_scenes, &m_session.link(), parent);
     });
-    connect(m_window.get(), &MainWindow::rebuilt, this, &Application::wireDebugWindow);
+    connect(m_window.get(), &MainWindow::debugWindowCreated, this, &Application::wireDebugWindow);
+    connect(m_window.get(), &MainWindow::rebuilt, this, [this] {
+        if (DebugWindow *debug = m_window->debugWindow())
+            debug->setPortCounts(m_session.device().g_iMatrix_M, m_session.device().g_iMatrix_N);
+    });
     m_window->setPageFactory(
         PageId::Network, [this](QWidget *parent) { return new NetworkPage(m_modules, parent); });
     m_window->setPageFactory(PageId::Uart, [this](QWidget *parent) {
@@ -226,6 +237,7 @@ void Application::start(const ApplicationOptions &options)
 
     window->create();
     window->hide();
+    FirstPaintMark::install(*window);
     window->show();
     m_startupNotifier->replayTo(*m_notifier);
     if (automaticConnectWaits(options)) {
@@ -247,6 +259,7 @@ void Application::runOsdCommand(SignalSettingsModel::OsdCommand command)
     const int id = command == Signal::AllInputsOn    ? OsdCommand::AllInputsOn
                    : command == Signal::AllOutputsOn ? OsdCommand::AllOutputsOn
                                                      : OsdCommand::AllOutputsReset;
+    // Built now when it has not been shown yet: its commands act through its own controls.
     if (auto *osd = dynamic_cast<PageCommands *>(m_window->page(PageId::Osd)))
         osd->command(id, 0);
 }
@@ -307,16 +320,17 @@ void Application::wireMainPage(DevicePage *page)
     page->setExtenderPanel(panel);
 }
 
-void Application::wireDebugWindow()
+void Application::wireDebugWindow(DebugWindow *debug)
 {
-    // The window is made anew at every rebuild; the log and the send routine stay.
-    DebugWindow *debug = m_window->debugWindow();
-    if (!debug)
-        return;
+    // The window is built when first opened; the traffic and the wall's lines kept until then
+    // show whole in it.
     debug->setTrafficLog(&m_trafficLog);
     debug->setRequestSender(&m_session.link());
     connect(debug, &DebugWindow::messageRaised, this, &Application::showMessage);
     debug->setPortCounts(m_session.device().g_iMatrix_M, m_session.device().g_iMatrix_N);
+    debug->appendToSendEdit(m_wallDebugLines);
+    m_wallDebugLines.clear();
+    disconnect(m_wall.get(), &WallModel::debugLine, this, nullptr);
     connect(m_wall.get(), &WallModel::debugLine, debug, &DebugWindow::appendToSendEdit);
 }
 

@@ -60,6 +60,7 @@ public:
     // Builds the objects for these options, shows the window and starts the first connection.
     void start(const ApplicationOptions &options);
     MainWindow &window() { return *m_window; }
+    WallModel &wall() { return *m_wall; }
     // The control server of --serve; null without it, or when it could not listen.
     ServerHost *server() { return m_server.get(); }
     // Why the control server could not start, empty when it did or was not asked for.
@@ -76,7 +77,7 @@ public:
 
 private:
     void wireMainPage(DevicePage *page);
-    void wireDebugWindow();
+    void wireDebugWindow(DebugWindow *debug);
     void wireNetworkModule(const ApplicationOptions &options);
     // With a network search asked for and no --net, the first connect waits for the first module
     // the search finds and read.
@@ -111,6 +112,7 @@ private:
     std::unique_ptr<WallScenes> m_scenes;
     std::unique_ptr<PresetStore> m_presets;
     TrafficLogModel m_trafficLog;
+    QString m_wallDebugLines; // the wall's debug lines while the debug window does not exist
     QtTimerDriver m_edidTimers{[this](int id) { m_edidTransfer.onTimer(id); }};
     EdidTransfer m_edidTransfer{m_extender, m_session.link(), m_edidTimers, &m_session.link()};
     DesktopUpgradeLauncher m_upgradeLauncher;

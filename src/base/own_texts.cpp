@@ -17,7 +17,7 @@ const OwnText Texts[] = {
     {"String_Preset_WholeGroups", u"Switch stitched wall groups whole", u"整组切换拼接电视墙"},
     {"String_Preset_ExportNames", u"Export port names...", u"导出端口名称..."},
     {"String_Preset_ImportNames", u"Import port names...", u"导入端口名称..."},
-    {"String_Preset_Size", u"%1 x %2, %3 routes", u"%1 x %2，%3 条路由"},
+    {"String_Preset_Size", u"%1 x %2, routes: %3", u"%1 x %2，路由：%3"},
     {"String_Preset_CsvFiles", u"Tables (*.csv)", u"表格 (*.csv)"},
     {"Hint_Preset_NoRoutes", u"No route has been reported yet, so there is nothing to save.",
      u"设备尚未报告任何路由，没有可保存的内容。"},
@@ -32,6 +32,12 @@ const OwnText Texts[] = {
     {"Hint_Names_ExportFailed", u"The port names could not be written to %1.",
      u"无法将端口名称写入 %1。"},
     {"Hint_Names_Imported", u"%1 port names imported.", u"已导入 %1 个端口名称。"},
+    // The PC as TCP server turning away a module that is not the device.
+    {"Info_TCPServer_PeerRefused",
+     u"TCP Server: refused the connection from %1: only the device at %2 may connect. A module "
+     u"behind a router (NAT) connects from the router's address.",
+     u"TCP服务器：已拒绝来自 %1 的连接：只允许设备地址 %2 连接。"
+     u"经路由器（NAT）连接的模块使用路由器的地址。"},
     // The filter above the port button view.
     {"String_PortFilter", u"Filter by number or name", u"按编号或名称筛选"},
     {"String_PortFilter_Hidden", u"%1 selected ports are hidden by the filter",

@@ -19,6 +19,9 @@ constexpr CommonOption CommonOptions[] = {
      "tcp-server:[HOST:]PCPORT"},
     {"json", nullptr, "print one JSON document (watch: one JSON object a line)"},
     {"quiet", nullptr, "no progress line on standard error"},
+    {"full-read", nullptr,
+     "read everything on connect (every board, the wall layout, the scenes), not only what the "
+     "verb needs"},
     {"help", nullptr, "show the help of the verb (or of the program)"},
     {"version", nullptr, "show the version"},
 };
@@ -137,6 +140,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
             line.quiet = true;
         else if (name == QLatin1String("help"))
             line.help = true;
+        else if (name == QLatin1String("full-read"))
+            line.fullRead = true;
         else if (name == QLatin1String("version"))
             line.version = true;
         else if (verbOption(line.verb, name))

@@ -11,11 +11,12 @@
 struct CommandLine
 {
     // Options of every verb.
-    QString port;       // --port NAME
-    QString net;        // --net SPEC
-    bool json = false;  // --json
-    bool quiet = false; // --quiet
-    bool help = false;  // --help, -h
+    QString port;          // --port NAME
+    QString net;           // --net SPEC
+    bool json = false;     // --json
+    bool quiet = false;    // --quiet
+    bool help = false;     // --help, -h
+    bool fullRead = false; // --full-read
     bool version = false;
 
     const Verb *verb = nullptr;

@@ -141,6 +141,8 @@ bool CtlDevice::open(const ConnectOptions &options, const ReadNeeds &needs, QStr
         targets.signal = this;
         targets.extender = &m_extender;
     });
+    m_session.dispatch().setConnectionReads(
+        {.scenes = needs.scenes, .boards = needs.boards, .layout = needs.layout});
     if (needs.beforeStart)
         needs.beforeStart(*this);
     m_session.start();
@@ -176,8 +178,12 @@ bool CtlDevice::open(const ConnectOptions &options, const ReadNeeds &needs, QStr
     };
     const LoopEnd end = runLoop(done, true, -1);
     m_progress.clear();
-    if (end == LoopEnd::Done)
+    if (end == LoopEnd::Done) {
+        // What the last answers queued for later (the wall applies a read layout so) is done
+        // before the verb acts on the models.
+        QCoreApplication::sendPostedEvents();
         return true;
+    }
     *error = end == LoopEnd::Failed ? m_failure : uiText("Hint_DeviceResponseTimeout");
     return false;
 }

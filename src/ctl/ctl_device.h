@@ -32,7 +32,12 @@ class CtlDevice;
 
 struct ReadNeeds
 {
-    bool matrix = true;        // device information, route table and every board state
+    // The device information and the route table: the answers to the connect's probe.
+    bool matrix = true;
+    // What the first route table starts reading; a verb leaves out what its rules never consult.
+    bool boards = true;        // every board state
+    bool layout = true;        // the wall layout
+    bool scenes = true;        // the scene capability and the scene list
     bool txSystemInfo = false; // the extender TX system information
     bool rxSystemInfo = false; // the extender RX system information
     // False: the session is built and started but not connected (the module search goes over
@@ -41,6 +46,30 @@ struct ReadNeeds
     // Builds the verb's own owners of answers, handed over with changeTargets, before the session
     // starts: for the answers that the start-up read brings.
     std::function<void(CtlDevice &)> beforeStart;
+
+    // The route table and no more (route, routes, names, raw).
+    static ReadNeeds routeTable()
+    {
+        ReadNeeds needs;
+        needs.boards = needs.layout = needs.scenes = false;
+        return needs;
+    }
+    // The route table and the board states (signal, picture, position, osd).
+    static ReadNeeds boardStates()
+    {
+        ReadNeeds needs = routeTable();
+        needs.boards = true;
+        return needs;
+    }
+    // What a signal change consults: the board states and the wall layout.
+    static ReadNeeds signalChange()
+    {
+        ReadNeeds needs = boardStates();
+        needs.layout = true;
+        return needs;
+    }
+    // --full-read: every connection read, whatever the verb consults.
+    void readEverything() { boards = layout = scenes = true; }
 };
 
 class CtlDevice final : public QObject, public ShellTarget, public SignalTarget

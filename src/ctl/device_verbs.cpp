@@ -144,7 +144,7 @@ int runRaw(VerbContext &context)
             return context.usageError(QStringLiteral("--wait needs milliseconds from 0 to 600000"));
     }
 
-    CtlDevice *device = context.connect();
+    CtlDevice *device = context.connect(ReadNeeds::routeTable());
     if (!device)
         return ExitDevice;
     const MatrixRequest request =

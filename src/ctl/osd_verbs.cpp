@@ -301,7 +301,7 @@ int printSettings(VerbContext &context, OsdRun &run, const PortChoice &choice)
 std::optional<int> connectAndRead(VerbContext &context, std::unique_ptr<OsdRun> &run,
                                   const PortChoice &choice)
 {
-    CtlDevice *device = context.connect();
+    CtlDevice *device = context.connect(ReadNeeds::boardStates());
     if (!device)
         return ExitDevice;
     run = std::make_unique<OsdRun>(*device);
@@ -316,7 +316,7 @@ std::optional<int> connectAndRead(VerbContext &context, std::unique_ptr<OsdRun> 
 
 int runDisplay(VerbContext &context, const PortChoice &choice, bool on)
 {
-    CtlDevice *device = context.connect();
+    CtlDevice *device = context.connect(ReadNeeds::boardStates());
     if (!device)
         return ExitDevice;
     OsdRun run(*device);
@@ -354,7 +354,7 @@ int runTransparent(VerbContext &context, const PortChoice &choice, const QString
             QStringLiteral("say transparent on or off, not \"%1\"").arg(word));
     const bool on = word == QLatin1String("on");
     std::unique_ptr<OsdRun> run;
-    CtlDevice *device = context.connect();
+    CtlDevice *device = context.connect(ReadNeeds::boardStates());
     if (!device)
         return ExitDevice;
     run = std::make_unique<OsdRun>(*device);
@@ -465,7 +465,7 @@ int runMode(VerbContext &context, const PortChoice &choice, const QStringList &w
         return context.usageError(
             QStringLiteral("the mode is a number from 1 to %1").arg(OsdLimits::ModeSlots));
     std::unique_ptr<OsdRun> run;
-    CtlDevice *device = context.connect();
+    CtlDevice *device = context.connect(ReadNeeds::boardStates());
     if (!device)
         return ExitDevice;
     run = std::make_unique<OsdRun>(*device);
@@ -491,7 +491,7 @@ int runMode(VerbContext &context, const PortChoice &choice, const QStringList &w
 
 int runReset(VerbContext &context, const PortChoice &choice)
 {
-    CtlDevice *device = context.connect();
+    CtlDevice *device = context.connect(ReadNeeds::boardStates());
     if (!device)
         return ExitDevice;
     OsdRun run(*device);

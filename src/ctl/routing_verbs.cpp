@@ -46,7 +46,11 @@ int runRoute(VerbContext &context)
             routes.append({*output - 1, *input - 1});
     }
 
-    CtlDevice *device = context.connect();
+    // The wall is read on its own below; the board states only for a switch of whole groups,
+    // whose input must suit every screen.
+    ReadNeeds needs = ReadNeeds::routeTable();
+    needs.boards = context.has(QStringLiteral("whole-group"));
+    CtlDevice *device = context.connect(needs);
     if (!device)
         return ExitDevice;
     // The wall the device runs, so that a switch knows its stitched groups.
@@ -100,7 +104,7 @@ QJsonObject namesJson(const RoutingModel &routing, QString *text)
 
 int runNames(VerbContext &context)
 {
-    CtlDevice *device = context.connect();
+    CtlDevice *device = context.connect(ReadNeeds::routeTable());
     if (!device)
         return ExitDevice;
     QString text;
@@ -123,7 +127,7 @@ int runName(VerbContext &context)
         return context.usageError(toDefault ? QStringLiteral("--default takes no TEXT")
                                             : QStringLiteral("give the TEXT or --default"));
 
-    CtlDevice *device = context.connect();
+    CtlDevice *device = context.connect(ReadNeeds::routeTable());
     if (!device)
         return ExitDevice;
     RoutingModel &routing = device->routing();
@@ -160,7 +164,7 @@ bool readSnapshotFile(const QString &path, QByteArray *data, QString *error)
 int runRoutesSave(VerbContext &context)
 {
     const QString path = context.argument(0);
-    CtlDevice *device = context.connect();
+    CtlDevice *device = context.connect(ReadNeeds::routeTable());
     if (!device)
         return ExitDevice;
     const RoutingModel &routing = device->routing();
@@ -210,7 +214,7 @@ int runRoutesLoad(VerbContext &context)
     if (!snapshot)
         return context.usageError(QStringLiteral("%1: %2").arg(path, error));
 
-    CtlDevice *device = context.connect();
+    CtlDevice *device = context.connect(ReadNeeds::routeTable());
     if (!device)
         return ExitDevice;
     RoutingModel &routing = device->routing();

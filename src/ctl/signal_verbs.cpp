@@ -102,9 +102,10 @@ SignalModels signalModels(CtlDevice &device)
 // printed (the port is not on the device, or the connection failed), with the exit code in
 // *exitCode.
 std::optional<SignalModels> portModels(VerbContext &context, const PortChoice &choice,
-                                       int *exitCode)
+                                       int *exitCode,
+                                       const ReadNeeds &needs = ReadNeeds::signalChange())
 {
-    CtlDevice *device = context.connect();
+    CtlDevice *device = context.connect(needs);
     if (!device) {
         *exitCode = ExitDevice;
         return std::nullopt;
@@ -238,7 +239,7 @@ int entryNamed(const ChoiceList &list, const QString &name)
 
 int runSignal(VerbContext &context)
 {
-    CtlDevice *device = context.connect();
+    CtlDevice *device = context.connect(ReadNeeds::boardStates());
     if (!device)
         return ExitDevice;
     const SignalModels models = signalModels(*device);
@@ -341,7 +342,7 @@ int runSignalAll(VerbContext &context)
             QStringLiteral("say dvi or vga, not \"%1\"").arg(context.argument(1)));
     const bool vga = kind == QLatin1String("vga");
 
-    CtlDevice *device = context.connect();
+    CtlDevice *device = context.connect(ReadNeeds::signalChange());
     if (!device)
         return ExitDevice;
     SignalSettingsModel &model = *signalModels(*device).settings;
@@ -417,7 +418,8 @@ int runPicture(VerbContext &context)
         set = std::pair{item, *value};
     }
 
-    const std::optional<SignalModels> models = portModels(context, *choice, &exitCode);
+    const std::optional<SignalModels> models =
+        portModels(context, *choice, &exitCode, ReadNeeds::boardStates());
     if (!models)
         return exitCode;
     FineTuneModel &model = *models->fineTune;
@@ -476,7 +478,7 @@ int runPosition(VerbContext &context)
         change.value = *value;
     }
 
-    CtlDevice *device = context.connect();
+    CtlDevice *device = context.connect(ReadNeeds::boardStates());
     if (!device)
         return ExitDevice;
     if (const std::optional<int> beyond = portBeyondDevice(context, *device, *choice))

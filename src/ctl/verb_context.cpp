@@ -26,9 +26,12 @@ CtlDevice *VerbContext::connect(const ReadNeeds &needs)
             return nullptr;
         }
     }
+    ReadNeeds reads = needs;
+    if (m_line.fullRead)
+        reads.readEverything();
     m_device = std::make_unique<CtlDevice>(m_settings, m_notifier, m_progress);
     QString error;
-    if (!m_device->open(options, needs, &error)) {
+    if (!m_device->open(options, reads, &error)) {
         deviceError(error);
         return nullptr;
     }

@@ -218,15 +218,20 @@ void ResponseDispatch::onRouteTable(QByteArrayView payload)
 // The first route table after a read-all: the device is there, so every page reads its state.
 void ResponseDispatch::startConnectionReads()
 {
-    m_device.allInformationPending = true;
-    m_targets.scenes->reloadSceneList();
-    if (m_device.chassisSize < LargeChassis)
-        sendRequest(m_sender, MatrixCommands::sceneCapabilityRead());
-    m_boards.readAllInputs();     // command 7014
-    m_boards.readAllOutputs();    // command 7015
-    m_targets.wall->readLayout(); // command 5001
+    m_device.allInformationPending = m_reads.layout;
+    if (m_reads.scenes) {
+        m_targets.scenes->reloadSceneList();
+        if (m_device.chassisSize < LargeChassis)
+            sendRequest(m_sender, MatrixCommands::sceneCapabilityRead());
+    }
+    if (m_reads.boards) {
+        m_boards.readAllInputs();  // command 7014
+        m_boards.readAllOutputs(); // command 7015
+    }
+    if (m_reads.layout)
+        m_targets.wall->readLayout(); // command 5001
     m_device.setDeviceAnswered(true);
-    m_device.osdReadPending = true;
+    m_device.osdReadPending = m_reads.boards;
 }
 
 void ResponseDispatch::onWallLayout(QByteArrayView payload)

@@ -19,6 +19,15 @@ class RequestSender;
 // "OSD CTRL:Display  failed!".
 QString osdFailureMessage(uint8_t failedCode);
 
+// What the first route table after a read-all starts reading. The desktop program reads it all;
+// a command-line verb leaves out what it never consults.
+struct ConnectionReads
+{
+    bool scenes = true; // the scene capability and the scene list
+    bool boards = true; // every input and output board (and the OSD read after the last one)
+    bool layout = true; // the wall layout
+};
+
 class ResponseDispatch
 {
 public:
@@ -35,6 +44,7 @@ public:
     bool dispatchFrame(QByteArrayView frame);
     // Where the information boxes of unsolicited answers go; may stay null (nothing is shown).
     void setMessages(DeviceMessages *messages) { m_messages = messages; }
+    void setConnectionReads(const ConnectionReads &reads) { m_reads = reads; }
 
 private:
     void onRouteReport(QByteArrayView payload);
@@ -55,6 +65,7 @@ private:
     RequestSender &m_sender;
     ConnectFlow *m_connectFlow;
     DeviceMessages *m_messages = nullptr;
+    ConnectionReads m_reads;
 
     RoutingTarget m_noRouting;
     ShellTarget m_noShell;

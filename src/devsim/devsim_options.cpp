@@ -114,10 +114,15 @@ QList<QCommandLineOption> optionList()
         value("edid-silent-part", "Leave the EDID part lines of part P (1-16) unanswered.", "P"),
         value("refuse-code", "Refuse every request with command code C (0-255).", "C"),
         value("log", "Write a JSON line per message to FILE.", "FILE"),
+        value("pace-baud",
+              "Carry requests and answers no faster than a serial line at RATE baud, 8N1 "
+              "(57600: 5760 bytes/s), so that the tool waits as long as on the device's wire.",
+              "RATE"),
         flag("console", "Take front-panel commands on standard input, one a line: "
                         "\"route IN OUT\" switches input IN to output OUT (counted from 1); "
                         "\"routes\" prints the input of every output; \"faults off\" ends "
-                        "the faults."),
+                        "the faults; \"run TRANSPORT NAME\" names the tool run in the log's "
+                        "records of that transport (pty, tcp-server, tcp-client, udp)."),
         flag("help", "Show this help."),
         flag("version", "Show the version."),
     };
@@ -185,6 +190,7 @@ bool parseDevsimOptions(const QStringList &arguments, DevsimOptions *options, QS
         {"edid-alter-byte", 0, 255, &o.faults.edidAlterByte},
         {"edid-silent-part", 1, 16, &o.faults.edidSilentPart},
         {"refuse-code", 0, 255, &o.faults.refuseCode},
+        {"pace-baud", 1, 10000000, &o.paceBaud},
     };
     for (const IntOption &number : numbers) {
         const QString name = QString::fromLatin1(number.name);

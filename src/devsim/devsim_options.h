@@ -32,6 +32,8 @@ struct DevsimOptions
     NetworkModuleSettings module;
     QString moduleAnswerAddress; // empty: the module answers whoever asked
     QString logPath;
+    // Answers take as long as on a serial line at this rate, 8N1 (0: at once).
+    int paceBaud = 0;
     // Front-panel commands arrive on standard input.
     bool console = false;
     bool helpRequested = false;

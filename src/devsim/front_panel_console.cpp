@@ -1,6 +1,7 @@
 // Front-panel commands read line by line from standard input.
 #include "devsim/front_panel_console.h"
 
+#include "devsim/json_traffic_log.h"
 #include "devsim/simulated_device.h"
 
 #include <QList>
@@ -70,6 +71,16 @@ QString FrontPanelConsole::execute(const QByteArray &line)
     if (words.size() == 2 && words[0] == "faults" && words[1] == "off") {
         m_device->faults().stop();
         std::printf("faults off\n");
+        std::fflush(stdout);
+        return {};
+    }
+    // "run TRANSPORT NAME...": the traffic log names the tool run on that transport; the echo
+    // tells the caller the name is in place before it starts the run.
+    if (words.size() >= 2 && words[0] == "run") {
+        const QString transport = QString::fromUtf8(words[1]);
+        const QString name = QString::fromUtf8(words.mid(2).join(' '));
+        m_device->log()->setRun(transport, name);
+        std::printf("run %s\n", line.simplified().mid(4).constData());
         std::fflush(stdout);
         return {};
     }

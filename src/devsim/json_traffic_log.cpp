@@ -3,6 +3,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <chrono>
 
 namespace Devsim {
 
@@ -31,6 +32,11 @@ void JsonTrafficLog::write(Direction direction, const QString &transport, const 
         return;
     QJsonObject record;
     record.insert(QStringLiteral("t_ms"), static_cast<qint64>(m_clock.elapsed()));
+    // Wall-clock time to the microsecond, to set beside times other programs (a browser) record.
+    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+    record.insert(
+        QStringLiteral("wall_ms"),
+        double(std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch).count()) / 1000.0);
     record.insert(QStringLiteral("dir"),
                   direction == Direction::Received ? QStringLiteral("rx") : QStringLiteral("tx"));
     record.insert(QStringLiteral("transport"), transport);
@@ -43,9 +49,20 @@ void JsonTrafficLog::write(Direction direction, const QString &transport, const 
     }
     if (!note.isEmpty())
         record.insert(QStringLiteral("note"), note);
+    const QString run = m_runs.value(transport);
+    if (!run.isEmpty())
+        record.insert(QStringLiteral("run"), run);
     m_file.write(QJsonDocument(record).toJson(QJsonDocument::Compact));
     m_file.write("\n");
     m_file.flush();
+}
+
+void JsonTrafficLog::setRun(const QString &transport, const QString &run)
+{
+    if (run.isEmpty())
+        m_runs.remove(transport);
+    else
+        m_runs.insert(transport, run);
 }
 
 } // namespace Devsim

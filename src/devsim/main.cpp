@@ -114,6 +114,7 @@ int main(int argc, char *argv[])
                        udps.isEmpty() ? 0 : udps.first()->localPort(), &options.module);
     NetworkModuleModel module(options.module);
     SimulatedDevice device(options.matrix, &module, options.faults, &log);
+    device.setPaceBaud(options.paceBaud);
     for (PtyLink *pty : ptys)
         device.attach(pty);
     for (TcpServerEndpoint *server : servers)
@@ -148,6 +149,8 @@ int main(int argc, char *argv[])
             search.reset();
         }
     }
+    if (options.paceBaud > 0)
+        summary += QStringLiteral("; paced at %1 baud").arg(options.paceBaud);
     std::printf("%s\n", qPrintable(summary));
     std::fflush(stdout);
 

@@ -29,15 +29,17 @@ bool SimulatedDevice::frontPanelSwitch(int input, int output)
 }
 
 DeviceSession::DeviceSession(SimulatedDevice *device, SimLink *link)
-    : QObject(link), m_device(device), m_link(link)
+    : QObject(link), m_device(device), m_link(link), m_pace(device->paceBaud())
 {
     m_clock.start();
     m_sendTimer.setSingleShot(true);
+    // A paced line needs its byte times to the millisecond.
+    m_sendTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_sendTimer, &QTimer::timeout, this, &DeviceSession::sendDue);
     connect(link, &SimLink::received, this, &DeviceSession::receive);
     connect(link, &SimLink::restarted, this, &DeviceSession::restart);
     connect(device, &SimulatedDevice::unsolicited, this,
-            [this](const AnswerFrames &frames) { queueAnswers(frames, {}, false); });
+            [this](const AnswerFrames &frames) { queueAnswers(frames, {}, false, nowUs()); });
 }
 
 void DeviceSession::restart()
@@ -45,6 +47,7 @@ void DeviceSession::restart()
     m_parser.reset();
     m_outbox.clear();
     m_sendTimer.stop();
+    m_pace.reset();
 }
 
 void DeviceSession::receive(const QByteArray &bytes)
@@ -64,6 +67,8 @@ void DeviceSession::handle(const RequestParser::Item &item)
                    QStringLiteral("bad checksum, ignored"));
         return;
     }
+    // On a paced line the device has the request only once its last byte has crossed.
+    const qint64 arrivedUs = m_pace.requestArrival(nowUs(), wire.size());
     FaultInjector &faults = m_device->faults();
     const bool dropped = faults.dropRequest();
     log->write(JsonTrafficLog::Direction::Received, m_link->transport(), wire, isLine,
@@ -71,7 +76,7 @@ void DeviceSession::handle(const RequestParser::Item &item)
     const bool closeNow = faults.closeDue();
     if (dropped) {
         if (closeNow)
-            queueAnswers({}, {}, true);
+            queueAnswers({}, {}, true, arrivedUs);
         return;
     }
     AnswerFrames frames;
@@ -87,7 +92,7 @@ void DeviceSession::handle(const RequestParser::Item &item)
     } else {
         frames = m_device->matrix().answer(item.bytes);
     }
-    queueAnswers(frames, lines, closeNow);
+    queueAnswers(frames, lines, closeNow, arrivedUs);
     if (faults.switchDue()) {
         const MatrixConfig &config = m_device->matrix().config();
         const int input = faults.randomBelow(config.inputs);
@@ -99,17 +104,18 @@ void DeviceSession::handle(const RequestParser::Item &item)
 }
 
 void DeviceSession::queueAnswers(const AnswerFrames &frames, const QByteArray &lines,
-                                 bool closeAfter)
+                                 bool closeAfter, qint64 readyUs)
 {
     const int delayMs = m_device->faults().answerDelayMs();
-    const qint64 due = m_clock.elapsed() + delayMs;
+    const qint64 ready = readyUs + qint64(delayMs) * 1000;
     const qsizetype first = m_outbox.size();
     // The extender's line goes first: on the connect probe the tool expects the pair's answer
     // before the matrix reports.
     if (!lines.isEmpty())
-        m_outbox.append({due, lines, false, false});
+        m_outbox.append({m_pace.answerArrival(ready, lines.size()), lines, false, false});
     for (const QByteArray &frame : frames)
-        m_outbox.append({due, frame, true, false});
+        m_outbox.append({m_pace.answerArrival(ready, frame.size()), frame, true, false});
+    const qint64 due = m_outbox.size() > first ? m_outbox.last().dueUs : ready;
     for (qsizetype i = first; i < m_outbox.size(); ++i)
         m_outbox[i].late = delayMs > 0;
     if (closeAfter && m_device->faults().settings().closeMidFrame && !frames.isEmpty())
@@ -123,9 +129,11 @@ void DeviceSession::sendDue()
 {
     const QPointer<DeviceSession> alive(this);
     while (!m_outbox.isEmpty()) {
-        const qint64 now = m_clock.elapsed();
-        if (m_outbox.first().dueMs > now) {
-            m_sendTimer.start(static_cast<int>(m_outbox.first().dueMs - now));
+        // Sent at the millisecond nearest to its time: the next answer's time still counts
+        // from the exact one, so the roundings do not add up.
+        const qint64 waitUs = m_outbox.first().dueUs - nowUs();
+        if (waitUs > 500) {
+            m_sendTimer.start(static_cast<int>((waitUs + 500) / 1000));
             return;
         }
         const Outgoing out = m_outbox.takeFirst();
@@ -161,7 +169,8 @@ void DeviceSession::send(const Outgoing &out)
         note = (note + QStringLiteral(" cut by the close")).trimmed();
     } else if (gap > 0) {
         // The rest goes first in the outbox, so nothing overtakes it.
-        Outgoing rest{m_clock.elapsed() + faults.settings().gapMs, bytes.mid(gap), false, false};
+        Outgoing rest{nowUs() + qint64(faults.settings().gapMs) * 1000, bytes.mid(gap), false,
+                      false};
         rest.asIs = true;
         m_outbox.prepend(rest);
         bytes.truncate(gap);

@@ -7,6 +7,7 @@
 #include "devsim/fault_injector.h"
 #include "devsim/matrix_model.h"
 #include "devsim/request_parser.h"
+#include "devsim/serial_line_pace.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -39,6 +40,9 @@ public:
     ExtenderPairSim &extender() { return m_extender; }
     FaultInjector &faults() { return m_faults; }
     JsonTrafficLog *log() const { return m_log; }
+    // Every link attached from now on carries its bytes at this serial rate (0: at once).
+    void setPaceBaud(int baud) { m_paceBaud = baud; }
+    int paceBaud() const { return m_paceBaud; }
 
 signals:
     // Reports the device sends on its own, to every link.
@@ -49,6 +53,7 @@ private:
     ExtenderPairSim m_extender;
     FaultInjector m_faults;
     JsonTrafficLog *m_log;
+    int m_paceBaud = 0;
 };
 
 // One link's conversation with the device.
@@ -61,7 +66,7 @@ public:
 private:
     struct Outgoing
     {
-        qint64 dueMs;
+        qint64 dueUs; // on the session's clock
         QByteArray bytes;
         bool isFrame;
         bool closeAfter;         // the link closes once this answer is out
@@ -72,10 +77,13 @@ private:
 
     void receive(const QByteArray &bytes);
     void handle(const RequestParser::Item &item);
-    void queueAnswers(const AnswerFrames &frames, const QByteArray &lines, bool closeAfter);
+    // readyUs: when the device has the answers ready (the request has crossed the line).
+    void queueAnswers(const AnswerFrames &frames, const QByteArray &lines, bool closeAfter,
+                      qint64 readyUs);
     void sendDue();
     void send(const Outgoing &out);
     void restart();
+    qint64 nowUs() const { return m_clock.nsecsElapsed() / 1000; }
 
     SimulatedDevice *m_device;
     SimLink *m_link;
@@ -83,6 +91,7 @@ private:
     QList<Outgoing> m_outbox;
     QTimer m_sendTimer;
     QElapsedTimer m_clock;
+    SerialLinePace m_pace;
 };
 
 } // namespace Devsim

@@ -156,7 +156,19 @@ SerialPortListing DeviceLink::listSerialPorts() const
         listing.selectedIndex = int(chosen);
         listing.chosenName = settings.portName;
     }
+    const QMutexLocker lock(&m_settingsMutex);
+    m_lastListing = listing;
     return listing;
+}
+
+SerialPortListing DeviceLink::serialPortListing() const
+{
+    {
+        const QMutexLocker lock(&m_settingsMutex);
+        if (m_lastListing)
+            return *m_lastListing;
+    }
+    return listSerialPorts();
 }
 
 void DeviceLink::setNetworkSettingsProvider(NetworkSettingsProvider provider)

@@ -47,6 +47,9 @@ public:
     // The ports to offer: the system's, the one named on the command line and the last one
     // used, with the chosen port selected when it is among them.
     SerialPortListing listSerialPorts() const;
+    // The listing last made (by a connect or a refresh), made now when there is none: asking the
+    // system again for every new connection bar would cost each rebuild a scan of the ports.
+    SerialPortListing serialPortListing() const;
     void setNetworkSettingsProvider(NetworkSettingsProvider provider);
     // Where the search link binds and broadcasts; by default this machine's addresses, taken
     // when the search link starts.
@@ -158,6 +161,7 @@ private:
     mutable QMutex m_settingsMutex;
     SerialLineSettings m_serialSettings;
     QString m_commandLinePort;
+    mutable std::optional<SerialPortListing> m_lastListing; // under m_settingsMutex
     NetworkSettingsProvider m_networkSettings;
     std::optional<SearchLinkConfig> m_searchConfig;
 

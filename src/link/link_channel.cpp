@@ -7,6 +7,8 @@
 #include "link/frame_extractor.h"
 #include "link/writer_machine.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMetaMethod>
 #include <QMutexLocker>
 #include <QThread>
@@ -64,6 +66,14 @@ public:
         m_machine.wake(nowMs());
         reportIfDrained(seen);
     }
+    // From any thread: one plain event, and none while one is still on its way (it finds every
+    // message queued before it runs). It keeps its place among the thread's other posted calls:
+    // a hold set by a reopen is posted before the first wake and must run first.
+    void requestWake()
+    {
+        if (!m_wakePosted.exchange(true))
+            QCoreApplication::postEvent(this, new QEvent(WakeEvent));
+    }
     // Returns the steady-clock time at which the device is done with what was written last.
     int64_t shutdown();
     // That time while running: 0 when nothing is waiting for its answer or its pause.
@@ -72,7 +82,20 @@ public:
     void holdUntil(int64_t quietAtMs);
     bool hasLost() const { return m_lost.load(); }
 
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != WakeEvent)
+            return QObject::event(event);
+        // Cleared first: a push while the machine runs posts the next wake.
+        m_wakePosted.store(false);
+        wake();
+        return true;
+    }
+
 private:
+    static constexpr QEvent::Type WakeEvent = QEvent::Type(QEvent::User + 0x4C57);
+
     void write(const QByteArray &bytes) override;
     void armTimer(int delayMs) override;
     void cancelTimer() override;
@@ -96,6 +119,7 @@ private:
     QTimer *m_quietTimer = nullptr;
     bool m_quietHold = false; // the writer is held until the previous link's wait is over
     std::atomic<bool> m_lost{false};
+    std::atomic<bool> m_wakePosted{false};
 };
 
 bool LinkWorker::open(const LinkChannel::TransportFactory &factory, QString *errorText)
@@ -426,9 +450,7 @@ bool LinkChannel::pushThreadSafe(const QByteArray &bytes, const ReplyExpectation
     m_queue.push(std::move(message));
     // Counted after the push: a writer that reads the count finds the message queued.
     m_pushCount.fetch_add(1);
-    LinkWorker *worker = m_worker;
-    QMetaObject::invokeMethod(
-        worker, [worker] { worker->wake(); }, Qt::QueuedConnection);
+    m_worker->requestWake();
     return true;
 }
 

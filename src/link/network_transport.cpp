@@ -1,6 +1,7 @@
 // The network transport on QUdpSocket, QTcpServer and QTcpSocket.
 #include "link/network_transport.h"
 
+#include "base/own_texts.h"
 #include "base/text_tables.h"
 #include "link/local_address.h"
 
@@ -9,6 +10,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUdpSocket>
+#include <algorithm>
 
 namespace {
 
@@ -146,6 +148,16 @@ QString NetworkTransport::connectionClosedText()
     return uiText("NAMESPACE_MATRIX::Hint_NetworkConnectionClosed");
 }
 
+QString NetworkTransport::peerRefusedText(const QHostAddress &refused, const QHostAddress &device)
+{
+    const auto plain = [](const QHostAddress &address) {
+        bool isIPv4 = false;
+        const quint32 ipv4 = address.toIPv4Address(&isIPv4);
+        return isIPv4 ? QHostAddress(ipv4).toString() : address.toString();
+    };
+    return ownText("Info_TCPServer_PeerRefused").arg(plain(refused), plain(device));
+}
+
 bool NetworkTransport::open(QString *errorText)
 {
     if (m_open)
@@ -153,6 +165,7 @@ bool NetworkTransport::open(QString *errorText)
     m_destinationPort = m_settings.devicePort;
     m_socketConnected = false;
     m_reconnecting = false;
+    m_refused.clear();
     const bool client = m_settings.protocol == NetworkConnectionSettings::Protocol::Tcp &&
                         m_settings.pcRole == NetworkConnectionSettings::PcRole::Client;
     m_localAddress = client ? QHostAddress() : localAddressFor(m_settings.deviceAddress);
@@ -266,8 +279,19 @@ void NetworkTransport::takeNextConnection()
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         if (!m_settings.deviceAddress.isNull() &&
             !sameHost(socket->peerAddress(), m_settings.deviceAddress)) {
+            const QHostAddress refused = socket->peerAddress();
             socket->abort();
             socket->deleteLater();
+            const bool told =
+                std::any_of(m_refused.cbegin(), m_refused.cend(),
+                            [&](const QHostAddress &a) { return sameHost(a, refused); });
+            if (!told) {
+                m_refused.append(refused);
+                emit messageRaised(Severity::Information, uiText("String_AppName"),
+                                   peerRefusedText(refused, m_settings.deviceAddress));
+                if (!m_open || !m_server)
+                    return; // a receiver took the transport down
+            }
             continue;
         }
         socket->setParent(this);

@@ -70,6 +70,9 @@ public:
     static QString retryFailureText(const QString &error);
     static QString peerGoneText();
     static QString connectionClosedText();
+    // Why the PC's TCP server turned a module away: it connected from another address than the
+    // device's.
+    static QString peerRefusedText(const QHostAddress &refused, const QHostAddress &device);
 
 private:
     bool openUdp(QString *errorText);
@@ -94,4 +97,7 @@ private:
     QUdpSocket *m_udp = nullptr;
     QTcpServer *m_server = nullptr;
     QPointer<QTcpSocket> m_socket; // accepted (server role) or own (client role) connection
+    // The addresses the server has turned away since it opened; each is told once, as a module
+    // that is refused keeps trying again.
+    QList<QHostAddress> m_refused;
 };

@@ -26,11 +26,10 @@ AnswerMatch WriterMachine::frameReceived(QByteArrayView frame, int64_t nowMs)
         m_queue.clear();
     if (match.endsWait && m_state == State::Waiting)
         pause(nowMs);
-    // The answer made it after all; the message need not go out again.
-    if (match.endsWait && m_state == State::Holding) {
-        m_bytes.clear();
-        m_state = State::Idle;
-    }
+    // The answer made it after all: the message need not go out again, but the pause after it
+    // holds as after any answer, so a release within it does not send at once.
+    if (match.endsWait && m_state == State::Holding)
+        pause(nowMs);
     return match;
 }
 

@@ -33,6 +33,7 @@ QJsonObject state(const ControlService &service, const RoutingModel &routing,
         if (!port.contains(QStringLiteral("signal")))
             port.insert(QStringLiteral("signal"), service.signalPresent(PortSide::Output, output));
         port.insert(QStringLiteral("lock"), holderValue(service.lockHolder(output)));
+        port.insert(QStringLiteral("wall"), service.outputInWall(output));
         routes.append(QJsonObject{{QStringLiteral("output"), output + 1},
                                   {QStringLiteral("input"), port.value(QStringLiteral("input"))}});
         outputs.append(port);

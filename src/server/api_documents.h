@@ -15,8 +15,8 @@ class RoutingModel;
 namespace ApiDocuments {
 
 // GET /api/v1/state: {"connection": {"present"}, "matrix": {"outputs", "inputs"},
-// "routes": [{"output", "input"}], "outputs": [port with "input" and "lock"], "inputs": [port],
-// "locks": [{"output", "holder"}]}. A port is qelvo-ctl status's: number, name, customName,
+// "routes": [{"output", "input"}], "outputs": [port with "input", "lock" and "wall"], "inputs":
+// [port], "locks": [{"output", "holder"}]}. A port is qelvo-ctl status's: number, name, customName,
 // the board state's fields and "signal".
 QJsonObject state(const ControlService &service, const RoutingModel &routing,
                   const BoardStates &boards);

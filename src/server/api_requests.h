@@ -16,6 +16,8 @@ namespace ApiRequests {
 
 inline constexpr char ApiPrefix[] = "/api/v1/";
 inline constexpr char EventsPath[] = "/api/v1/events";
+// The web panel's words (?lang=en or zh), served with its files as a page, without the token.
+inline constexpr char TextsPath[] = "/api/v1/texts";
 
 enum class Endpoint {
     State,      // GET /api/v1/state

@@ -4,6 +4,7 @@
 #include "device/device_session.h"
 #include "link/control_frame.h"
 #include "routing/port_names.h"
+#include "routing/port_rename.h"
 #include "routing/routing_model.h"
 #include "wall/wall_model.h"
 
@@ -126,6 +127,11 @@ RoutePairs ControlService::lastPerOutput(const RoutePairs &routes)
     return kept;
 }
 
+bool ControlService::outputInWall(int output) const
+{
+    return m_hooks.wall && !m_hooks.wall->groupsFedBy(output).isEmpty();
+}
+
 OperationResult ControlService::checkRoutes(const QList<RoutePair> &routes, const QString &clientId,
                                             WallRule wallRule) const
 {
@@ -204,13 +210,8 @@ OperationResult ControlService::setName(PortSide side, int port, const QString &
 {
     if (const OperationResult check = checkName(side, port, name); !check.succeeded())
         return check;
-    m_routing.setName(side == PortSide::Input ? m_routing.inputIndex(port)
-                                              : m_routing.outputIndex(port),
-                      clampPortName(name));
-    QString error;
-    if (m_hooks.saveNames && !m_hooks.saveNames(&error))
-        return OperationResult::refused(error);
-    return OperationResult::done();
+    return renamePort(m_routing, side == PortSide::Input, port, clampPortName(name),
+                      {m_hooks.namesWritable, m_hooks.saveNames});
 }
 
 OperationResult ControlService::checkLock(int output, const QString &clientId) const

@@ -34,6 +34,9 @@ public:
         // Writes the port names where the desk's "Modify" writes them (config.ini). False with a
         // message; unset: names change in the session only.
         std::function<bool(QString *error)> saveNames;
+        // False, with why, when the names must not be written now (asked before a rename);
+        // unset: they may.
+        std::function<bool(QString *error)> namesWritable;
         // The video wall as the host knows it (its stitched groups); null: none is known and no
         // route is refused for it.
         WallModel *wall = nullptr;
@@ -59,6 +62,8 @@ public:
     // The holder of an output's lock, empty when it is unlocked.
     QString lockHolder(int output) const;
     const QMap<int, QString> &locks() const { return m_locks; }
+    // Whether a stitched wall group uses the output (a route to it needs WallRule::WholeGroup).
+    bool outputInWall(int output) const;
 
     // --- requests. clientId names the asker; it is also the holder named in refusals.
     // Why the routes cannot be switched by this client (no device, a port beyond the matrix, a

@@ -305,9 +305,11 @@ std::optional<HttpApiServer::Reply> HttpApiServer::process(const QHttpServerRequ
 {
     const QHostAddress peer = rulesAddress(request.remoteAddress());
     const QString path = request.url().path();
-    if (m_pages && !path.startsWith(QLatin1String("/api/")) &&
+    if (m_pages &&
+        (!path.startsWith(QLatin1String("/api/")) ||
+         path == QLatin1String(ApiRequests::TextsPath)) &&
         request.method() == QHttpServerRequest::Method::Get) {
-        if (const std::optional<Page> page = m_pages(path)) {
+        if (const std::optional<Page> page = m_pages(request.url())) {
             Reply reply;
             reply.contentType = page->contentType;
             reply.content = page->content;

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QUrl>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,9 +48,10 @@ public:
         QByteArray contentType;
         QByteArray content;
     };
-    // What GET answers for a path outside /api/ (the web panel's files, which hold no secret and
-    // need no token); none: 404. Without a source every such path is 404.
-    using PageSource = std::function<std::optional<Page>(const QString &path)>;
+    // What GET answers for a path outside /api/ and for the panel's words (ApiRequests::TextsPath):
+    // the web panel's files, which hold no secret and need no token; none: 404. Without a source
+    // every such path is 404. The URL carries the query (the words' language).
+    using PageSource = std::function<std::optional<Page>(const QUrl &url)>;
 
     HttpApiServer(ControlService &service, RoutingModel &routing, BoardStates &boards,
                   const ServerOptions &options, const QByteArray &token, QObject *parent = nullptr);

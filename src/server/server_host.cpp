@@ -1,6 +1,7 @@
 #include "server/server_host.h"
 
 #include "device/device_session.h"
+#include "server/panel_files.h"
 
 ServerHost::ServerHost(DeviceSession &session, RoutingModel &routing, const ServerOptions &options,
                        QObject *parent)
@@ -23,6 +24,8 @@ bool ServerHost::startHttp(QString *error)
 {
     auto http = std::make_unique<HttpApiServer>(m_service, m_routing, m_session.boards(), m_options,
                                                 m_token);
+    auto panel = std::make_shared<PanelFiles>(PanelFiles::shippedChineseFile());
+    http->setPageSource([panel](const QUrl &url) { return panel->page(url); });
     if (!http->listen(error))
         return false;
     m_http = std::move(http);
@@ -36,10 +39,14 @@ QStringList ServerHost::listeningText() const
     QStringList lines{QStringLiteral("router panels on %1:%2")
                           .arg(m_options.listenAddress.toString())
                           .arg(m_router.port())};
-    if (m_http)
+    if (m_http) {
         lines.append(QStringLiteral("the HTTP API on http://%1:%2/api/v1/")
                          .arg(m_options.listenAddress.toString())
                          .arg(m_http->port()));
+        lines.append(QStringLiteral("the web panel on http://%1:%2/")
+                         .arg(m_options.listenAddress.toString())
+                         .arg(m_http->port()));
+    }
     return lines;
 }
 

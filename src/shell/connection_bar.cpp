@@ -60,11 +60,14 @@ ConnectionBar::ConnectionBar(DeviceSession &session, ExtenderState &extender, QW
     m_progress->hide();
     grid->addWidget(m_progress, 1, 0, 1, 5);
     connect(&m_session, &DeviceSession::connectProgress, this, &ConnectionBar::showProgress);
-    connect(&m_session, &DeviceSession::serialPortOpened, this, &ConnectionBar::refreshPortList);
+    connect(&m_session, &DeviceSession::serialPortOpened, this,
+            [this] { showPortList(m_session.link().listSerialPorts()); });
+    // The list is asked for afresh whenever the user opens it (a USB adapter plugged in later).
+    connect(m_ports, &ControlComboBox::aboutToShowPopup, this, &ConnectionBar::refreshPortList);
 
     connect(&TextTables::instance(), &TextTables::languageChanged, this,
             &ConnectionBar::retranslate);
-    refreshPortList();
+    showPortList(m_session.link().serialPortListing());
     retranslate();
 }
 
@@ -78,8 +81,12 @@ void ConnectionBar::retranslate()
 
 void ConnectionBar::refreshPortList()
 {
+    showPortList(m_session.link().listSerialPorts());
+}
+
+void ConnectionBar::showPortList(const SerialPortListing &listing)
+{
     DeviceLink &link = m_session.link();
-    const SerialPortListing listing = link.listSerialPorts();
     const int selected = listing.selectedIndex;
     const QSignalBlocker blocker(m_ports);
     m_ports->clear();

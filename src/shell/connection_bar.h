@@ -3,6 +3,8 @@
 // progress of the connect read while it runs.
 #pragma once
 
+#include "link/serial_ports.h"
+
 #include <QGroupBox>
 
 class ControlComboBox;
@@ -28,6 +30,7 @@ public:
     // Connect as clicked; gated passes the click guard and the display-power wait first
     // (command 2080 does not).
     void connectClicked(bool gated);
+    // Lists the serial ports afresh.
     void refreshPortList();
     // Shows the active transport and its connection state (UM_LINK_STATE).
     void refreshLinkCaption();
@@ -44,6 +47,7 @@ signals:
     void transportSwitching();
 
 private:
+    void showPortList(const SerialPortListing &listing);
     void transportClicked(bool net);
     void showProgress(int done, int total);
 

@@ -195,13 +195,36 @@ QWidget *MainWindow::createPage(PageId page)
     return new PlaceholderPage(PageTable::captionKey(page, m_device.enhancedDevice), m_stack);
 }
 
+QWidget *MainWindow::page(PageId id)
+{
+    return buildPage(id);
+}
+
+QWidget *MainWindow::buildPage(PageId id)
+{
+    QWidget *&page = m_pages[size_t(id)];
+    if (page)
+        return page;
+    page = createPage(id);
+    m_stack->addWidget(page);
+    if (PageCommands *commands = commandsOf(id))
+        commands->setEngineerView(m_engineerView);
+    return page;
+}
+
+void MainWindow::createDebugWindow()
+{
+    if (m_debugWindow)
+        return;
+    m_debugWindow = new DebugWindow(this);
+    connect(m_debugWindow, &DebugWindow::closedByUser, this,
+            [this] { setEngineerViewState(false); });
+    emit debugWindowCreated(m_debugWindow);
+}
+
 void MainWindow::rebuildLayout()
 {
     m_rebuildPending = true;
-    if (m_debugWindow) {
-        m_debugWindow->hide();
-        m_debugWindow->deleteLater();
-    }
     for (QWidget *&page : m_pages) {
         if (!page)
             continue;
@@ -216,16 +239,10 @@ void MainWindow::rebuildLayout()
 
     m_names.buildModel(m_device.g_iMatrix_M, m_device.g_iMatrix_N);
 
-    m_debugWindow = new DebugWindow(this);
-    connect(m_debugWindow, &DebugWindow::closedByUser, this,
-            [this] { setEngineerViewState(false); });
-    for (int i = 0; i < PageCount; ++i) {
-        QWidget *page = createPage(PageId(i));
-        m_pages[size_t(i)] = page;
-        m_stack->addWidget(page);
-        if (PageCommands *commands = commandsOf(PageId(i)))
-            commands->setEngineerView(m_engineerView);
-    }
+    // The pages the user does not see are built when next shown, so that a rebuild for a new
+    // matrix size holds up the device's answers no longer than the visible pages take.
+    buildPage(PageId::Main);
+    buildPage(m_currentPage);
     if (RoutingPage *routing = mainPage()->routingPage())
         routing->setRequestSender(m_sender);
     m_stack->setCurrentWidget(m_pages[size_t(m_currentPage)]);
@@ -384,8 +401,7 @@ QSize MainWindow::otherPageLeastSize(PageId page) const
 void MainWindow::showPage(PageId page)
 {
     m_currentPage = page;
-    if (QWidget *widget = m_pages[size_t(page)])
-        m_stack->setCurrentWidget(widget);
+    m_stack->setCurrentWidget(buildPage(page));
     keepPageSize();
     m_languageBox->setVisible(page == PageId::Main);
     emit currentPageChanged(page);
@@ -433,13 +449,12 @@ void MainWindow::setEngineerViewState(bool on)
         if (PageCommands *commands = commandsOf(PageId(i)))
             commands->setEngineerView(on);
     }
-    if (m_debugWindow) {
-        if (on) {
-            placeDebugWindow();
-            m_debugWindow->show();
-        } else {
-            m_debugWindow->hide();
-        }
+    if (on) {
+        createDebugWindow();
+        placeDebugWindow();
+        m_debugWindow->show();
+    } else if (m_debugWindow) {
+        m_debugWindow->hide();
     }
     emit engineerViewChanged(on);
 }

@@ -1,6 +1,8 @@
 // The program's one top-level window: custom caption and frame, the tab row with the language
 // selector, one page at a time, the private messages from pages and threads, the accelerators,
-// the engineer view with its debug window, and the rebuild of every page for a new matrix size.
+// the engineer view with its debug window, and the rebuild of the pages for a new matrix size.
+// Only the device page is built with the window; every other page is built when it is first
+// shown (or asked for), and the debug window when it is first opened.
 #pragma once
 
 #include "base/user_notifier.h"
@@ -79,14 +81,19 @@ public:
 
     // The creation steps: pages (through the rebuild), keep-alive timer, size and position.
     void create();
-    // UM_REBUILD_LAYOUT: destroys and recreates every page for the current matrix size.
+    // UM_REBUILD_LAYOUT: destroys the pages for the current matrix size and builds the device
+    // page and the current page again; the others are built anew when next shown.
     void rebuildLayout();
     bool rebuildPending() const { return m_rebuildPending; }
 
     PageId currentPage() const { return m_currentPage; }
     bool isCurrentPage(const QWidget *page) const;
-    QWidget *page(PageId id) const { return m_pages[size_t(id)]; }
+    // The page, built now when it has not been yet.
+    QWidget *page(PageId id);
+    // The page when it has been built; null otherwise.
+    QWidget *builtPage(PageId id) const { return m_pages[size_t(id)]; }
     DevicePage *mainPage() const;
+    // Null until the engineer view first opens it.
     DebugWindow *debugWindow() const { return m_debugWindow; }
     TabRowWidget *tabRow() const { return m_tabs; }
     CaptionWidget *caption() const { return m_caption; }
@@ -120,6 +127,8 @@ signals:
     void closing();
     void currentPageChanged(PageId page);
     void rebuilt();
+    // The debug window was built (it is built once, when the engineer view first opens it).
+    void debugWindowCreated(DebugWindow *window);
     // Ctrl+1 to Ctrl+9 while no text field has the focus: recall the preset at that place
     // (0 to 8) of the presets list.
     void presetHotKey(int place);
@@ -146,6 +155,8 @@ private:
     void chooseLanguage(int index);
     PageCommands *commandsOf(PageId page) const;
     QWidget *createPage(PageId page);
+    QWidget *buildPage(PageId page);
+    void createDebugWindow();
     void resizeProgrammatically(QSize size);
     void keepPageSize();
     QSize otherPageLeastSize(PageId page) const;

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 
 QJsonObject CtlResult::json() const
@@ -106,4 +107,12 @@ QString CtlProgram::dataConfigPath() const
 QString CtlProgram::programConfigPath() const
 {
     return m_dir.filePath(QStringLiteral("program/config.ini"));
+}
+
+QList<int> routesOf(const QJsonObject &status)
+{
+    QList<int> routes;
+    for (const QJsonValue &route : status.value("routes").toArray())
+        routes.append(route.toObject().value("input").toInt(-1));
+    return routes;
 }

@@ -30,6 +30,9 @@ QString usageRefusalFault(const QStringList &arguments, const QString &message);
 // document with a non-empty "error" instead of nothing.
 QString jsonUsageRefusalFault(const QStringList &arguments, const QString &message);
 
+// The input of every output in a status document or snapshot, in output order (-1: unknown).
+QList<int> routesOf(const QJsonObject &status);
+
 class CtlProgram
 {
 public:

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QTest>
 #include <csignal>
 
@@ -27,12 +28,32 @@ QList<int> systemInfo(const char *line)
     return values;
 }
 
-QList<int> routesOf(const QJsonObject &status)
+// One verb against a simulator of its own; the control frames the simulator received. Empty
+// with *error set when the run failed.
+QList<LoggedRequest> framesOfRun(const QStringList &simArgs, const QStringList &verb,
+                                 QString *error)
 {
-    QList<int> routes;
-    for (const QJsonValue &route : status.value("routes").toArray())
-        routes.append(route.toObject().value("input").toInt(-1));
-    return routes;
+    CtlProgram ctl;
+    PtySim sim;
+    if (!ctl.isValid() || !sim.start(ctl, simArgs)) {
+        *error = QStringLiteral("no simulator: %1").arg(sim.process.errorText());
+        return {};
+    }
+    const CtlResult result = ctl.run(QStringList{"--port", sim.port, "--quiet"} + verb, 120000);
+    if (result.exitCode != 0) {
+        *error = QString::fromUtf8(result.err);
+        return {};
+    }
+    return loggedRequests(sim.log);
+}
+
+// How many requests of each command code.
+QMap<int, int> codeCounts(const QList<LoggedRequest> &requests)
+{
+    QMap<int, int> counts;
+    for (const LoggedRequest &request : requests)
+        ++counts[request.code];
+    return counts;
 }
 
 } // namespace
@@ -48,6 +69,9 @@ private slots:
     void statusOverTheNetwork();
     void routeReportsWhatTheDeviceDid_data();
     void routeReportsWhatTheDeviceDid();
+    void verbReadsOnlyWhatItNeeds_data();
+    void verbReadsOnlyWhatItNeeds();
+    void fullReadReadsEverything();
     void routeKnowsTheWall();
     void snapshotRestoresScrambledRoutes();
     void snapshotOfAnotherSizeNeedsForce();
@@ -227,6 +251,49 @@ void TestCtl::routeReportsWhatTheDeviceDid()
     const CtlResult status = ctl.run({"--port", sim.port, "--json", "status"});
     QVERIFY2(status.exitCode == 0, status.err.constData());
     QCOMPARE(routesOf(status.json()), routes);
+}
+
+void TestCtl::verbReadsOnlyWhatItNeeds_data()
+{
+    QTest::addColumn<QStringList>("verb");
+    QTest::addColumn<QList<int>>("codes"); // every control frame the verb may send
+
+    // The probe line brings the device information and the route table; a switch reads the wall
+    // layout (0x93) for the groups it must know. No board is read.
+    QTest::newRow("route") << words("route 3 7 9") << QList<int>{0x93, 0x94};
+    QTest::newRow("names") << words("names") << QList<int>{};
+    QTest::newRow("routes save") << words("routes save -") << QList<int>{};
+}
+
+void TestCtl::verbReadsOnlyWhatItNeeds()
+{
+    QFETCH(QStringList, verb);
+    QFETCH(QList<int>, codes);
+
+    QString error;
+    const QList<LoggedRequest> frames =
+        framesOfRun(words("--outputs 255 --inputs 255"), verb, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QList<int> sent;
+    for (const LoggedRequest &frame : frames)
+        sent.append(frame.code);
+    QCOMPARE(sent, codes);
+}
+
+void TestCtl::fullReadReadsEverything()
+{
+    // What status reads is everything; --full-read makes route read it all as well.
+    const QStringList sim = words("--outputs 32 --inputs 32");
+    QString error;
+    const QMap<int, int> status = codeCounts(framesOfRun(sim, {"status"}, &error));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QMap<int, int> route = codeCounts(framesOfRun(sim, words("--full-read route 3 7"), &error));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(route.take(0x94), 1);
+    QVERIFY(status.size() > 2);
+    // Route reads the wall layout on top (status has no wall of its own).
+    for (auto code = status.cbegin(); code != status.cend(); ++code)
+        QVERIFY2(route.value(code.key()) >= code.value(), qPrintable(QString::number(code.key())));
 }
 
 void TestCtl::routeKnowsTheWall()

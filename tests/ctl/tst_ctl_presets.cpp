@@ -8,18 +8,6 @@
 #include <QJsonArray>
 #include <QTest>
 
-namespace {
-
-QList<int> routesOf(const QJsonObject &status)
-{
-    QList<int> routes;
-    for (const QJsonValue &route : status.value("routes").toArray())
-        routes.append(route.toObject().value("input").toInt(-1));
-    return routes;
-}
-
-} // namespace
-
 class TestCtlPresets : public QObject
 {
     Q_OBJECT

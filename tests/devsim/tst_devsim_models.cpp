@@ -4,6 +4,7 @@
 #include "devsim/matrix_model.h"
 #include "devsim/network_module_model.h"
 #include "devsim/request_parser.h"
+#include "devsim/serial_line_pace.h"
 #include "link/control_frame.h"
 
 #include <QTest>
@@ -95,6 +96,7 @@ private slots:
     void networkModuleSaveChecksCredentials();
     void moduleConfigurationThroughMatrix();
     void faultInjector();
+    void serialLinePace();
 };
 
 void TestDevsimModels::deviceInformation_data()
@@ -550,6 +552,35 @@ void TestDevsimModels::faultInjector()
     QCOMPARE(sent[1], QByteArray(FaultInjector::JunkBytes, FaultInjector::JunkSize) + keepAlive);
     QVERIFY(!ControlFrame::isValid(sent[2]));
     QCOMPARE(sent[2].size(), keepAlive.size());
+}
+
+void TestDevsimModels::serialLinePace()
+{
+    // 57600 8N1 carries 5760 bytes a second: 576 bytes take 100 ms, a 10-byte frame 1736 us.
+    SerialLinePace line(57600);
+    QCOMPARE(line.durationUs(576), qint64(100000));
+    QCOMPARE(line.durationUs(10), qint64(1736));
+
+    // A request written at 1 s reaches the device after its own bytes; its two answers follow
+    // each other on the way back.
+    const qint64 arrived = line.requestArrival(1000000, 19);
+    QCOMPARE(arrived, qint64(1000000 + 3299));
+    QCOMPARE(line.answerArrival(arrived, 99), arrived + 17188);
+    QCOMPARE(line.answerArrival(arrived, 10), arrived + 17188 + 1736);
+    // A request that crosses while answers still go the other way is not held up by them,
+    // but its own answer waits for the line to the tool to be free.
+    const qint64 next = line.requestArrival(arrived + 5000, 8);
+    QCOMPARE(next, arrived + 5000 + 1389);
+    QCOMPARE(line.answerArrival(next, 8), arrived + 17188 + 1736 + 1389);
+    // An answer ready long after the line went quiet starts at once.
+    QCOMPARE(line.answerArrival(5000000, 576), qint64(5100000));
+
+    line.reset();
+    QCOMPARE(line.answerArrival(0, 10), qint64(1736));
+    SerialLinePace unpaced;
+    QVERIFY(!unpaced.isOn());
+    QCOMPARE(unpaced.requestArrival(42, 262), qint64(42));
+    QCOMPARE(unpaced.answerArrival(42, 262), qint64(42));
 }
 
 QTEST_APPLESS_MAIN(TestDevsimModels)

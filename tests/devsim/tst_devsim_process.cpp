@@ -4,6 +4,7 @@
 #include "link/control_frame.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -94,6 +95,7 @@ private slots:
     void ptyClosesAndComesBack();
     void networkModuleSearch();
     void injectedFaults();
+    void pacedLineAndNamedRuns();
     void badArgumentsAreRefused();
 };
 
@@ -290,12 +292,76 @@ void TestDevsimProcess::injectedFaults()
     QVERIFY(third.size() > keepAlive.size());
 }
 
+void TestDevsimProcess::pacedLineAndNamedRuns()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString link = dir.filePath(QStringLiteral("tty"));
+    const QString logPath = dir.filePath(QStringLiteral("traffic.jsonl"));
+    DevsimProcess devsim;
+    // 1200 baud carries 120 bytes a second: slow enough to see every byte's time.
+    QVERIFY2(devsim.start({QStringLiteral("--pty"), link, QStringLiteral("--no-search"),
+                           QStringLiteral("--pace-baud"), QStringLiteral("1200"),
+                           QStringLiteral("--console"), QStringLiteral("--log"), logPath}),
+             qPrintable(devsim.errorText()));
+    QVERIFY(devsim.summary().endsWith(QStringLiteral("; paced at 1200 baud")));
+
+    // The console names the run; the device confirms before the run's first request.
+    QProcess &process = devsim.process();
+    process.write("run pty ctl 7\n");
+    QTRY_VERIFY_WITH_TIMEOUT(process.canReadLine(), 3000);
+    QCOMPARE(process.readLine().trimmed(), QByteArray("run pty ctl 7"));
+
+    QSerialPort port(link);
+    QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(port.errorString()));
+    const QByteArray probe("GET TX SYSTEM-INFO\r");
+    QElapsedTimer clock;
+    clock.start();
+    port.write(probe);
+    AnswerReader reader(&port);
+    const QList<QByteArray> first = reader.take(1, 5000);
+    const qint64 firstMs = clock.elapsed();
+    QCOMPARE(first.size(), 1);
+    const QList<QByteArray> rest = reader.take(2, 5000);
+    const qint64 lastMs = clock.elapsed();
+    QCOMPARE(rest.size(), 2);
+    // No answer is sooner than the line could carry the request and the answers before it
+    // (a millisecond allowed for the device's rounding to its timer).
+    const auto lineMs = [](qsizetype bytes) { return bytes * 1000 / 120; };
+    const qsizetype answerBytes = first[0].size() + rest[0].size() + rest[1].size();
+    QVERIFY2(firstMs >= lineMs(probe.size() + first[0].size()) - 1,
+             qPrintable(QString::number(firstMs)));
+    QVERIFY2(lastMs >= lineMs(probe.size() + answerBytes) - 1, qPrintable(QString::number(lastMs)));
+    port.close();
+
+    process.write("run pty\n");
+    QTRY_VERIFY_WITH_TIMEOUT(process.canReadLine(), 3000);
+    QSerialPort again(link);
+    QVERIFY2(again.open(QIODevice::ReadWrite), qPrintable(again.errorString()));
+    again.write(frame(0x12, "00"));
+    AnswerReader secondReader(&again);
+    QCOMPARE(secondReader.take(1, 5000).size(), 1);
+    devsim.stop();
+
+    // Every record of the named run carries its name; after the naming ends, none does.
+    QFile log(logPath);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QStringList runs;
+    for (const QByteArray &line : log.readAll().split('\n')) {
+        if (!line.isEmpty())
+            runs.append(
+                QJsonDocument::fromJson(line).object().value(QStringLiteral("run")).toString());
+    }
+    QCOMPARE(runs, (QStringList{"ctl 7", "ctl 7", "ctl 7", "ctl 7", "", ""}));
+}
+
 void TestDevsimProcess::badArgumentsAreRefused()
 {
     const QList<QStringList> cases{
         {QStringLiteral("--outputs"), QStringLiteral("256")},
         {QStringLiteral("--tcp-client"), QStringLiteral("5000")},
         {QStringLiteral("--input-types"), QStringLiteral("3,13")},
+        {QStringLiteral("--pace-baud"), QStringLiteral("0")},
         {QStringLiteral("--bogus")},
     };
     for (const QStringList &args : cases) {

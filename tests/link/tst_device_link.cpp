@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -244,12 +245,23 @@ void TstDeviceLink::networkRolesCarryRequests()
     QVERIFY(link.sendThreadSafe(keepAlive(), nullptr, 3000, 7));
     QCOMPARE(intArguments(reads), QList<int>{2080}); // ReadAll whatever the read kind
     QTRY_VERIFY(lastStateIs(states, 1, true));
-    if (role == "tcp-server")
+    if (role == "tcp-server") {
+        // A host that is not the device is turned away, and the front end hears why, once.
+        const QHostAddress stranger(QStringLiteral("127.0.0.2"));
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QTcpSocket socket;
+            QVERIFY(socket.bind(stranger, 0));
+            socket.connectToHost(Loopback, settings.pcPort);
+            QTRY_COMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+        }
+        QTRY_COMPARE(notifier.count(), 1);
+        QCOMPARE(notifier.lastText(), NetworkTransport::peerRefusedText(stranger, Loopback));
         QVERIFY(devsim.start(
             {"--tcp-client", QString("127.0.0.1:%1").arg(settings.pcPort), "--no-search"}));
+    }
     QTRY_COMPARE(frames.size(), 1);
     QCOMPARE(frames.at(0).at(0).toByteArray(), keepAlive());
-    QCOMPARE(notifier.count(), 0);
+    QCOMPARE(notifier.count(), role == "tcp-server" ? 1 : 0);
 
     QSignalSpy lost(&link, &DeviceLink::connectionLost);
     QVERIFY(!link.connectOrToggle()); // connected: the connect disconnects

@@ -54,6 +54,7 @@ private slots:
     void secondBindOfThePcPortFails_data();
     void secondBindOfThePcPortFails();
     void pcServerWaitsForTheModuleAndAcceptsAgain();
+    void pcServerTellsOnceWhichHostItRefused();
     void pcClientReconnectsOnceAfterTheModuleCloses();
     void pcClientConnectFailure();
 };
@@ -183,7 +184,50 @@ void TstNetworkTransport::pcServerWaitsForTheModuleAndAcceptsAgain()
     QByteArray atAgain;
     QTRY_COMPARE((atAgain += again.readAll()), QByteArray("second"));
     QCOMPARE(lost.size(), 0);
-    QCOMPARE(notifier.count(), 0);
+    // Only the stranger was worth a word.
+    QCOMPARE(notifier.texts(),
+             QStringList{NetworkTransport::peerRefusedText(OtherLoopbackHost, Loopback)});
+}
+
+void TstNetworkTransport::pcServerTellsOnceWhichHostItRefused()
+{
+    RecordingNotifier notifier;
+    NetworkTransport transport({Loopback, 0, 0, Settings::Protocol::Tcp, Settings::PcRole::Server});
+    notifier.listenTo(transport);
+    QSignalSpy ready(&transport, &Transport::peerReadyChanged);
+    QVERIFY(transport.open(nullptr));
+    const auto refusedAttempts = [&](int attempts) {
+        for (int i = 0; i < attempts; ++i) {
+            QTcpSocket stranger;
+            if (!stranger.bind(OtherLoopbackHost, 0))
+                return false;
+            stranger.connectToHost(Loopback, transport.localPort());
+            if (!QTest::qWaitFor(
+                    [&] { return stranger.state() == QAbstractSocket::UnconnectedState; }, 5000))
+                return false;
+        }
+        return true;
+    };
+
+    // A module behind a router keeps connecting from the router's address: told once, with
+    // the address refused and the one expected, as the transport's message for the front end.
+    QVERIFY(refusedAttempts(3));
+    QTRY_COMPARE(notifier.count(), 1);
+    const QString text = notifier.lastText();
+    QCOMPARE(text, NetworkTransport::peerRefusedText(OtherLoopbackHost, Loopback));
+    QVERIFY2(text.contains("127.0.0.2") && text.contains("127.0.0.1") && !text.contains('%'),
+             qPrintable(text));
+    QCOMPARE(notifier.messages().at(0).severity, Severity::Information);
+    QCOMPARE(ready.size(), 0);
+    QVERIFY(transport.isOpen());
+
+    // A new connection of the PC tells it again.
+    transport.close();
+    QVERIFY(transport.open(nullptr));
+    QVERIFY(refusedAttempts(1));
+    QTRY_COMPARE(notifier.count(), 2);
+    QTest::qWait(50);
+    QCOMPARE(notifier.count(), 2);
 }
 
 void TstNetworkTransport::pcClientReconnectsOnceAfterTheModuleCloses()

@@ -106,6 +106,7 @@ private slots:
     void earlyTimerIsRearmed();
     void heldUntilThePeerIsUp();
     void peerGoneWhileWaitingWritesAgainOnReturn();
+    void answerWhileHeldStillPauses();
 };
 
 void TestWriterMachine::answerMatch_data()
@@ -334,6 +335,36 @@ void TestWriterMachine::peerGoneWhileWaitingWritesAgainOnReturn()
     QCOMPARE(link.writes.size(), 3);
     link.machine.release(7000);
     QCOMPARE(link.writeTimes().last(), int64_t(7000));
+}
+
+void TestWriterMachine::answerWhileHeldStillPauses()
+{
+    // The peer went while A waited and its answer came in before the writer was released: the
+    // next request keeps its pause after that answer, as it would without the hold.
+    VirtualLink link;
+    link.push(Request, awaitingLength(8, 1000, 1, true));
+    link.advanceTo(100);
+    link.machine.hold();
+    link.advanceTo(120);
+    link.receive(Request);
+    link.push(Other, noExpectation(100));
+    link.advanceTo(130);
+    link.machine.release(130);
+    link.advanceTo(1000);
+    QCOMPARE(link.writeTimes(), (QList<int64_t>{0, 170}));
+    QCOMPARE(link.writes[1].second, Other);
+    QVERIFY(link.timeouts.isEmpty());
+
+    // A release after the pause ran out sends at once.
+    link.push(Request, awaitingLength(8, 1000, 1, true));
+    link.advanceTo(1100);
+    link.machine.hold();
+    link.receive(Request);
+    link.push(Other, noExpectation(100));
+    link.advanceTo(1400);
+    link.machine.release(1400);
+    QCOMPARE(link.writeTimes().last(), int64_t(1400));
+    QCOMPARE(link.writes.size(), 4);
 }
 
 QTEST_APPLESS_MAIN(TestWriterMachine)

@@ -8,7 +8,7 @@ target_compile_definitions(tst_osd_page PRIVATE
 qelvo_add_test(tst_osd_end_to_end
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_osd_end_to_end.cpp
           ${CMAKE_SOURCE_DIR}/tests/common/devsim_process.cpp
-  FLOORS osd_ui LABELS integration TIMEOUT 120)
+  FLOORS osd_ui LABELS integration TIMEOUT 120 SPLIT)
 add_dependencies(tst_osd_end_to_end qelvo-devsim)
 qelvo_add_test(tst_osd_files SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_osd_files.cpp FLOORS osd
   LABELS unit)

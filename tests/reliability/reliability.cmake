@@ -24,6 +24,13 @@ qelvo_add_test(tst_full_disk
   LABELS integration)
 add_test(NAME soak COMMAND ${CMAKE_SOURCE_DIR}/tools/soak.sh $<TARGET_FILE_DIR:qelvo-pc-tool>)
 set_tests_properties(soak PROPERTIES LABELS soak TIMEOUT 3600)
+# The soak's traffic-log check itself, on small logs.
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_Interpreter_FOUND)
+  add_test(NAME tst_soak_log_check
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/tst_soak_log_check.py)
+  set_tests_properties(tst_soak_log_check PROPERTIES LABELS unit TIMEOUT 60)
+endif()
 qelvo_add_test(tst_ctl_command_line
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_ctl_command_line.cpp
           ${CMAKE_CURRENT_LIST_DIR}/../ctl/ctl_process.cpp

@@ -11,6 +11,7 @@
 #include "routing/ui/port_button_side_panel.h"
 #include "routing/ui/port_button_view.h"
 #include "routing/ui/routing_page.h"
+#include "routing_page_fixture.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -19,23 +20,9 @@
 
 namespace {
 
-struct Fixture
+struct Fixture : RoutingPageFixture
 {
-    DeviceState device;
-    RoutingModel model;
-    RecordingSender sender;
-    std::unique_ptr<RoutingPage> page;
-
-    Fixture(int outputs, int inputs)
-    {
-        device.setMatrixSize(outputs, inputs);
-        model.build(outputs, inputs);
-        page = std::make_unique<RoutingPage>(model, device);
-        page->setRequestSender(&sender);
-        page->resize(1000, 600);
-        page->show();
-    }
-    ControlPanel &panel() { return *page->controlPanel(); }
+    using RoutingPageFixture::RoutingPageFixture;
     QList<int> shownPorts()
     {
         QList<int> shown;
@@ -44,12 +31,6 @@ struct Fixture
                 shown.append(index);
         }
         return shown;
-    }
-    void clickPort(int index)
-    {
-        clickGuardInstance().release();
-        PortButtonView *view = panel().view();
-        QTest::mouseClick(view, Qt::LeftButton, {}, view->buttonRect(index).center());
     }
 };
 

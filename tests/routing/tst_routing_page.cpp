@@ -15,6 +15,7 @@
 #include "routing/ui/port_button_view.h"
 #include "routing/ui/routing_page.h"
 #include "routing/ui/routing_pictures.h"
+#include "routing_page_fixture.h"
 #include "widgets/look.h"
 
 #include <QApplication>
@@ -31,36 +32,7 @@
 
 namespace {
 
-struct Fixture
-{
-    DeviceState device;
-    RoutingModel model;
-    RecordingSender sender;
-    std::unique_ptr<RoutingPage> page;
-
-    Fixture(int outputs, int inputs)
-    {
-        device.setMatrixSize(outputs, inputs);
-        model.build(outputs, inputs);
-        page = std::make_unique<RoutingPage>(model, device);
-        page->setRequestSender(&sender);
-        page->resize(1000, 600);
-        page->show();
-        clickGuardInstance().release();
-    }
-    ControlPanel &panel() { return *page->controlPanel(); }
-    void clickPort(int index)
-    {
-        clickGuardInstance().release();
-        PortButtonView *view = panel().view();
-        QTest::mouseClick(view, Qt::LeftButton, {}, view->buttonRect(index).center());
-    }
-    void clickButton(QPushButton *button)
-    {
-        clickGuardInstance().release();
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-};
+using Fixture = RoutingPageFixture;
 
 // The contrast of two colours as readability guidelines define it: (L1 + 0.05) / (L2 + 0.05).
 double contrast(const QColor &a, const QColor &b)
@@ -239,6 +211,13 @@ void TestRoutingPage::buttonViewSelectsAndSwitches()
     // "Switch" with nothing selected sends nothing; "Cancel" clears everything.
     f.clickButton(f.panel().switchButton());
     QCOMPARE(f.sender.frames().size(), 1);
+    // From the keyboard it switches once as well.
+    f.clickPort(f.model.inputIndex(1));
+    f.clickPort(3);
+    clickGuardInstance().release();
+    QTest::keyClick(f.panel().switchButton(), Qt::Key_Space);
+    QCOMPARE(f.sender.frames().size(), 2);
+    QCOMPARE(payloadOf(f.sender.frames()[1]), QByteArray::fromHex("020110"));
     f.clickPort(4);
     f.clickButton(f.panel().cancelButton());
     QCOMPARE(f.model.selectedPort(), -1);

@@ -388,8 +388,8 @@ void TestHttpParts::tokenRuleBeyondTheLoopback()
     QCOMPARE(allowed.json().value("matrix").toObject().value("outputs").toInt(), 16);
 
     // The web panel's files need no token: the panel asks for it.
-    rig.server->setPageSource([](const QString &path) -> std::optional<HttpApiServer::Page> {
-        if (path == QLatin1String("/"))
+    rig.server->setPageSource([](const QUrl &url) -> std::optional<HttpApiServer::Page> {
+        if (url.path() == QLatin1String("/"))
             return HttpApiServer::Page{"text/html; charset=utf-8", "<!doctype html>"};
         return std::nullopt;
     });

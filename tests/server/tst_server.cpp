@@ -102,6 +102,19 @@ std::unique_ptr<TestServer::Rig> TestServer::startRig(const QStringList &simArgs
         return nullptr;
     if (!rig->serve.start(rig->ctl, rig->sim.port))
         return nullptr;
+    // The server reads the device after it starts listening; a panel that asked before the read
+    // was done would be refused as if there were no device.
+    const quint16 port = rig->serve.routerPort();
+    const auto present = [port] {
+        RouterClient probe;
+        if (!probe.connectTo(port))
+            return false;
+        const QList<ServerBlock> blocks = probe.dump();
+        const ServerBlock *device = findBlock(blocks, Device);
+        return device && device->lines.value(0) == "Device present: true";
+    };
+    if (!QTest::qWaitFor(present, 20000))
+        return nullptr;
     return rig;
 }
 

@@ -120,7 +120,8 @@ void TestMainWindow::startsWithMainPageAndFixedSizes()
     QCOMPARE(f.window->languageBox()->width(), MainWindow::LanguageBoxWidth);
     QCOMPARE(f.window->caption()->title(), uiText("String_AppName"));
     QVERIFY(f.window->isCurrentPage(f.window->mainPage()));
-    QVERIFY(!f.window->debugWindow()->isVisible());
+    // The debug window is built when first opened.
+    QVERIFY(!f.window->debugWindow());
     // The 16 x 16 grid fits the main page without scrolling.
     const CrosspointGridView *grid = f.window->mainPage()->routingPage()->grid();
     QVERIFY(f.window->mainPage()->routingPage()->height() >= grid->sizeHint().height());

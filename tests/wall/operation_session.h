@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <initializer_list>
 
 // qelvo-devsim on a pseudo-terminal of its own, with its traffic log.
 struct OperationSim
@@ -27,12 +29,12 @@ struct OperationSim
         log = dir.filePath("devsim.jsonl");
         return process.start(QStringList{"--pty", port, "--no-search", "--log", log} + extra);
     }
-    // The requests of one command code the simulator received.
-    QList<LoggedRequest> requests(uint8_t code) const
+    // The requests of these command codes the simulator received, in the order it got them.
+    QList<LoggedRequest> requests(std::initializer_list<uint8_t> codes) const
     {
         QList<LoggedRequest> found;
         for (const LoggedRequest &request : loggedRequests(log)) {
-            if (request.code == code)
+            if (std::find(codes.begin(), codes.end(), request.code) != codes.end())
                 found.append(request);
         }
         return found;

@@ -48,7 +48,7 @@ private slots:
                                        WallRule::Refuse, SwitchRoutesOperation::Form::Pairs);
         QVERIFY(DeviceOperation::run(scramble).succeeded());
         QVERIFY(core.drain());
-        const qsizetype before = sim.requests(0x94).size();
+        const qsizetype before = sim.requests({0x94}).size();
 
         PresetRecallOperation recall(core.session, core.routing, &core.wall, saved, false);
         const OperationResult result = DeviceOperation::run(recall);
@@ -56,7 +56,7 @@ private slots:
         QCOMPARE(recall.reported(), wanted);
         QCOMPARE(currentRoutes(core.routing), wanted);
         QVERIFY(core.drain());
-        QCOMPARE(sim.requests(0x94).size() - before, 2); // 51 pairs, then 9
+        QCOMPARE(sim.requests({0x94}).size() - before, 2); // 51 pairs, then 9
     }
 
     void presetOfAnotherSizeRecallsWhatFits()

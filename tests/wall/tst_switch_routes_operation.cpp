@@ -20,29 +20,10 @@ namespace {
 using Form = SwitchRoutesOperation::Form;
 using Outcome = OperationResult::Outcome;
 
-struct Sim
+// The simulator with the route requests (0x01 and 0x94) it received.
+struct Sim : OperationSim
 {
-    QTemporaryDir dir;
-    QString port;
-    QString log;
-    DevsimProcess process;
-
-    bool start(const QStringList &extra = {})
-    {
-        port = dir.filePath(QFileInfo(dir.path()).fileName() + "-tty");
-        log = dir.filePath("devsim.jsonl");
-        return process.start(QStringList{"--pty", port, "--no-search", "--log", log} + extra);
-    }
-    // The route requests (0x01 and 0x94) the simulator received.
-    QList<LoggedRequest> routeRequests() const
-    {
-        QList<LoggedRequest> routes;
-        for (const LoggedRequest &request : loggedRequests(log)) {
-            if (request.code == 0x01 || request.code == 0x94)
-                routes.append(request);
-        }
-        return routes;
-    }
+    QList<LoggedRequest> routeRequests() const { return requests({0x01, 0x94}); }
 };
 
 RoutePairs oneInputTo(int input, const QList<int> &outputs)

@@ -283,7 +283,7 @@ void DebugWindow::showEvent(QShowEvent *event)
 
 void DebugWindow::closeEvent(QCloseEvent *event)
 {
-    // Closing only hides the window; it is created once per layout rebuild.
+    // Closing only hides the window; it is built once, when first opened.
     event->ignore();
     hide();
     emit closedByUser();

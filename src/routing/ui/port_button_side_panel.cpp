@@ -14,14 +14,48 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <functional>
 
 namespace {
+
+// "Switch" acts on the mouse release itself, before the button repaints itself released: that
+// repaint runs before clicked() and would hold the frame back by the time it takes. A click from
+// the keyboard (or click()) still acts through clicked().
+class ActOnReleaseButton final : public QPushButton
+{
+public:
+    ActOnReleaseButton(std::function<void()> act, QWidget *parent)
+        : QPushButton(parent), m_act(std::move(act))
+    {
+        connect(this, &QPushButton::clicked, this, [this] {
+            if (!m_actedOnRelease)
+                m_act();
+        });
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        const bool activates =
+            event->button() == Qt::LeftButton && isDown() && hitButton(event->position().toPoint());
+        if (activates)
+            m_act();
+        m_actedOnRelease = activates;
+        QPushButton::mouseReleaseEvent(event);
+        m_actedOnRelease = false;
+    }
+
+private:
+    std::function<void()> m_act;
+    bool m_actedOnRelease = false;
+};
 
 constexpr int WheelLinePixels = 21;
 
@@ -72,7 +106,7 @@ ControlPanel::ControlPanel(RoutingModel &model, QWidget *parent) : QFrame(parent
     m_statusField = new QPlainTextEdit(m_fields);
     m_statusField->setReadOnly(true);
     m_statusField->setFixedHeight(66);
-    m_switch = new QPushButton(m_fields);
+    m_switch = new ActOnReleaseButton([this] { onSwitch(); }, m_fields);
     m_cancel = new QPushButton(m_fields);
     m_modify = new QPushButton(m_fields);
     m_restore = new QPushButton(m_fields);
@@ -102,7 +136,6 @@ ControlPanel::ControlPanel(RoutingModel &model, QWidget *parent) : QFrame(parent
     layout->addWidget(m_fields, 0);
 
     connect(m_view, &PortButtonView::portClicked, this, &ControlPanel::portClicked);
-    connect(m_switch, &QPushButton::clicked, this, &ControlPanel::onSwitch);
     connect(m_cancel, &QPushButton::clicked, this, &ControlPanel::onCancel);
     connect(m_modify, &QPushButton::clicked, this, &ControlPanel::onModify);
     connect(m_restore, &QPushButton::clicked, this, &ControlPanel::onRestore);
