@@ -35,10 +35,9 @@ void check(const QString &text)
         if (message.isEmpty() || message.size() > HexSend::MaxLineBytes)
             std::abort();
     }
-    static SilentNotifier silent;
-    setUserNotifier(&silent);
     CountingSender sender;
-    const int queued = HexSend::sendHexText(sender, text);
+    UserMessage refusal;
+    const int queued = HexSend::sendHexText(sender, text, &refusal);
     if (queued != parsed.messages.size() || sender.count != queued)
         std::abort();
 }

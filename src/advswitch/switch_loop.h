@@ -4,6 +4,7 @@
 
 #include "advswitch/loop_settings.h"
 #include "base/user_notifier.h"
+#include "device/switching_loop_state.h"
 
 #include <QMutex>
 #include <QObject>
@@ -14,7 +15,7 @@ class LinkControl;
 class LoopWorker;
 class RequestSender;
 
-class SwitchLoop : public QObject
+class SwitchLoop : public QObject, public SwitchingLoopState
 {
     Q_OBJECT
 public:
@@ -36,7 +37,7 @@ public:
     // Stops and waits until the worker thread has ended (before the link is taken down).
     void stopAndWait();
     // The running state that holds back page changes and the OSD clock update.
-    bool isRunning() const { return m_running.load(); }
+    bool isRunning() const override { return m_running.load(); }
 
 signals:
     void runningChanged(bool running);

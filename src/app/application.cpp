@@ -15,6 +15,7 @@
 #include "netmodule/ui/uart_page.h"
 #include "osd/ui/osd_page.h"
 #include "routing/preset_store.h"
+#include "routing/ui/port_button_side_panel.h"
 #include "routing/ui/presets_page.h"
 #include "routing/ui/routing_page.h"
 #include "server/server_host.h"
@@ -97,11 +98,7 @@ void Application::start(const ApplicationOptions &options)
     wireNetworkModule(options);
 
     BoardStates &boards = m_session.boards();
-    m_routing.setSignalSource([&boards](PortSide side, int port) {
-        if (side == PortSide::Input)
-            return port < boards.inputCount() && boards.input(port).signalPresent;
-        return port < boards.outputCount() && boards.output(port).signalPresent;
-    });
+    m_routing.setBoards(&boards);
     m_names = std::make_unique<PortNameStore>(m_routing, m_settings);
     m_wall = std::make_unique<WallModel>(m_session.device(), boards, m_routing, m_session.link());
     // The signal pages refuse changes to ports of a stitched wall and tell the wall of the
@@ -128,7 +125,7 @@ void Application::start(const ApplicationOptions &options)
     connect(&m_upgrade, &UpgradeHandover::messageRaised, this, &Application::showMessage);
     m_lcm = std::make_unique<LcmDisplay>(m_session.link());
     // The device clock is not set while the loop sends; the colour reports go to the debug log.
-    m_osd.setSwitchingLoopRunning([this] { return m_switchLoop->isRunning(); });
+    m_osd.setSwitchingLoop(m_switchLoop.get());
     connect(&m_osd, &OsdModel::logAppended, this,
             [this](const QString &text) { m_trafficLog.append(text); });
 
@@ -158,6 +155,12 @@ void Application::start(const ApplicationOptions &options)
     // What the link, the connect flow and the dispatch find on their own is shown here, on the
     // UI thread, by whichever notifier is current (the start-up one until the window is there).
     connect(&m_session, &DeviceSession::messageRaised, this, &Application::showMessage);
+    // The models tell what their rules refuse, on this thread, in the order they find it.
+    connect(m_wall.get(), &WallModel::messageRaised, this, &Application::showMessage);
+    connect(&m_signal, &SignalSettingsModel::messageRaised, this, &Application::showMessage);
+    connect(&m_fineTune, &FineTuneModel::messageRaised, this, &Application::showMessage);
+    connect(&m_osd, &OsdModel::messageRaised, this, &Application::showMessage);
+    connect(&m_modules, &ModuleSession::messageRaised, this, &Application::showMessage);
 
     // The first connection attempt, exactly as a click on Connect, goes out before the window is
     // built: the probe needs only the link, while fonts, pages and the port listing take several
@@ -177,6 +180,9 @@ void Application::start(const ApplicationOptions &options)
     m_window = std::make_unique<MainWindow>(m_session.device(), m_routing, *m_names);
     m_notifier = std::make_unique<MainWindow::Notifier>(*m_window);
     setUserNotifier(m_notifier.get());
+    // The window answers the models' questions.
+    m_wall->setQuestions(m_notifier.get());
+    m_osd.setQuestions(m_notifier.get());
     m_window->setRequestSender(&m_session.link());
     m_window->setLanguageFiles(m_languages.get());
     m_window->setMainPageReady([this](DevicePage *page) { wireMainPage(page); });
@@ -279,7 +285,7 @@ void Application::wireNetworkModule(const ApplicationOptions &options)
     DeviceLink &link = m_session.link();
     m_modules.setDefaults(
         ModuleDefaults::read(m_settings.paths().programFileForReading(ModuleDefaults::FileName)));
-    m_modules.setNetworkActive([&link] { return link.transportMode() == TransportMode::Net; });
+    m_modules.setLink(&link);
     connect(&link, &DeviceLink::searchDatagramReceived, &m_modules,
             &ModuleSession::onSearchDatagram);
     // A --net connection wins over the module the network page found.
@@ -303,7 +309,10 @@ void Application::wireMainPage(DevicePage *page)
     // A crosspoint click goes to the wall model, which knows the stitched groups, once the
     // panels' locks allow it.
     page->routingPage()->setCrosspointSwitch(this);
+    connect(page->routingPage()->controlPanel(), &ControlPanel::messageRaised, this,
+            &Application::showMessage);
     auto *panel = new ExtenderPanel(m_extender, link, &m_session.flow());
+    connect(panel, &ExtenderPanel::messageRaised, this, &Application::showMessage);
     panel->setEdidTransfer(&m_edidTransfer);
     panel->setLinkUp(link.activeTransportConnected());
     connect(&link, &DeviceLink::linkStateChanged, panel,
@@ -317,6 +326,7 @@ void Application::wireDebugWindow(DebugWindow *debug)
     // show whole in it.
     debug->setTrafficLog(&m_trafficLog);
     debug->setRequestSender(&m_session.link());
+    connect(debug, &DebugWindow::messageRaised, this, &Application::showMessage);
     debug->setPortCounts(m_session.device().g_iMatrix_M, m_session.device().g_iMatrix_N);
     debug->appendToSendEdit(m_wallDebugLines);
     m_wallDebugLines.clear();

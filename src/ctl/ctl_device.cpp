@@ -132,11 +132,7 @@ bool CtlDevice::open(const ConnectOptions &options, const ReadNeeds &needs, QStr
     if (options.network)
         m_session.useCommandLineNetwork(*options.network);
     BoardStates &boards = m_session.boards();
-    m_routing.setSignalSource([&boards](PortSide side, int port) {
-        if (side == PortSide::Input)
-            return port < boards.inputCount() && boards.input(port).signalPresent;
-        return port < boards.outputCount() && boards.output(port).signalPresent;
-    });
+    m_routing.setBoards(&boards);
     m_names = std::make_unique<PortNameStore>(m_routing, m_settings);
     m_names->buildModel(device().g_iMatrix_M, device().g_iMatrix_N);
     changeTargets([this](DispatchTargets &targets) {

@@ -5,6 +5,7 @@
 #include "base/user_notifier.h"
 
 #include <QMutex>
+#include <QObject>
 #include <functional>
 
 class CtlNotifier final : public UserNotifier
@@ -27,3 +28,15 @@ private:
     QMutex m_mutex;
     Handler m_handler;
 };
+
+// A model's messages go where the command line shows them (the current notifier), on the
+// model's thread, as they come.
+template <class Source> void showMessagesOf(Source &source)
+{
+    QObject::connect(
+        &source, &Source::messageRaised, &source,
+        [](Severity severity, const QString &caption, const QString &text) {
+            userNotifier().notify(severity, caption, text);
+        },
+        Qt::DirectConnection);
+}

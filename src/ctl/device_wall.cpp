@@ -1,12 +1,14 @@
 #include "ctl/device_wall.h"
 
 #include "ctl/ctl_device.h"
+#include "ctl/ctl_notifier.h"
 #include "wall/wall_operations.h"
 
 DeviceWall::DeviceWall(CtlDevice &device)
     : wall(device.device(), device.boards(), device.routing(), device.session().link()),
       m_device(device)
 {
+    showMessagesOf(wall);
     device.changeTargets([this](DispatchTargets &targets) { targets.wall = &wall; });
     QObject::connect(&device.routing(), &RoutingModel::routeReported, &wall,
                      &WallModel::routeReported);

@@ -4,6 +4,7 @@
 // module session.
 #include "base/settings.h"
 #include "base/text_tables.h"
+#include "ctl/ctl_notifier.h"
 #include "ctl/user_files.h"
 #include "ctl/verb_context.h"
 #include "link/search_transport.h"
@@ -434,6 +435,7 @@ public:
             // Parented to the device, so that they outlive its session.
             m_sender = std::make_unique<LinkSearchSender>(link);
             m_session = new ModuleSession(*m_sender, link, device.device(), &device);
+            showMessagesOf(*m_session);
             m_session->setDefaults(ModuleDefaults::read(
                 m_context.settings().paths().programFileForReading(ModuleDefaults::FileName)));
             QObject::connect(&link, &DeviceLink::searchDatagramReceived, m_session,

@@ -3,6 +3,7 @@
 // own model, so the requests are the ones the page sends, and runs as an OSD operation: a verb
 // counts as done once the device has answered every request it caused.
 #include "base/text_tables.h"
+#include "ctl/ctl_notifier.h"
 #include "ctl/user_files.h"
 #include "ctl/verb_context.h"
 #include "device/board_states.h"
@@ -35,6 +36,7 @@ public:
         : m_device(device), m_counter(device.session(), device.session().link()),
           m_model(device.device(), device.boards(), m_counter)
     {
+        showMessagesOf(m_model);
         m_model.loadStored(device.settings());
         device.changeTargets([this](DispatchTargets &targets) { targets.osd = &m_model; });
     }

@@ -5,6 +5,7 @@
 #include "base/settings.h"
 #include "base/termination_signals.h"
 #include "base/text_tables.h"
+#include "ctl/ctl_notifier.h"
 #include "ctl/verb_context.h"
 #include "server/access_token.h"
 #include "server/server_host.h"
@@ -180,6 +181,7 @@ int runServe(VerbContext &context)
     // The video wall as the desktop program knows it: read from the device whenever it is back,
     // so that a route into a stitched group is refused.
     WallModel wall(device->device(), device->boards(), device->routing(), device->session().link());
+    showMessagesOf(wall);
     device->changeTargets([&wall](DispatchTargets &targets) { targets.wall = &wall; });
     QObject::connect(&device->routing(), &RoutingModel::routeReported, &wall,
                      &WallModel::routeReported);

@@ -2,6 +2,7 @@
 // and VGA sets, and the picture quality and position values. A change is one of the signal
 // operations (the page's requests, then the read-back); the verb parses, runs it and prints what
 // the device then reports.
+#include "ctl/ctl_notifier.h"
 #include "ctl/device_refusal.h"
 #include "ctl/device_wall.h"
 #include "ctl/verb_context.h"
@@ -84,12 +85,14 @@ SignalModels signalModels(CtlDevice &device)
     SignalModels models;
     models.settings =
         new SignalSettingsModel(device.device(), device.boards(), link, &link, &device);
+    showMessagesOf(*models.settings);
     // A command line has no format hot key: the input format lists are always open.
     models.settings->toggleInputFormats();
     QObject::connect(&device, &CtlDevice::boardStateChanged, models.settings,
                      &SignalSettingsModel::boardChanged);
     models.fineTune =
         new FineTuneModel(device.device(), device.boards(), link, *models.settings, &link, &device);
+    showMessagesOf(*models.fineTune);
     device.changeTargets(
         [&models](DispatchTargets &targets) { targets.fineTune = models.fineTune; });
     return models;

@@ -3,7 +3,6 @@
 
 #include "base/hex_digits.h"
 #include "base/text_tables.h"
-#include "base/user_notifier.h"
 #include "link/request_sender.h"
 
 #include <QStringList>
@@ -54,7 +53,7 @@ ParsedText parse(QStringView text)
     return parsed;
 }
 
-int sendHexText(RequestSender &sender, QStringView text)
+int sendHexText(RequestSender &sender, QStringView text, UserMessage *refusal)
 {
     const ParsedText parsed = parse(text);
     if (!parsed.tooLong.isEmpty()) {
@@ -66,8 +65,8 @@ int sendHexText(RequestSender &sender, QStringView text)
                                                  "sent; a line carries at most %2 bytes.")
                                 : QStringLiteral("Lines %1 carry more than %2 bytes and were not "
                                                  "sent; a line carries at most %2 bytes.");
-        userNotifier().notify(Severity::Warning, uiText("String_AppName"),
-                              message.arg(numbers.join(QLatin1String(", "))).arg(MaxLineBytes));
+        *refusal = {Severity::Warning, uiText("String_AppName"),
+                    message.arg(numbers.join(QLatin1String(", "))).arg(MaxLineBytes)};
     }
     int queued = 0;
     for (const QByteArray &message : parsed.messages) {

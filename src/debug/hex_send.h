@@ -2,6 +2,8 @@
 // line, no control frame added) and queued on the active transport.
 #pragma once
 
+#include "base/user_notifier.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QStringView>
@@ -28,7 +30,7 @@ ParsedText parse(QStringView text);
 
 // Queues each message without an answer expectation and with 2000 ms, on the active transport.
 // Stops at the first one the transport refuses. A line of more than 256 bytes is not sent and
-// the user is told so; the other lines go out. Returns the number of messages queued.
-int sendHexText(RequestSender &sender, QStringView text);
+// *refusal says so, to show; the other lines go out. Returns the number of messages queued.
+int sendHexText(RequestSender &sender, QStringView text, UserMessage *refusal);
 
 } // namespace HexSend

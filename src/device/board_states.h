@@ -90,6 +90,13 @@ public:
     int outputCount() const { return int(m_outputs.size()); }
     const InputBoardState &input(int index) const { return m_inputs.at(size_t(index)); }
     const OutputBoardState &output(int index) const { return m_outputs.at(size_t(index)); }
+    // Whether the port reports a signal; false for a port beyond the matrix.
+    bool signalPresent(PortSide side, int port) const
+    {
+        if (side == PortSide::Input)
+            return port >= 0 && port < inputCount() && input(port).signalPresent;
+        return port >= 0 && port < outputCount() && output(port).signalPresent;
+    }
 
     // Answers, payload as dispatched (port, flags, values). Bad lengths, ports beyond the matrix
     // and values out of range change nothing.

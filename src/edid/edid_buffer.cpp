@@ -3,7 +3,6 @@
 
 #include "base/hex_digits.h"
 #include "base/text_tables.h"
-#include "base/user_notifier.h"
 
 QString Edid::caption()
 {
@@ -66,11 +65,10 @@ std::optional<EdidBuffer> parseEdidView(QStringView text)
     return buffer;
 }
 
-std::optional<EdidBuffer> parseEdidViewOrTell(QStringView text)
+std::optional<EdidBuffer> parseEdidViewOrRefuse(QStringView text, UserMessage *refusal)
 {
     std::optional<EdidBuffer> buffer = parseEdidView(text);
     if (!buffer)
-        userNotifier().notify(Severity::Information, Edid::caption(),
-                              uiText("Info_EDID_ContentEmpty"));
+        *refusal = {Severity::Information, Edid::caption(), uiText("Info_EDID_ContentEmpty")};
     return buffer;
 }

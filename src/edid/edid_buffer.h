@@ -2,6 +2,7 @@
 // shown to the user and how the text of a view is read back into a buffer.
 #pragma once
 
+#include "base/user_notifier.h"
 #include "link/extender_lines.h"
 
 #include <QString>
@@ -42,5 +43,5 @@ QString formatEdidView(const EdidBuffer &buffer);
 // digit (anything that is not 0-9, a-f or A-F counts as 0), two digits make a byte, high half
 // first. Stops after 256 bytes; bytes without digits stay 0. Nothing for an empty text.
 std::optional<EdidBuffer> parseEdidView(QStringView text);
-// The same, telling the user "EDID content is empty!" when the text is empty.
-std::optional<EdidBuffer> parseEdidViewOrTell(QStringView text);
+// The same; for an empty text, nothing and "EDID content is empty!" in *refusal to show.
+std::optional<EdidBuffer> parseEdidViewOrRefuse(QStringView text, UserMessage *refusal);

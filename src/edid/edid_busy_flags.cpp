@@ -2,7 +2,6 @@
 #include "edid/edid_busy_flags.h"
 
 #include "base/text_tables.h"
-#include "base/user_notifier.h"
 #include "edid/edid_buffer.h"
 
 namespace EdidTransferReport {
@@ -16,18 +15,17 @@ QString errorText(EdidTransferKind kind, int port)
         .arg(uiText(read ? "Info_ReadEDID_Failed" : "Info_WriteEDID_Failed"));
 }
 
-void reportTransferError(EdidBusyFlags &flags, EdidTransferKind kind, int port)
+UserMessage reportTransferError(EdidBusyFlags &flags, EdidTransferKind kind, int port)
 {
     flags.clear();
-    userNotifier().notify(Severity::Information, Edid::caption(), errorText(kind, port));
+    return {Severity::Information, Edid::caption(), errorText(kind, port)};
 }
 
-bool refuseWhileBusy(const EdidBusyFlags &flags)
+UserMessage busyRefusal(const EdidBusyFlags &flags)
 {
     if (!flags.any())
-        return false;
-    userNotifier().notify(Severity::Information, Edid::caption(), uiText("Info_WaitPatiently"));
-    return true;
+        return {};
+    return {Severity::Information, Edid::caption(), uiText("Info_WaitPatiently")};
 }
 
 } // namespace EdidTransferReport

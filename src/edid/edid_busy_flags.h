@@ -2,6 +2,8 @@
 // device refused.
 #pragma once
 
+#include "base/user_notifier.h"
+
 #include <QString>
 
 // While either flag is set no new transfer may start. Reading is set only while a read
@@ -22,9 +24,10 @@ namespace EdidTransferReport {
 // The device answered a transfer with an error: "Output 3 read EDID fail!" for a read,
 // "Input 3 write EDID failed!" for a write (the port counted from 1).
 QString errorText(EdidTransferKind kind, int port);
-// Clears both flags and shows errorText in an information box captioned "EDID".
-void reportTransferError(EdidBusyFlags &flags, EdidTransferKind kind, int port);
-// "The operation is in progress,please wait patiently!" when a transfer runs; true then.
-bool refuseWhileBusy(const EdidBusyFlags &flags);
+// Clears both flags and gives errorText as an information box captioned "EDID" to show.
+UserMessage reportTransferError(EdidBusyFlags &flags, EdidTransferKind kind, int port);
+// "The operation is in progress,please wait patiently!" while a transfer runs, to show; empty when
+// a new transfer may start.
+UserMessage busyRefusal(const EdidBusyFlags &flags);
 
 } // namespace EdidTransferReport

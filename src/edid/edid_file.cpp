@@ -3,7 +3,6 @@
 
 #include "base/atomic_file.h"
 #include "base/text_tables.h"
-#include "base/user_notifier.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -36,21 +35,21 @@ QString savePath(const QString &chosen)
     return chosen + QLatin1String(Extension);
 }
 
-std::optional<QString> openView(const QString &path)
+std::optional<QString> openView(const QString &path, UserMessage *failure)
 {
     const std::optional<EdidBuffer> buffer = read(path);
     if (!buffer) {
-        userNotifier().notify(Severity::Error, Edid::caption(), uiText("Info_EDID_OpenFailed"));
+        *failure = {Severity::Error, Edid::caption(), uiText("Info_EDID_OpenFailed")};
         return std::nullopt;
     }
     return formatEdidView(*buffer);
 }
 
-bool saveOrTell(const QString &chosen, const EdidBuffer &buffer)
+bool save(const QString &chosen, const EdidBuffer &buffer, UserMessage *failure)
 {
     if (write(savePath(chosen), buffer))
         return true;
-    userNotifier().notify(Severity::Error, Edid::caption(), uiText("Info_EDID_SaveFailed"));
+    *failure = {Severity::Error, Edid::caption(), uiText("Info_EDID_SaveFailed")};
     return false;
 }
 

@@ -20,9 +20,11 @@ bool write(const QString &path, const EdidBuffer &buffer);
 // The chosen name with ".bin" appended when its file name has no dot.
 QString savePath(const QString &chosen);
 
-// read() as the Load button does it: the view text, or "EDID file open failed!" and nothing.
-std::optional<QString> openView(const QString &path);
-// write() to savePath(chosen) as the Save button does it; "EDID file save failed!" on failure.
-bool saveOrTell(const QString &chosen, const EdidBuffer &buffer);
+// read() as the Load button does it: the view text, or nothing and "EDID file open failed!" in
+// *failure to show.
+std::optional<QString> openView(const QString &path, UserMessage *failure);
+// write() to savePath(chosen) as the Save button does it; false and "EDID file save failed!" in
+// *failure on failure.
+bool save(const QString &chosen, const EdidBuffer &buffer, UserMessage *failure);
 
 } // namespace EdidFile

@@ -28,15 +28,25 @@ EdidTransfer::EdidTransfer(ExtenderState &state, RequestSender &sender, TimerDri
 {
 }
 
+void EdidTransfer::tell(const UserMessage &message)
+{
+    emit messageRaised(message.severity, message.caption, message.text);
+}
+
 bool EdidTransfer::startWrite()
 {
-    if (EdidTransferReport::refuseWhileBusy(m_flags))
+    if (const UserMessage busy = EdidTransferReport::busyRefusal(m_flags); !busy.isEmpty()) {
+        tell(busy);
         return false;
+    }
     m_flags.writing = true;
+    UserMessage refusal;
     const std::optional<EdidBuffer> buffer =
-        parseEdidViewOrTell(m_state.text(ExtenderState::EdidText));
+        parseEdidViewOrRefuse(m_state.text(ExtenderState::EdidText), &refusal);
     if (!buffer || !EdidRequests::sendWrite(m_sender, *buffer)) {
         m_flags.writing = false;
+        if (!refusal.isEmpty())
+            tell(refusal);
         return false;
     }
     watchForStall();
@@ -45,8 +55,10 @@ bool EdidTransfer::startWrite()
 
 bool EdidTransfer::startRead()
 {
-    if (EdidTransferReport::refuseWhileBusy(m_flags))
+    if (const UserMessage busy = EdidTransferReport::busyRefusal(m_flags); !busy.isEmpty()) {
+        tell(busy);
         return false;
+    }
     m_flags.reading = true;
     const bool queued = EdidRequests::sendRead(m_sender);
     // Reading only guards the queuing; the answers complete the transfer.
@@ -137,12 +149,12 @@ void EdidTransfer::clearBusyFlags()
 
 void EdidTransfer::edidReadFailed(int port)
 {
-    EdidTransferReport::reportTransferError(m_flags, EdidTransferKind::Read, port);
+    tell(EdidTransferReport::reportTransferError(m_flags, EdidTransferKind::Read, port));
 }
 
 void EdidTransfer::edidWriteFailed(int port)
 {
-    EdidTransferReport::reportTransferError(m_flags, EdidTransferKind::Write, port);
+    tell(EdidTransferReport::reportTransferError(m_flags, EdidTransferKind::Write, port));
 }
 
 void EdidTransfer::onTimer(int id)

@@ -72,6 +72,7 @@ signals:
     void finished(bool succeeded);
 
 private:
+    void tell(const UserMessage &message);
     void showProgress(int percent);
     void endTransfer();
     void watchForStall();

@@ -3,7 +3,6 @@
 
 #include "base/click_guard.h"
 #include "base/text_tables.h"
-#include "base/user_notifier.h"
 #include "device/connect_flow.h"
 #include "extender/extender_state.h"
 #include "link/extender_lines.h"
@@ -31,12 +30,12 @@ bool ExtenderActions::click(int id)
     return run(id);
 }
 
-std::optional<uint16_t> ExtenderActions::fieldNumber(int field) const
+std::optional<uint16_t> ExtenderActions::fieldNumber(int field)
 {
     const auto value = ExtenderState::number(m_state.text(S::Field(field)));
     if (!value) {
         // A typo must not become a temperature limit or timer of 0 on the device.
-        userNotifier().notify(
+        emit messageRaised(
             Severity::Warning, uiText("String_AppName"),
             QStringLiteral("%1: 0 - 65535").arg(uiText("NAMESPACE_MATRIX::wcsString_Invalid")));
     }

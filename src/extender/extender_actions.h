@@ -2,6 +2,9 @@
 // groups with their Set buttons, the number fields, and the lines and read requests they send.
 #pragma once
 
+#include "base/user_notifier.h"
+
+#include <QObject>
 #include <cstdint>
 #include <optional>
 
@@ -9,8 +12,9 @@ class ConnectFlow;
 class ExtenderState;
 class RequestSender;
 
-class ExtenderActions
+class ExtenderActions : public QObject
 {
+    Q_OBJECT
 public:
     // Button and radio button ids of the extender controls.
     enum Id : int {
@@ -83,10 +87,14 @@ public:
 
     static bool ownsId(int id);
 
+signals:
+    // A typed number out of range, told before anything is sent; the panel passes it on.
+    void messageRaised(Severity severity, const QString &caption, const QString &text);
+
 private:
     bool setLimits(bool rx);
     bool setNumber(int field, bool (*send)(RequestSender &, uint16_t));
-    std::optional<uint16_t> fieldNumber(int field) const;
+    std::optional<uint16_t> fieldNumber(int field);
 
     ExtenderState &m_state;
     RequestSender &m_sender;

@@ -103,6 +103,7 @@ public:
     void clearOpenSendQueues() override;
     void republishLinkState() override;
     bool activeTransportConnected() const override;
+    bool networkTransportActive() const override { return transportMode() == TransportMode::Net; }
     int activeQueuedCount() const override;
     void releaseSerialPort() override;
 

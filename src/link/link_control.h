@@ -14,6 +14,8 @@ public:
     // Publish the active transport's connection state again (a rebuilt main page shows it).
     virtual void republishLinkState() {}
     virtual bool activeTransportConnected() const { return false; }
+    // Whether the network transport is the active one, connected or not.
+    virtual bool networkTransportActive() const { return false; }
     // How many requests wait in the active transport's queue (0 while it is not connected).
     virtual int activeQueuedCount() const { return 0; }
     // Closes the serial port and leaves it closed until the user connects again, so a program

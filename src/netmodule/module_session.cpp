@@ -4,8 +4,8 @@
 
 #include "base/list_sort_order.h"
 #include "base/text_tables.h"
-#include "base/user_notifier.h"
 #include "device/device_state.h"
+#include "link/link_control.h"
 #include "link/matrix_commands.h"
 #include "netmodule/search_sender.h"
 
@@ -54,14 +54,15 @@ QString ModuleSession::statusText(uint8_t operation, uint8_t status)
              uiText(status == StatusBadCredentials ? "String_UserPasswd_Error" : "String_Other"));
 }
 
-namespace {
-
-void warn(const char *key)
+void ModuleSession::tell(Severity severity, const QString &caption, const QString &text) const
 {
-    userNotifier().notify(Severity::Warning, uiText("String_AppName"), uiText(key));
+    emit const_cast<ModuleSession *>(this)->messageRaised(severity, caption, text);
 }
 
-} // namespace
+void ModuleSession::warn(const char *key) const
+{
+    tell(Severity::Warning, uiText("String_AppName"), uiText(key));
+}
 
 ModuleSession::ModuleSession(SearchSender &search, RequestSender &matrix, const DeviceState &device,
                              QObject *parent)
@@ -70,9 +71,8 @@ ModuleSession::ModuleSession(SearchSender &search, RequestSender &matrix, const 
 {
     m_uartAnswerTimer.setSingleShot(true);
     m_uartAnswerTimer.setInterval(UartAnswerMs);
-    connect(&m_uartAnswerTimer, &QTimer::timeout, this, [] {
-        userNotifier().notify(Severity::Information, uiText("String_AppName"),
-                              uiText("Hint_DeviceResponseTimeout"));
+    connect(&m_uartAnswerTimer, &QTimer::timeout, this, [this] {
+        tell(Severity::Information, uiText("String_AppName"), uiText("Hint_DeviceResponseTimeout"));
     });
 }
 
@@ -191,7 +191,7 @@ bool ModuleSession::refuseProblem(const QString &problem) const
 {
     if (problem.isEmpty())
         return false;
-    userNotifier().notify(Severity::Warning, uiText("String_AppName"), problem);
+    tell(Severity::Warning, uiText("String_AppName"), problem);
     return true;
 }
 
@@ -215,7 +215,7 @@ bool ModuleSession::saveBasic(ModuleFields::BasicFields &fields)
         sent = send(Transmission, m_lastCredentials, block);
         sent = send(SaveConfig, m_lastCredentials) && sent;
     }
-    if (m_networkActive && m_networkActive())
+    if (m_link && m_link->networkTransportActive())
         warn("NAMESPACE_SETTING_NETWORK::Info_Hint_NetworkConfigChanged");
     return sent;
 }
@@ -335,8 +335,7 @@ void ModuleSession::onStatus(const StatusAnswer &status)
     const bool always =
         operation == ResetDevice || operation == ReadConfig || operation == LoadDefault;
     if (always || m_saveSequence.admit(operation, now()))
-        userNotifier().notify(Severity::Information, uiText("String_AppName"),
-                              statusText(operation, status.status));
+        tell(Severity::Information, uiText("String_AppName"), statusText(operation, status.status));
 }
 
 void ModuleSession::onSearchAnswer(const SearchAnswer &answer)

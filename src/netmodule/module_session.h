@@ -5,6 +5,7 @@
 // connectionSettings(), which any thread may call.
 #pragma once
 
+#include "base/user_notifier.h"
 #include "device/dispatch_targets.h"
 #include "link/module_config.h"
 #include "link/network_transport.h"
@@ -21,6 +22,7 @@
 #include <optional>
 
 class DeviceState;
+class LinkControl;
 class RequestSender;
 class SearchSender;
 
@@ -36,8 +38,9 @@ public:
     // The factory credentials; also what the module is assumed to hold until a block is read.
     void setDefaults(const ModuleDefaults &defaults);
     const ModuleDefaults &defaults() const { return m_defaults; }
-    // Whether the network transport is the active one (the warning after a basic save).
-    void setNetworkActive(std::function<bool()> active) { m_networkActive = std::move(active); }
+    // The device link, asked whether the network transport is the active one (the warning after
+    // a basic save); null: it is not. It must outlive the session.
+    void setLink(const LinkControl *link) { m_link = link; }
     // Milliseconds of a steady clock; tests pass virtual time.
     void setClock(Clock clock) { m_clock = std::move(clock); }
 
@@ -109,6 +112,8 @@ public:
     static QString statusText(uint8_t operation, uint8_t status);
 
 signals:
+    // A message for the user, told on the model's thread; the front end shows it.
+    void messageRaised(Severity severity, const QString &caption, const QString &text);
     // The page empties its value fields (all but user name and password).
     void fieldsCleared();
     // A configuration was loaded: the page shows it.
@@ -122,6 +127,9 @@ signals:
     void automaticConnectReady();
 
 private:
+    void warn(const char *key) const;
+    // Telling changes nothing the session keeps, so its checks may tell too.
+    void tell(Severity severity, const QString &caption, const QString &text) const;
     enum class AutoConnect { Idle, Searching, Reading };
 
     bool checkFoundAndLoaded() const;
@@ -142,7 +150,7 @@ private:
     RequestSender &m_matrix;
     const DeviceState &m_device;
     ModuleDefaults m_defaults;
-    std::function<bool()> m_networkActive;
+    const LinkControl *m_link = nullptr;
     Clock m_clock;
     ModuleSearchList m_list;
 

@@ -4,7 +4,6 @@
 #include "base/config_file_messages.h"
 #include "base/settings.h"
 #include "base/text_tables.h"
-#include "base/user_notifier.h"
 #include "device/board_states.h"
 #include "device/device_state.h"
 #include "link/matrix_commands.h"
@@ -55,8 +54,8 @@ QString osdCaption()
 OsdModel::OsdModel(DeviceState &device, const BoardStates &boards, RequestSender &sender,
                    QObject *parent)
     : QObject(parent), m_device(device), m_boards(boards), m_sender(sender),
-      m_now([] { return QDateTime::currentDateTime(); }), m_loopRunning([] { return false; }),
-      m_textPalette(InitialPalette), m_backPalette(InitialPalette)
+      m_now([] { return QDateTime::currentDateTime(); }), m_textPalette(InitialPalette),
+      m_backPalette(InitialPalette)
 {
 }
 
@@ -436,7 +435,7 @@ bool OsdModel::resetToFactory()
 {
     if (!outputSelected())
         return false;
-    if (!userNotifier().ask(osdCaption(), uiText("Hint_OSD_Reset")))
+    if (!m_questions || !m_questions->ask(osdCaption(), uiText("Hint_OSD_Reset")))
         return false;
     return sendFactoryReset();
 }
@@ -492,7 +491,7 @@ bool OsdModel::sendTextMode(int port, OsdTextMode mode)
     const QList<QByteArray> headers = OsdText::textHeaders(port, mode, m_s, plan);
     if (headers.isEmpty()) {
         // Refused before anything is sent, so the device keeps the text it shows.
-        userNotifier().notify(
+        emit messageRaised(
             Severity::Warning, osdCaption(),
             QStringLiteral("The text uses %1 bytes of different characters; the OSD holds at most "
                            "%2. Nothing was sent: use fewer different characters.")
@@ -540,9 +539,9 @@ void OsdModel::reportLeftOut(const QStringList &leftOut)
 {
     if (leftOut.isEmpty())
         return;
-    userNotifier().notify(Severity::Warning, osdCaption(),
-                          QStringLiteral("The OSD cannot carry all of the text. Not sent:\r\n") +
-                              leftOut.join(QStringLiteral("\r\n")));
+    emit messageRaised(Severity::Warning, osdCaption(),
+                       QStringLiteral("The OSD cannot carry all of the text. Not sent:\r\n") +
+                           leftOut.join(QStringLiteral("\r\n")));
 }
 
 // As if the device had answered the transparency read with "on".
@@ -565,7 +564,7 @@ void OsdModel::tick()
 {
     emit clockTicked();
     const OsdClockStep step =
-        m_clock.tick(m_device.deviceAnswered(), m_loopRunning(), m_device.deviceBusy);
+        m_clock.tick(m_device.deviceAnswered(), m_loop && m_loop->isRunning(), m_device.deviceBusy);
     if (!step.sendClock)
         return;
     const QDateTime now = m_now();
@@ -696,7 +695,7 @@ void OsdModel::onModeAnswer(QByteArrayView payload)
         text = uiText("Hint_OSD_Mode_Recall_Done");
     else
         text = uiText("Hint_OSD_Mode_Save_Done");
-    userNotifier().notify(Severity::Information, osdCaption(), text);
+    emit messageRaised(Severity::Information, osdCaption(), text);
 }
 
 void OsdModel::onHeaderAnswer(QByteArrayView payload)
@@ -853,7 +852,7 @@ bool OsdModel::exportGlyphs(const QString &path)
         return false;
     }
     const QString done = uiText("Hint_OSD_OP_Success");
-    userNotifier().notify(Severity::Information, done, done);
+    emit messageRaised(Severity::Information, done, done);
     return true;
 }
 
@@ -864,14 +863,14 @@ bool OsdModel::importGlyphs(const QString &path)
         return false;
     const std::optional<GlyphSet> glyphs = FlashDataFile::parse(file.readAll());
     if (!glyphs) {
-        userNotifier().notify(Severity::Warning, QStringLiteral("error"),
-                              QStringLiteral("file format error!"));
+        emit messageRaised(Severity::Warning, QStringLiteral("error"),
+                           QStringLiteral("file format error!"));
         return false;
     }
     m_glyphs = *glyphs;
     emit glyphsChanged(-1);
     const QString done = uiText("Hint_OSD_OP_Success");
-    userNotifier().notify(Severity::Information, done, done);
+    emit messageRaised(Severity::Information, done, done);
     return true;
 }
 

@@ -4,7 +4,9 @@
 // response dispatch's OSD owner.
 #pragma once
 
+#include "base/user_notifier.h"
 #include "device/dispatch_targets.h"
+#include "device/switching_loop_state.h"
 #include "osd/glyph_set.h"
 #include "osd/osd_clock.h"
 #include "osd/osd_settings.h"
@@ -38,16 +40,18 @@ public:
     OsdModel(DeviceState &device, const BoardStates &boards, RequestSender &sender,
              QObject *parent = nullptr);
 
+    // Who answers the question before a factory reset; none answers no.
+    void setQuestions(UserQuestions *questions) { m_questions = questions; }
+
     // The settings file's OSD keys at start: shown through the header answer handling, as if
     // the device had reported them; the hidden mark is forced off unless the file enables it.
     void loadStored(Settings &stored);
     void store(Settings &stored) const;
     // The PC clock (tests inject one) and the switching loop's state.
     void setClockSource(std::function<QDateTime()> now) { m_now = std::move(now); }
-    void setSwitchingLoopRunning(std::function<bool()> running)
-    {
-        m_loopRunning = std::move(running);
-    }
+    // The switching loop, asked before the clock is set; null: it never runs. It must outlive
+    // the model.
+    void setSwitchingLoop(const SwitchingLoopState *loop) { m_loop = loop; }
     // The traffic log receives the colour reports through logAppended.
 
     // Port list: outputs 0..M-1, then inputs.
@@ -155,6 +159,8 @@ public:
     bool startAutomaticRead() override;
 
 signals:
+    // A message for the user, told on the model's thread; the front end shows it.
+    void messageRaised(Severity severity, const QString &caption, const QString &text);
     void changed();
     void clockTicked();
     // "Please patiently waiting for device response!" is shown until the transparency answer.
@@ -185,7 +191,7 @@ private:
     const BoardStates &m_boards;
     RequestSender &m_sender;
     std::function<QDateTime()> m_now;
-    std::function<bool()> m_loopRunning;
+    const SwitchingLoopState *m_loop = nullptr;
 
     OsdSettings m_s;
     int m_port = 0;
@@ -214,4 +220,5 @@ private:
     GlyphSet m_glyphs;
     bool m_fillNext = false; // the next Ctrl restore fills instead of clearing
     Settings *m_stored = nullptr;
+    UserQuestions *m_questions = nullptr;
 };

@@ -1,6 +1,7 @@
 // The routing page's port model: selection steps, multi-route payload, routes and names.
 #include "routing/routing_model.h"
 
+#include "device/board_states.h"
 #include "routing/port_names.h"
 
 RoutingModel::RoutingModel(QObject *parent) : QObject(parent) {}
@@ -75,8 +76,8 @@ void RoutingModel::portTypeChanged(PortSide side, int port, int type)
 
 void RoutingModel::portSignalChanged(PortSide side, int port)
 {
-    if (m_signalSource)
-        setPortSignal(side == PortSide::Input, port, m_signalSource(side, port));
+    if (m_boards)
+        setPortSignal(side == PortSide::Input, port, m_boards->signalPresent(side, port));
     else
         emit portsChanged();
 }

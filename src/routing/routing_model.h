@@ -11,6 +11,8 @@
 #include <functional>
 #include <vector>
 
+class BoardStates;
+
 // Also the routing owner of the answer dispatch: route reports and board-state changes arrive
 // here, on the UI thread, and the views repaint from the signals.
 class RoutingModel : public QObject, public RoutingTarget
@@ -42,13 +44,11 @@ public:
     // changes no route but, like every report, refreshes the selection.
     void reportRoute(int output, int input) override;
     void portTypeChanged(PortSide side, int port, int type) override;
-    // Reads the new state through the signal source (the board states); without one the
-    // stored flag stays and the views only repaint.
+    // Reads the new state from the board states; without them the stored flag stays and the
+    // views only repaint.
     void portSignalChanged(PortSide side, int port) override;
-    void setSignalSource(std::function<bool(PortSide, int)> source)
-    {
-        m_signalSource = std::move(source);
-    }
+    // The board states whose signal reports light the ports; they must outlive the model.
+    void setBoards(const BoardStates *boards) { m_boards = boards; }
     void setPortType(bool isInput, int number, int code);
     void setPortSignal(bool isInput, int number, bool present);
     // Forgets every signal flag, as after a disconnection. Each output keeps its last route, so
@@ -106,7 +106,7 @@ private:
     int m_inputs = 0;
     SelectionState m_state = SelectionState::None;
     int m_selected = -1;
-    std::function<bool(PortSide, int)> m_signalSource;
+    const BoardStates *m_boards = nullptr;
     bool m_routesConfirmed = false;
     QString m_filter;
     void applyFilter();

@@ -3,7 +3,6 @@
 #include "signal/fine_tune_model.h"
 
 #include "base/text_tables.h"
-#include "base/user_notifier.h"
 #include "device/board_states.h"
 #include "device/device_state.h"
 #include "device/wall_ports.h"
@@ -320,8 +319,8 @@ bool FineTuneModel::positionOutputInWall() const
 
 void FineTuneModel::showWallMessage()
 {
-    userNotifier().notify(Severity::Information, uiText("String_PictureQuality"),
-                          uiText("NAMESPACE_TVWALL::Notification_PortUsedInTVWall"));
+    emit messageRaised(Severity::Information, uiText("String_PictureQuality"),
+                       uiText("NAMESPACE_TVWALL::Notification_PortUsedInTVWall"));
 }
 
 bool FineTuneModel::positionRead()

@@ -3,6 +3,7 @@
 // state, and the requests their buttons and sliders send.
 #pragma once
 
+#include "base/user_notifier.h"
 #include "device/dispatch_targets.h"
 
 #include <QObject>
@@ -136,6 +137,8 @@ public:
     void inputTypeReported(int input) override;
 
 signals:
+    // A message for the user, told on the model's thread; the front end shows it.
+    void messageRaised(Severity severity, const QString &caption, const QString &text);
     void slidersChanged();
     // Enabled states, ranges, captions, the source label or the title changed.
     void controlsChanged();

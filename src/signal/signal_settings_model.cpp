@@ -2,7 +2,6 @@
 #include "signal/signal_settings_model.h"
 
 #include "base/text_tables.h"
-#include "base/user_notifier.h"
 #include "device/board_states.h"
 #include "device/device_state.h"
 #include "device/wall_ports.h"
@@ -226,7 +225,7 @@ QString SignalSettingsModel::outputFeedText(int output) const
 SignalSettingsModel::Outcome SignalSettingsModel::refuse(const QString &caption,
                                                          const QString &text)
 {
-    userNotifier().notify(Severity::Information, caption, text);
+    emit messageRaised(Severity::Information, caption, text);
     return Outcome::Refused;
 }
 
@@ -427,8 +426,8 @@ QStringList SignalSettingsModel::setAllFormatEntries(SetAllKind kind) const
 SignalSettingsModel::Outcome SignalSettingsModel::applySetAllType(SetAllKind kind, int position)
 {
     if (position < 0 || position >= setAllTypeEntries(kind).size()) {
-        userNotifier().notify(Severity::Error, QStringLiteral("ERROR"),
-                              QStringLiteral("未选择端子类型！\r\n\r\n No type is selected!"));
+        emit messageRaised(Severity::Error, QStringLiteral("ERROR"),
+                           QStringLiteral("未选择端子类型！\r\n\r\n No type is selected!"));
         return Outcome::Refused;
     }
     bool sent;
@@ -451,8 +450,8 @@ SignalSettingsModel::Outcome SignalSettingsModel::applySetAllType(SetAllKind kin
 SignalSettingsModel::Outcome SignalSettingsModel::applySetAllFormat(SetAllKind kind, int position)
 {
     if (position < 0 || position >= setAllFormatEntries(kind).size()) {
-        userNotifier().notify(Severity::Error, QStringLiteral("ERROR"),
-                              QStringLiteral("未选择分辨率！\r\n\r\n No resolution is selected!"));
+        emit messageRaised(Severity::Error, QStringLiteral("ERROR"),
+                           QStringLiteral("未选择分辨率！\r\n\r\n No resolution is selected!"));
         return Outcome::Refused;
     }
     const uint8_t flags = kind == SetAllKind::Inputs ? MatrixCommands::InputFlag : OutputOwnType;

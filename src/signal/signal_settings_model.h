@@ -3,6 +3,7 @@
 // turned into its requests. The page and the command line both drive it.
 #pragma once
 
+#include "base/user_notifier.h"
 #include "device/dispatch_targets.h"
 #include "signal/board_lists.h"
 
@@ -141,6 +142,8 @@ public:
     void adjustEngineerControls() override;
 
 signals:
+    // A message for the user, told on the model's thread; the front end shows it.
+    void messageRaised(Severity severity, const QString &caption, const QString &text);
     // A board state changed: the row showing that port rebuilds the affected part.
     void boardUpdated(PortSide side, int port, BoardChange change);
     // Every port of a side, or one port, was reset or re-read: its rows are emptied.

@@ -3,7 +3,6 @@
 #include "wall/wall_model.h"
 
 #include "base/text_tables.h"
-#include "base/user_notifier.h"
 #include "device/board_states.h"
 #include "device/device_state.h"
 #include "link/matrix_commands.h"
@@ -24,11 +23,6 @@ QString wallCaption()
 QString appCaption()
 {
     return uiText("String_AppName");
-}
-
-void tell(Severity severity, const QString &caption, const QString &text)
-{
-    userNotifier().notify(severity, caption, text);
 }
 
 QString joinedLines(const char *first, const char *second)
@@ -868,9 +862,10 @@ bool WallModel::switchInput(int output, int input)
         tell(Severity::Warning, wallCaption(), refusal);
         return false;
     }
-    if (!userNotifier().ask(wallCaption(),
-                            uiText("NAMESPACE_TVWALL::Notification_ThisOutputPortUsedInTVWall_"
-                                   "ConfirmSwitchInputPort")))
+    if (!m_questions ||
+        !m_questions->ask(wallCaption(),
+                          uiText("NAMESPACE_TVWALL::Notification_ThisOutputPortUsedInTVWall_"
+                                 "ConfirmSwitchInputPort")))
         return false;
 
     switchGroups(groups, input);

@@ -3,6 +3,7 @@
 // with the device. Lives on the UI thread; widget-free.
 #pragma once
 
+#include "base/user_notifier.h"
 #include "device/dispatch_targets.h"
 #include "device/wall_ports.h"
 #include "routing/crosspoint_switch.h"
@@ -45,6 +46,21 @@ public:
     WallModel(DeviceState &device, BoardStates &boards, RoutingModel &routing,
               RequestSender &sender, QObject *parent = nullptr);
     ~WallModel() override;
+
+    // Who answers the question before a group's input switch; none answers no.
+    void setQuestions(UserQuestions *questions) { m_questions = questions; }
+    // Tells a message as the wall's own; the scenes tell theirs here, so that one connection shows
+    // both in the order they came.
+    // Asks whoever answers the wall's questions (the page's too); no one answers no.
+    bool ask(const QString &caption, const QString &text) const
+    {
+        return m_questions && m_questions->ask(caption, text);
+    }
+    // Telling changes nothing the model keeps, so its checks may tell too.
+    void tell(Severity severity, const QString &caption, const QString &text) const
+    {
+        emit const_cast<WallModel *>(this)->messageRaised(severity, caption, text);
+    }
 
     // A virtual clock for the timed command steps (tests); null returns to the real one.
     void setStepClock(StepClock *clock);
@@ -167,6 +183,8 @@ public:
     void afterPendingCommands(std::function<void()> function);
 
 signals:
+    // A message for the user, told on the model's thread; the front end shows it.
+    void messageRaised(Severity severity, const QString &caption, const QString &text);
     // Screens, groups or flags changed: the page repaints and refreshes the panel details.
     void wallChanged();
     // The screens were rebuilt: the page recreates its tooltip.
@@ -204,5 +222,6 @@ private:
     WallLayout m_layout;
     std::vector<WallScreen> m_screens;
     LayoutStaging m_staging;
+    UserQuestions *m_questions = nullptr;
     bool m_pageOnDisplay = false;
 };

@@ -3,7 +3,6 @@
 
 #include "base/settings.h"
 #include "base/text_tables.h"
-#include "base/user_notifier.h"
 #include "device/board_states.h"
 #include "device/device_state.h"
 #include "link/matrix_commands.h"
@@ -77,11 +76,11 @@ bool WallScenes::saveScene(int slot)
         return true;
     if (!m_store.save(slot, SceneFile::headerOf(m_wall.layout()), m_wall.screens())) {
         m_lastRefusal = uiText("Info_ConfigFile_SaveFail");
-        userNotifier().notify(Severity::Error, uiText("String_AppName"), m_lastRefusal);
+        m_wall.tell(Severity::Error, uiText("String_AppName"), m_lastRefusal);
         return false;
     }
-    userNotifier().notify(Severity::Information, wallCaption(),
-                          uiText("NAMESPACE_TVWALL::Notification_SaveDone"));
+    m_wall.tell(Severity::Information, wallCaption(),
+                uiText("NAMESPACE_TVWALL::Notification_SaveDone"));
     return true;
 }
 
@@ -130,13 +129,13 @@ bool WallScenes::loadScene(int slot)
         if (m_wall.screens().empty())
             m_wall.buildScreens();
         m_lastRefusal = uiText("NAMESPACE_TVWALL::Notification_NoDataSavedBefore");
-        userNotifier().notify(Severity::Information, wallCaption(), m_lastRefusal);
+        m_wall.tell(Severity::Information, wallCaption(), m_lastRefusal);
         return false;
     }
     // Refused before anything is sent: the wall and the device stay as they were.
     if (const QString refusal = matrixRefusal(slot, *loaded); !refusal.isEmpty()) {
         m_lastRefusal = refusal;
-        userNotifier().notify(Severity::Information, wallCaption(), refusal);
+        m_wall.tell(Severity::Information, wallCaption(), refusal);
         return false;
     }
     m_lastRefusal = m_wall.uploadRefusal(loaded->header.available);
@@ -206,10 +205,10 @@ bool WallScenes::loadScene(int slot)
     m_wall.uploadLayout();
     WallModel *wall = &m_wall; // the steps belong to the wall, which outlives them
     m_wall.afterPendingCommands([wall, reminder] {
-        userNotifier().notify(Severity::Information, wallCaption(),
-                              QStringLiteral("%1\r\n%2")
-                                  .arg(uiText("NAMESPACE_TVWALL::Notification_LoadDone"),
-                                       uiText("NAMESPACE_TVWALL::Notification_WaitDeviceProcess")));
+        wall->tell(Severity::Information, wallCaption(),
+                   QStringLiteral("%1\r\n%2")
+                       .arg(uiText("NAMESPACE_TVWALL::Notification_LoadDone"),
+                            uiText("NAMESPACE_TVWALL::Notification_WaitDeviceProcess")));
         if (reminder)
             wall->showStitchReminder();
     });

@@ -51,6 +51,12 @@ public:
         QMutexLocker lock(&m_mutex);
         m_messages.append({severity, caption, text});
     }
+    // Records a message a function handed back, as its front end shows it; none when empty.
+    void show(const UserMessage &message)
+    {
+        if (!message.isEmpty())
+            notify(message.severity, message.caption, message.text);
+    }
     // Records the question and gives askAnswer.
     bool ask(const QString &, const QString &text) override
     {

@@ -47,8 +47,10 @@ void TestHexSend::linesBecomeMessages()
 void TestHexSend::messagesGoOutRawWithoutExpectation()
 {
     RecordingSender sender;
-    QCOMPARE(HexSend::sendHexText(sender, QStringLiteral("7b 7b 01\n\n02")), 2);
+    UserMessage refusal;
+    QCOMPARE(HexSend::sendHexText(sender, QStringLiteral("7b 7b 01\n\n02"), &refusal), 2);
     QCOMPARE(sender.frames(), QList<QByteArray>({"\x7B\x7B\x01", "\x02"}));
+    QVERIFY(refusal.isEmpty());
     for (const SentMessage &message : sender.sent) {
         QVERIFY(!message.expectation);
         QCOMPARE(message.timeoutMs, 2000);
@@ -60,7 +62,9 @@ void TestHexSend::tooLongLineIsRefusedAndTheOthersGoOut()
     RecordingNotifier notifier;
     RecordingSender sender;
     const QString text = "01\r\n" + QString(514, QLatin1Char('1')) + "\r\n02";
-    QCOMPARE(HexSend::sendHexText(sender, text), 2);
+    UserMessage refusal;
+    QCOMPARE(HexSend::sendHexText(sender, text, &refusal), 2);
+    notifier.show(refusal);
     QCOMPARE(sender.frames(), QList<QByteArray>({"\x01", "\x02"}));
     QCOMPARE(notifier.count(), 1);
     QCOMPARE(notifier.messages().at(0).severity, Severity::Warning);
@@ -72,7 +76,8 @@ void TestHexSend::sendingStopsWhenTheTransportRefuses()
 {
     RecordingSender sender;
     sender.acceptedSends = 1;
-    QCOMPARE(HexSend::sendHexText(sender, QStringLiteral("01\n02\n03")), 1);
+    UserMessage refusal;
+    QCOMPARE(HexSend::sendHexText(sender, QStringLiteral("01\n02\n03"), &refusal), 1);
     QCOMPARE(sender.frames(), QList<QByteArray>{"\x01"});
 }
 

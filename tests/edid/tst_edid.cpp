@@ -102,7 +102,9 @@ void TestEdid::parseView()
 void TestEdid::emptyViewIsRefusedWithItsMessage()
 {
     RecordingNotifier notifier;
-    QVERIFY(!parseEdidViewOrTell(QString()));
+    UserMessage refusal;
+    QVERIFY(!parseEdidViewOrRefuse(QString(), &refusal));
+    notifier.show(refusal);
     QCOMPARE(notifier.count(), 1);
     QCOMPARE(notifier.messages().at(0).severity, Severity::Information);
     QCOMPARE(notifier.messages().at(0).caption, QString("EDID"));
@@ -129,7 +131,8 @@ void TestEdid::openingAShortFileFillsWithZeros()
     QTemporaryDir dir;
     const QString path = dir.filePath("half.bin");
     QVERIFY(writeFile(path, bytesOf(patternEdid()).left(128)));
-    const std::optional<QString> view = EdidFile::openView(path);
+    UserMessage failure;
+    const std::optional<QString> view = EdidFile::openView(path, &failure);
     QVERIFY(view);
     const QStringList lines = view->split("\r\n");
     QCOMPARE(lines.size(), 16);
@@ -149,7 +152,8 @@ void TestEdid::savingWritesTheWholeBuffer()
     QVERIFY(writeFile(path, QByteArray(1000, 'x'))); // replaced, not overwritten in place
     const std::optional<EdidBuffer> buffer =
         parseEdidView(QString("00 FF FF FF FF FF FF 00 11 22 33 44 55 66 77 88"));
-    QVERIFY(EdidFile::saveOrTell(path, *buffer));
+    UserMessage failure;
+    QVERIFY(EdidFile::save(path, *buffer, &failure));
     const QByteArray saved = readFile(path);
     QCOMPARE(saved.size(), 256);
     QCOMPARE(saved.left(16), QByteArray::fromHex("00FFFFFFFFFFFF001122334455667788"));
@@ -180,10 +184,15 @@ void TestEdid::fileFailuresAreToldAndLeaveNoFile()
 {
     RecordingNotifier notifier;
     QTemporaryDir dir;
-    QVERIFY(!EdidFile::openView(dir.filePath("missing.bin")));
-    QVERIFY(!EdidFile::openView(dir.path())); // a folder is no EDID file
+    for (const QString &path : {dir.filePath("missing.bin"), dir.path()}) { // a folder is no file
+        UserMessage failure;
+        QVERIFY(!EdidFile::openView(path, &failure));
+        notifier.show(failure);
+    }
     const QString missingFolder = dir.filePath("no/such/folder/edid");
-    QVERIFY(!EdidFile::saveOrTell(missingFolder, patternEdid()));
+    UserMessage failure;
+    QVERIFY(!EdidFile::save(missingFolder, patternEdid(), &failure));
+    notifier.show(failure);
     QVERIFY(!QFile::exists(missingFolder + ".bin"));
     QCOMPARE(notifier.texts(), QStringList({"EDID file open failed!", "EDID file open failed!",
                                             "EDID file save failed!"}));
@@ -261,10 +270,10 @@ void TestEdid::transferErrorNamesThePortAndKind()
 {
     RecordingNotifier notifier;
     EdidBusyFlags flags{true, true};
-    EdidTransferReport::reportTransferError(flags, EdidTransferKind::Read, 3);
+    notifier.show(EdidTransferReport::reportTransferError(flags, EdidTransferKind::Read, 3));
     QVERIFY(!flags.any());
     flags.writing = true;
-    EdidTransferReport::reportTransferError(flags, EdidTransferKind::Write, 0);
+    notifier.show(EdidTransferReport::reportTransferError(flags, EdidTransferKind::Write, 0));
     QVERIFY(!flags.any());
     QCOMPARE(notifier.texts(),
              QStringList({"Output 4 read EDID fail!", "Input 1 write EDID failed!"}));

@@ -59,6 +59,7 @@ struct Panel
     EdidTransfer transfer{state, sender, timers};
     QMetaObject::Connection transferShown = notifier.listenTo(transfer);
     ExtenderPanel panel{state, sender, nullptr, nullptr};
+    QMetaObject::Connection panelShown = notifier.listenTo(panel);
 
     Panel()
     {

@@ -263,6 +263,7 @@ void TestExtenderActions::numberFieldsAreCheckedBeforeSending()
     QFETCH(QByteArray, line);
     RecordingNotifier notifier;
     Page page;
+    notifier.listenTo(page.actions);
     const QList<S::Field> fields =
         id == A::SetTxLimits   ? QList{S::TxShutDown, S::TxWarning, S::TxRePower}
         : id == A::SetRxLimits ? QList{S::RxShutDown, S::RxWarning, S::RxRePower}

@@ -51,6 +51,10 @@ struct Program
                          [](Severity severity, const QString &caption, const QString &text) {
                              userNotifier().notify(severity, caption, text);
                          });
+        QObject::connect(&session, &ModuleSession::messageRaised, &session,
+                         [](Severity severity, const QString &caption, const QString &text) {
+                             userNotifier().notify(severity, caption, text);
+                         });
         SearchLinkConfig config;
         config.bindAddresses = {Loopback};
         config.port = pickFreeLoopbackPort(QAbstractSocket::UdpSocket);

@@ -48,6 +48,8 @@ struct Rig
     DeviceSession session;
     LinkSearchSender sender{session.link()};
     ModuleSession module{sender, session.link(), session.device()};
+    // What the model tells, recorded as the front end would show it.
+    QMetaObject::Connection shown = notifier.listenTo(module);
 };
 
 QStringList simArguments(const QStringList &extra = {})

@@ -5,6 +5,7 @@
 #include "common/recording_sender.h"
 #include "device/device_state.h"
 #include "link/control_frame.h"
+#include "link/link_control.h"
 #include "module_fixtures.h"
 #include "netmodule/module_session.h"
 
@@ -44,6 +45,14 @@ struct Fixture
     DeviceState device;
     int64_t clock = 1000;
     ModuleSession session{search, matrix, device};
+    // What the model tells, recorded as the front end would show it.
+    QMetaObject::Connection shown = notifier.listenTo(session);
+};
+
+// A device link whose active transport is the network one.
+struct OnTheNetwork final : LinkControl
+{
+    bool networkTransportActive() const override { return true; }
 };
 
 QString warning(const char *key)
@@ -228,7 +237,8 @@ void TestModuleSession::saveBasicSendsBlockThenSave()
 {
     Fixture f;
     f.findAndLoad();
-    f.session.setNetworkActive([] { return true; });
+    OnTheNetwork network;
+    f.session.setLink(&network);
     f.search.sent.clear();
     ModuleFields::BasicFields fields = ModuleFields::basicFieldsFrom(f.session.record().baseBlock);
     fields.deviceName = "RENAMED";

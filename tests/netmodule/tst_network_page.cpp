@@ -61,6 +61,8 @@ struct Fixture
     RecordingSender matrix;
     DeviceState device;
     ModuleSession session{search, matrix, device};
+    // What the model tells, recorded as the front end would show it.
+    QMetaObject::Connection shown = notifier.listenTo(session);
     NetworkPage page{session};
 };
 

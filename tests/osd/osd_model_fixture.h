@@ -31,6 +31,8 @@ struct OsdModelFixture
         boards.resize(16, 16);
         device.setDeviceAnswered(true);
         model.setClockSource([] { return QDateTime({2026, 12, 17}, {9, 5, 30}); });
+        notifier.listenTo(model);
+        model.setQuestions(&notifier);
     }
     QList<int> codes() const
     {

@@ -80,6 +80,8 @@ struct Rig
         }
         session.configure(stored, pty);
         model = std::make_unique<OsdModel>(session.device(), session.boards(), session.link());
+        notifier.listenTo(*model);
+        model->setQuestions(&notifier);
         model->loadStored(stored);
         DispatchTargets targets;
         targets.osd = model.get();

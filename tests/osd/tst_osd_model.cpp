@@ -330,11 +330,15 @@ void TstOsdModel::lineAnswersRebuildTheText()
 void TstOsdModel::clockIsSetThreeTimes()
 {
     Fixture f;
-    bool loop = true;
-    f.model.setSwitchingLoopRunning([&loop] { return loop; });
+    struct Loop final : SwitchingLoopState
+    {
+        bool isRunning() const override { return running; }
+        bool running = true;
+    } loop;
+    f.model.setSwitchingLoop(&loop);
     f.model.tick();
     QVERIFY(f.sender.sent.isEmpty());
-    loop = false;
+    loop.running = false;
     for (int second = 0; second < 5; ++second)
         f.model.tick();
     const QByteArray digits = hex("0200020601020107000900050300");

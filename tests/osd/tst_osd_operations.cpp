@@ -47,6 +47,8 @@ struct Rig
     DeviceSession session;
     OsdRequestCounter counter{session, session.link()};
     OsdModel model{session.device(), session.boards(), counter};
+    // What the model tells, recorded as the front end would show it.
+    QMetaObject::Connection shown = notifier.listenTo(model);
 
     bool start()
     {

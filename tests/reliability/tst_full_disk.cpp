@@ -79,7 +79,10 @@ QString save(Saved what, const QString &folder, int version, bool *ok)
         EdidBuffer buffer{};
         buffer.fill(uint8_t(version));
         const QString path = QDir(folder).filePath("monitor.bin");
-        *ok = EdidFile::saveOrTell(path, buffer);
+        UserMessage failure;
+        *ok = EdidFile::save(path, buffer, &failure);
+        if (!failure.isEmpty())
+            userNotifier().notify(failure.severity, failure.caption, failure.text);
         return path;
     }
     case Saved::FlashData:
@@ -89,6 +92,11 @@ QString save(Saved what, const QString &folder, int version, bool *ok)
         BoardStates boards{device, sender};
         boards.resize(16, 16);
         OsdModel model{device, boards, sender};
+        // What the model tells reaches the test's notifier, as the desktop shows it.
+        QObject::connect(&model, &OsdModel::messageRaised, &model,
+                         [](Severity severity, const QString &caption, const QString &text) {
+                             userNotifier().notify(severity, caption, text);
+                         });
         const bool glyphs = what == Saved::FlashData;
         const QString path = QDir(folder).filePath(glyphs ? "font.txt" : "stage.osd");
         if (glyphs) {

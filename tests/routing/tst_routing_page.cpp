@@ -256,6 +256,7 @@ void TestRoutingPage::modifyAndRestore()
 {
     RecordingNotifier notices;
     Fixture f(32, 16);
+    notices.listenTo(f.panel());
     f.clickButton(f.panel().modifyButton());
     QVERIFY(notices.messages().isEmpty());
 

@@ -24,6 +24,7 @@
 #include "shell/main_window.h"
 #include "shell/tab_row_widget.h"
 #include "wall/ui/scene_dialog.h"
+#include "wall/wall_model.h"
 #include "widgets/colour_chooser_dialog.h"
 #include "widgets/control_table_widget.h"
 #include "widgets/placeholder_page.h"
@@ -100,6 +101,7 @@ private slots:
     void gridOnlyExtenderButtonsFollowTheView();
     void identicalBoxesDoNotStack();
     void boxesShowAboveAModalDialog();
+    void modelMessageIsShownOnTheUiThread();
     void gridShowsAllRowsBeforeAnyAnswer();
     void fixedPageScrollsBothWaysInASmallWindow();
 };
@@ -570,6 +572,37 @@ void TestMainWindow::boxesShowAboveAModalDialog()
     QCoreApplication::processEvents();
     QCOMPARE(boxesWithText(*f.window, "after the prompt").first()->parentWidget(), f.window.get());
     setUserNotifier(nullptr);
+}
+
+void TestMainWindow::modelMessageIsShownOnTheUiThread()
+{
+    // The wall tells as the application wires it: its messageRaised goes to the shell's
+    // notifier through an object of the UI thread, so a message told on another thread (a verb
+    // of the control server, say) is shown there, in the window, as a box of its own.
+    Fixture f;
+    MainWindow::Notifier notifier(*f.window);
+    BoardStates boards{f.device, f.sender};
+    WallModel wall(f.device, boards, f.model, f.sender);
+    QThread *shownOn = nullptr;
+    QObject::connect(&wall, &WallModel::messageRaised, f.window.get(),
+                     [&](Severity severity, const QString &caption, const QString &text) {
+                         shownOn = QThread::currentThread();
+                         notifier.notify(severity, caption, text);
+                     });
+    std::thread elsewhere([&wall] {
+        wall.tell(Severity::Warning, uiText("String_TVWall"), "told on another thread");
+    });
+    elsewhere.join();
+    QTRY_COMPARE(boxesWithText(*f.window, "told on another thread").size(), 1);
+    QCOMPARE(shownOn, f.window->thread());
+    QMessageBox *box = boxesWithText(*f.window, "told on another thread").first();
+    QCOMPARE(box->windowTitle(), uiText("String_TVWall"));
+    QCOMPARE(box->icon(), QMessageBox::Warning);
+
+    // On the UI thread the box follows at once, in the order the model told.
+    wall.showStitchReminder();
+    QCoreApplication::processEvents();
+    QCOMPARE(boxesWithText(*f.window, WallModel::stitchReminderText()).size(), 1);
 }
 
 void TestMainWindow::gridShowsAllRowsBeforeAnyAnswer()

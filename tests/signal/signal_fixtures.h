@@ -63,6 +63,8 @@ struct SignalRig
         boards.setTargets(&model, nullptr, &fineTune);
         model.setWallPorts(&wall);
         fineTune.setWallPorts(&wall);
+        notifier.listenTo(model);
+        notifier.listenTo(fineTune);
     }
 
     // Answers as the dispatch hands them over: port, flags, value.

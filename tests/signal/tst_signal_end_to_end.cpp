@@ -55,6 +55,8 @@ struct Session
         if (!devsim.start(QStringList{"--pty", pty, "--no-search"} + devsimArguments))
             return false;
         notifier.listenTo(device);
+        notifier.listenTo(model);
+        notifier.listenTo(fineTune);
         model.setWallPorts(&wall);
         fineTune.setWallPorts(&wall);
         win = std::make_unique<SignalWindow>(device.device(), model, fineTune, device.link());

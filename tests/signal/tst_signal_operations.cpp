@@ -27,6 +27,9 @@ struct Session
     DeviceSession device;
     SignalSettingsModel model{device.device(), device.boards(), device.link(), &device.link()};
     FineTuneModel fineTune{device.device(), device.boards(), device.link(), model, &device.link()};
+    // What the model tells, recorded as the front end would show it.
+    QMetaObject::Connection modelShown = notifier.listenTo(model);
+    QMetaObject::Connection fineTuneShown = notifier.listenTo(fineTune);
 
     bool start(const QString &extra = {})
     {

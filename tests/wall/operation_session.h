@@ -54,6 +54,12 @@ struct OperationSession final : public ShellTarget
         session.setTargets(targets);
         QObject::connect(&routing, &RoutingModel::wallRouteReported, &wall,
                          &WallModel::routeReported);
+        // What the wall tells goes to the program's notifier, as the desktop shows it.
+        QObject::connect(&wall, &WallModel::messageRaised, &wall,
+                         [](Severity severity, const QString &caption, const QString &text) {
+                             userNotifier().notify(severity, caption, text);
+                         });
+        wall.setQuestions(&userNotifier());
         // The page applies a staged layout from a posted message.
         QObject::connect(
             &wall, &WallModel::layoutReady, &wall, [this] { wall.applyLayout(); },

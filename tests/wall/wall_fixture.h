@@ -56,6 +56,8 @@ struct WallFixture
         routing.build(outputs, inputs);
         model = std::make_unique<WallModel>(device, boards, routing, sender);
         model->setStepClock(&clock);
+        notifier.listenTo(*model);
+        model->setQuestions(&notifier);
         QObject::connect(&routing, &RoutingModel::routeReported, model.get(),
                          &WallModel::routeReported);
     }

@@ -42,6 +42,11 @@ struct WallSession
                          [](Severity severity, const QString &caption, const QString &text) {
                              userNotifier().notify(severity, caption, text);
                          });
+        QObject::connect(&wall, &WallModel::messageRaised, &wall,
+                         [](Severity severity, const QString &caption, const QString &text) {
+                             userNotifier().notify(severity, caption, text);
+                         });
+        wall.setQuestions(&userNotifier());
         QObject::connect(&link, &DeviceLink::frameReceived, &wall,
                          [this](const QByteArray &frame) { dispatch.dispatchFrame(frame); });
         QObject::connect(&routing, &RoutingModel::routeReported, &wall, &WallModel::routeReported);

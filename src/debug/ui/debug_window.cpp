@@ -219,8 +219,12 @@ void DebugWindow::retranslate()
 
 void DebugWindow::sendClicked()
 {
-    if (m_sender)
-        HexSend::sendHexText(*m_sender, m_send->toPlainText());
+    if (!m_sender)
+        return;
+    UserMessage refusal;
+    HexSend::sendHexText(*m_sender, m_send->toPlainText(), &refusal);
+    if (!refusal.isEmpty())
+        emit messageRaised(refusal.severity, refusal.caption, refusal.text);
 }
 
 void DebugWindow::logChanged()

@@ -3,6 +3,8 @@
 // it ends the engineer view.
 #pragma once
 
+#include "base/user_notifier.h"
+
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -48,6 +50,8 @@ public:
     QPlainTextEdit *sendEdit() const { return m_send; }
 
 signals:
+    // A line too long to send, told once the others went out.
+    void messageRaised(Severity severity, const QString &caption, const QString &text);
     // The user closed the window; the engineer view goes off, the UART tab stays.
     void closedByUser();
 

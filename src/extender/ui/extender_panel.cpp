@@ -72,6 +72,7 @@ ExtenderPanel::ExtenderPanel(ExtenderState &state, RequestSender &sender, Connec
 {
     setObjectName(QStringLiteral("ExtenderPanel"));
     setFont(UiLook::uiFont());
+    connect(&m_actions, &ExtenderActions::messageRaised, this, &ExtenderPanel::messageRaised);
     m_fields.resize(S::FieldCount, nullptr);
     m_listEntries.resize(S::ListCount);
 
@@ -474,13 +475,14 @@ void ExtenderPanel::edidAction(int id)
 {
     if (!m_edidTransfer)
         return;
+    UserMessage failure;
     switch (id) {
     case A::LoadEdidFile:
-        if (const std::optional<QString> view = EdidFileDialogs::openFile(window()))
+        if (const std::optional<QString> view = EdidFileDialogs::openFile(window(), &failure))
             m_state.setText(S::EdidText, *view);
         break;
     case A::SaveEdidFile:
-        EdidFileDialogs::saveFile(window(), m_state.text(S::EdidText));
+        EdidFileDialogs::saveFile(window(), m_state.text(S::EdidText), &failure);
         break;
     case A::SendEdidData:
         m_edidTransfer->startWrite();
@@ -491,6 +493,8 @@ void ExtenderPanel::edidAction(int id)
     default:
         break;
     }
+    if (!failure.isEmpty())
+        emit messageRaised(failure.severity, failure.caption, failure.text);
 }
 
 void ExtenderPanel::clicked(int id)

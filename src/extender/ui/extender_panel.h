@@ -55,6 +55,10 @@ public:
     // The control with that id (buttons, radio buttons, lists, fields, 2004/2005), or null.
     QWidget *control(int id) const { return m_controls.value(id); }
 
+signals:
+    // What the panel's actions and its EDID file dialogs refuse or fail, to show.
+    void messageRaised(Severity severity, const QString &caption, const QString &text);
+
 private:
     // Names the control after its id (tests and screenshots find it so) and lists it.
     void addControl(int id, QWidget *widget);

@@ -48,25 +48,25 @@ void UserDialogs::setInstance(UserDialogs *dialogs)
 
 namespace EdidFileDialogs {
 
-std::optional<QString> openFile(QWidget *owner)
+std::optional<QString> openFile(QWidget *owner, UserMessage *failure)
 {
     const QString path = UserDialogs::instance().openFileName(owner, uiText("wcsEDIDBinFileOpen"),
                                                               uiText("wcsEDIDBinFileFilter"));
     if (path.isEmpty())
         return std::nullopt;
-    return EdidFile::openView(path);
+    return EdidFile::openView(path, failure);
 }
 
-bool saveFile(QWidget *owner, const QString &viewText)
+bool saveFile(QWidget *owner, const QString &viewText, UserMessage *failure)
 {
-    const std::optional<EdidBuffer> buffer = parseEdidViewOrTell(viewText);
+    const std::optional<EdidBuffer> buffer = parseEdidViewOrRefuse(viewText, failure);
     if (!buffer)
         return false;
     const QString path = UserDialogs::instance().saveFileName(owner, uiText("wcsEDIDBinFileSave"),
                                                               uiText("wcsEDIDBinFileFilter"));
     if (path.isEmpty())
         return false;
-    return EdidFile::saveOrTell(path, *buffer);
+    return EdidFile::save(path, *buffer, failure);
 }
 
 } // namespace EdidFileDialogs

@@ -2,6 +2,8 @@
 // question), behind one seam so tests can answer them.
 #pragma once
 
+#include "base/user_notifier.h"
+
 #include <QString>
 #include <optional>
 
@@ -28,10 +30,11 @@ public:
 namespace EdidFileDialogs {
 
 // "Load EDID File...": the open dialog, then the file as view text; nothing when the dialog was
-// cancelled or the file could not be read (then the user was told).
-std::optional<QString> openFile(QWidget *owner);
+// cancelled or the file could not be read (then *failure holds what to show).
+std::optional<QString> openFile(QWidget *owner, UserMessage *failure);
 // "Save EDID File...": the view text is parsed first (an empty one is refused before any
-// dialog), then saved under the chosen name (".bin" appended when it has no dot).
-bool saveFile(QWidget *owner, const QString &viewText);
+// dialog), then saved under the chosen name (".bin" appended when it has no dot). What to show
+// of a refusal or a failed save goes to *failure.
+bool saveFile(QWidget *owner, const QString &viewText, UserMessage *failure);
 
 } // namespace EdidFileDialogs

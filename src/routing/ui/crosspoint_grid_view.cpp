@@ -2,6 +2,7 @@
 #include "routing/ui/crosspoint_grid_view.h"
 
 #include "base/text_tables.h"
+#include "device/device_state.h"
 #include "routing/port_names.h"
 #include "routing/routing_model.h"
 #include "routing/ui/routing_pictures.h"
@@ -95,7 +96,7 @@ bool CrosspointGridView::isCrosspointLit(int output, int input) const
 {
     if (output >= visibleOutputs() || input >= visibleInputs())
         return false;
-    return m_deviceAnswered && m_deviceAnswered() && m_model.routesConfirmed() &&
+    return m_device && m_device->deviceAnswered() && m_model.routesConfirmed() &&
            m_model.port(m_model.outputIndex(output)).currentInput == input;
 }
 
@@ -104,7 +105,7 @@ bool CrosspointGridView::isLampLit(bool isInput, int number) const
     if (number >= (isInput ? visibleInputs() : visibleOutputs()))
         return false;
     const int index = isInput ? m_model.inputIndex(number) : m_model.outputIndex(number);
-    return m_deviceAnswered && m_deviceAnswered() && m_model.port(index).signalPresent;
+    return m_device && m_device->deviceAnswered() && m_model.port(index).signalPresent;
 }
 
 QLineEdit *CrosspointGridView::nameEdit(bool isInput, int number) const

@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 
+class DeviceState;
 class QLineEdit;
 
 class CrosspointGridView : public QWidget
@@ -26,11 +27,9 @@ public:
 
     explicit CrosspointGridView(RoutingModel &model, QWidget *parent = nullptr);
 
-    // Until the device has answered no crosspoint and no lamp is lit.
-    void setDeviceAnswered(std::function<bool()> answered)
-    {
-        m_deviceAnswered = std::move(answered);
-    }
+    // Until the device has answered no crosspoint and no lamp is lit; without a device state
+    // nothing is. It must outlive the view.
+    void setDevice(const DeviceState *device) { m_device = device; }
 
     // Shows the rows and columns of the current matrix size and takes names and lamps anew.
     void refill();
@@ -68,7 +67,7 @@ private:
     void nameEdited(bool isInput, int number, const QString &text);
 
     RoutingModel &m_model;
-    std::function<bool()> m_deviceAnswered;
+    const DeviceState *m_device = nullptr;
     std::array<QLineEdit *, GridSize> m_outputEdits{};
     std::array<QLineEdit *, GridSize> m_inputEdits{};
     QPoint m_hoverCell{-1, -1};

@@ -4,7 +4,6 @@
 #include "base/click_guard.h"
 #include "base/own_texts.h"
 #include "base/text_tables.h"
-#include "base/user_notifier.h"
 #include "routing/port_names.h"
 #include "routing/routing_model.h"
 #include "routing/ui/port_button_view.h"
@@ -248,7 +247,7 @@ void ControlPanel::onModify()
     m_model.setName(selected, m_nameField->text());
     loadSelection();
     const QString done = uiText("NAMESPACE_GUI_CTRL::String_Modify_Success");
-    userNotifier().notify(Severity::Information, done, done);
+    emit messageRaised(Severity::Information, done, done);
 }
 
 void ControlPanel::onRestore()

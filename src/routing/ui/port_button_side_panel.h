@@ -2,6 +2,8 @@
 // selected port's name and status, and the buttons "Switch", "Cancel", "Modify" and "Restore".
 #pragma once
 
+#include "base/user_notifier.h"
+
 #include <QFrame>
 
 class QLabel;
@@ -44,6 +46,8 @@ public:
     void retranslate();
 
 signals:
+    // "Modify" saved a name; the application shows it.
+    void messageRaised(Severity severity, const QString &caption, const QString &text);
     // "Switch" built a multi-route payload; the page sends it.
     void switchPayloadReady(const QByteArray &payload);
 

@@ -24,7 +24,7 @@ RoutingPage::RoutingPage(RoutingModel &model, const DeviceState &device, QWidget
 
     m_grid = new CrosspointGridView(model, this);
     m_grid->setObjectName(QStringLiteral("CrosspointGrid"));
-    m_grid->setDeviceAnswered([this] { return m_device.deviceAnswered(); });
+    m_grid->setDevice(&m_device);
     m_gridScroll = new QScrollArea(this);
     m_gridScroll->setFrameShape(QFrame::NoFrame);
     m_gridScroll->setWidget(m_grid);

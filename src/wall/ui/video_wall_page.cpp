@@ -2,7 +2,6 @@
 #include "wall/ui/video_wall_page.h"
 
 #include "base/text_tables.h"
-#include "base/user_notifier.h"
 #include "device/device_state.h"
 #include "link/extender_lines.h"
 #include "wall/ui/wall_view.h"
@@ -297,7 +296,7 @@ void VideoWallPage::applyGrid()
     const QString question = QStringLiteral("%1\r\n\r\n%2")
                                  .arg(uiText("NAMESPACE_TVWALL::Notification_ResetTVWall"),
                                       uiText("NAMESPACE_TVWALL::Notification_ScrollMouse"));
-    if (!userNotifier().ask(uiText("String_TVWall"), question))
+    if (!m_model.ask(uiText("String_TVWall"), question))
         return;
     const int available = std::min(m_sliders[2]->value(), m_model.outputCount());
     // Refused before the groups leave, so that a wall the device cannot take changes nothing.

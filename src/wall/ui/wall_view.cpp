@@ -2,7 +2,6 @@
 #include "wall/ui/wall_view.h"
 
 #include "base/text_tables.h"
-#include "base/user_notifier.h"
 #include "device/board_states.h"
 #include "device/device_state.h"
 #include "wall/ui/wall_texts.h"
@@ -288,8 +287,8 @@ void WallView::rebuildMenus()
     delete m_menu;
     m_menu = new QMenu(this);
     if (!m_menu)
-        userNotifier().notify(Severity::Error, caption(),
-                              uiText("NAMESPACE_TVWALL::String_CreateMenuError"));
+        m_model.tell(Severity::Error, caption(),
+                     uiText("NAMESPACE_TVWALL::String_CreateMenuError"));
 }
 
 QMenu *WallView::prepareMenu(int index)
@@ -337,7 +336,7 @@ void WallView::addStitchItems(QMenu *menu, int index)
             afterEdit(!stillGrouped);
             if (!stillGrouped) {
                 const QString text = uiText("NAMESPACE_TVWALL::Notification_Auto_Exit_TVWall");
-                userNotifier().notify(Severity::Warning, text, text);
+                m_model.tell(Severity::Warning, text, text);
             }
             m_model.uploadLayout();
         });
@@ -549,9 +548,9 @@ void WallView::paintEvent(QPaintEvent *)
         // Reported once per change of the wall; repeating it on every paint would bury the
         // window under boxes.
         m_inconsistencyReported = true;
-        QTimer::singleShot(0, this, [] {
-            userNotifier().notify(Severity::Error, QStringLiteral("ERROR!"),
-                                  QStringLiteral("Please Report to Dovrel!"));
+        QTimer::singleShot(0, this, [this] {
+            m_model.tell(Severity::Error, QStringLiteral("ERROR!"),
+                         QStringLiteral("Please Report to Dovrel!"));
         });
     }
 }
