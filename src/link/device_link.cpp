@@ -7,6 +7,7 @@
 
 #include <QMutexLocker>
 #include <QScopedValueRollback>
+#include <QThread>
 
 namespace {
 
@@ -26,8 +27,8 @@ DeviceLink::DeviceLink(QObject *parent) : QObject(parent)
     connect(
         &m_search, &LinkChannel::timeoutReported, this,
         [this] {
-            emit messageRaised(Severity::Warning, uiText("String_AppName"),
-                               LinkChannel::timeoutText(LinkKind::Search));
+            raise(Severity::Warning, uiText("String_AppName"),
+                  LinkChannel::timeoutText(LinkKind::Search));
         },
         Qt::DirectConnection);
 }
@@ -39,7 +40,18 @@ void DeviceLink::tell(Severity severity, const QString &text)
     if (m_stepMessage)
         *m_stepMessage = {severity, text};
     else
-        emit messageRaised(severity, uiText("String_AppName"), text);
+        raise(severity, uiText("String_AppName"), text);
+}
+
+void DeviceLink::raise(Severity severity, const QString &caption, const QString &text)
+{
+    if (QThread::currentThread() == thread()) {
+        emit messageRaised(severity, caption, text);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, severity, caption, text] { emit messageRaised(severity, caption, text); },
+        Qt::QueuedConnection);
 }
 
 DeviceLink::~DeviceLink()
@@ -78,13 +90,12 @@ void DeviceLink::wireChannel(LinkChannel &link, TransportMode mode)
         },
         Qt::DirectConnection);
     connect(&link, &LinkChannel::trafficLogged, this, &DeviceLink::trafficLogged);
-    connect(&link, &LinkChannel::messageRaised, this, &DeviceLink::messageRaised,
-            Qt::DirectConnection);
+    connect(&link, &LinkChannel::messageRaised, this, &DeviceLink::raise, Qt::DirectConnection);
     connect(
         &link, &LinkChannel::timeoutReported, this,
         [this, &link] {
-            emit messageRaised(Severity::Warning, uiText("String_AppName"),
-                               LinkChannel::timeoutText(link.kind()));
+            raise(Severity::Warning, uiText("String_AppName"),
+                  LinkChannel::timeoutText(link.kind()));
         },
         Qt::DirectConnection);
     connect(

@@ -131,7 +131,7 @@ signals:
     // guard follow it. On the device link's thread.
     void connectionLost(int transportMode);
     // Something for the user that no caller took as a result: a failed automatic open, a
-    // timeout. Emitted on the thread that found it (a link thread too).
+    // timeout. Emitted on the thread of this object; what a link thread finds is handed over.
     void messageRaised(Severity severity, const QString &caption, const QString &text);
     // A send was refused because the active transport is down and is not brought up again
     // automatically. Emitted on the sending thread.
@@ -149,6 +149,8 @@ private:
     void publishLater(TransportMode mode, bool connected);
     // Tells the caller of the running connect step (under the send lock), or messageRaised.
     void tell(Severity severity, const QString &text);
+    // messageRaised on the thread of this object, from whichever thread found the message.
+    void raise(Severity severity, const QString &caption, const QString &text);
 
     LinkChannel m_serial{LinkChannel::Kind::Serial, this};
     LinkChannel m_network{LinkChannel::Kind::Network, this};

@@ -7,8 +7,6 @@
 #include "link/frame_extractor.h"
 #include "link/writer_machine.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QMetaMethod>
 #include <QMutexLocker>
 #include <QThread>
@@ -66,13 +64,21 @@ public:
         m_machine.wake(nowMs());
         reportIfDrained(seen);
     }
-    // From any thread: one plain event, and none while one is still on its way (it finds every
+    // From any thread: one posted call, and none while one is still on its way (it finds every
     // message queued before it runs). It keeps its place among the thread's other posted calls:
     // a hold set by a reopen is posted before the first wake and must run first.
     void requestWake()
     {
-        if (!m_wakePosted.exchange(true))
-            QCoreApplication::postEvent(this, new QEvent(WakeEvent));
+        if (m_wakePosted.exchange(true))
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                // Cleared first: a push while the machine runs posts the next wake.
+                m_wakePosted.store(false);
+                wake();
+            },
+            Qt::QueuedConnection);
     }
     // Returns the steady-clock time at which the device is done with what was written last.
     int64_t shutdown();
@@ -82,20 +88,7 @@ public:
     void holdUntil(int64_t quietAtMs);
     bool hasLost() const { return m_lost.load(); }
 
-protected:
-    bool event(QEvent *event) override
-    {
-        if (event->type() != WakeEvent)
-            return QObject::event(event);
-        // Cleared first: a push while the machine runs posts the next wake.
-        m_wakePosted.store(false);
-        wake();
-        return true;
-    }
-
 private:
-    static constexpr QEvent::Type WakeEvent = QEvent::Type(QEvent::User + 0x4C57);
-
     void write(const QByteArray &bytes) override;
     void armTimer(int delayMs) override;
     void cancelTimer() override;
