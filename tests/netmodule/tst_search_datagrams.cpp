@@ -4,6 +4,7 @@
 #include "netmodule/search_datagrams.h"
 
 #include <QTest>
+#include <algorithm>
 
 using namespace SearchDatagrams;
 
@@ -14,7 +15,7 @@ const QByteArray TestMac = QByteArray::fromHex("001122334455");
 SearchDatagrams::Mac macOf(const QByteArray &bytes)
 {
     SearchDatagrams::Mac mac{};
-    std::copy(bytes.cbegin(), bytes.cend(), mac.begin());
+    std::copy_n(bytes.cbegin(), std::min(bytes.size(), qsizetype(mac.size())), mac.begin());
     return mac;
 }
 
