@@ -1,5 +1,6 @@
 #include "server/router_client.h"
 
+#include "common/devsim_process.h"
 #include "ctl/ctl_process.h"
 
 #include <QElapsedTimer>
@@ -137,4 +138,52 @@ bool ServeProcess::stop()
     const bool ended = m_process.waitForFinished(10000);
     m_err += m_process.readAllStandardError();
     return ended && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+}
+
+const ServerBlock *findBlock(const QList<ServerBlock> &blocks, const QByteArray &header)
+{
+    for (const ServerBlock &block : blocks) {
+        if (block.header == header)
+            return &block;
+    }
+    return nullptr;
+}
+
+QByteArray answer(RouterClient &client)
+{
+    for (int i = 0; i < 20; ++i) {
+        const std::optional<ServerBlock> block = client.next();
+        if (!block)
+            return "nothing";
+        if (block->header == "ACK" || block->header == "NAK")
+            return block->header;
+    }
+    return "no answer";
+}
+
+QList<int> simulatorRoutes(DevsimProcess &sim)
+{
+    QProcess &process = sim.process();
+    process.readAllStandardOutput();
+    process.write("routes\n");
+    process.waitForBytesWritten(5000);
+    for (int i = 0; i < 50; ++i) {
+        process.waitForReadyRead(100);
+        while (process.canReadLine()) {
+            const QByteArray line = process.readLine().trimmed();
+            if (!line.startsWith("routes"))
+                continue;
+            QList<int> routes;
+            for (const QByteArray &word : line.split(' ').mid(1))
+                routes.append(word.toInt() - 1);
+            return routes;
+        }
+    }
+    return {};
+}
+
+void frontPanel(DevsimProcess &sim, const QByteArray &command)
+{
+    sim.process().write(command);
+    sim.process().waitForBytesWritten(5000);
 }

@@ -9,6 +9,7 @@
 #include <optional>
 
 class CtlProgram;
+class DevsimProcess;
 
 struct ServerBlock
 {
@@ -65,3 +66,19 @@ private:
     quint16 m_routerPort = 0;
     quint16 m_httpPort = 0;
 };
+
+// The headers of the blocks the tests look for.
+inline const QByteArray Routing = "VIDEO OUTPUT ROUTING:";
+inline const QByteArray Locks = "VIDEO OUTPUT LOCKS:";
+inline const QByteArray OutputLabels = "OUTPUT LABELS:";
+inline const QByteArray InputLabels = "INPUT LABELS:";
+inline const QByteArray Device = "VIDEOHUB DEVICE:";
+
+// The first block of the list with that header; null when there is none.
+const ServerBlock *findBlock(const QList<ServerBlock> &blocks, const QByteArray &header);
+// The answer to a block, ACK or NAK, skipping status updates that may come first.
+QByteArray answer(RouterClient &client);
+// The simulator's routes as its front panel prints them, 0-based; empty when it printed none.
+QList<int> simulatorRoutes(DevsimProcess &sim);
+// A command on the simulator's front panel, written before the test goes on.
+void frontPanel(DevsimProcess &sim, const QByteArray &command);

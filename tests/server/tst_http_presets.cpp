@@ -26,28 +26,6 @@ QList<int> serverRoutes(quint16 http)
     return routes;
 }
 
-// The simulator's routes as its front panel prints them, 0-based.
-QList<int> simulatorRoutes(DevsimProcess &sim)
-{
-    QProcess &process = sim.process();
-    process.readAllStandardOutput();
-    process.write("routes\n");
-    process.waitForBytesWritten(5000);
-    for (int i = 0; i < 50; ++i) {
-        process.waitForReadyRead(100);
-        while (process.canReadLine()) {
-            const QByteArray line = process.readLine().trimmed();
-            if (!line.startsWith("routes"))
-                continue;
-            QList<int> routes;
-            for (const QByteArray &word : line.split(' ').mid(1))
-                routes.append(word.toInt() - 1);
-            return routes;
-        }
-    }
-    return {};
-}
-
 QList<int> outputsOf(const QJsonValue &routes)
 {
     QList<int> outputs;

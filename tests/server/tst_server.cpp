@@ -13,63 +13,6 @@
 
 namespace {
 
-const QByteArray Routing = "VIDEO OUTPUT ROUTING:";
-const QByteArray Locks = "VIDEO OUTPUT LOCKS:";
-const QByteArray OutputLabels = "OUTPUT LABELS:";
-const QByteArray InputLabels = "INPUT LABELS:";
-const QByteArray Device = "VIDEOHUB DEVICE:";
-
-// The simulator's routes as its front panel prints them, 0-based.
-QList<int> simulatorRoutes(DevsimProcess &sim)
-{
-    QProcess &process = sim.process();
-    process.readAllStandardOutput();
-    process.write("routes\n");
-    process.waitForBytesWritten(5000);
-    QByteArray line;
-    for (int i = 0; i < 50 && !line.startsWith("routes"); ++i) {
-        process.waitForReadyRead(100);
-        while (process.canReadLine()) {
-            line = process.readLine().trimmed();
-            if (line.startsWith("routes"))
-                break;
-        }
-    }
-    QList<int> routes;
-    for (const QByteArray &word : line.split(' ').mid(1))
-        routes.append(word.toInt() - 1);
-    return routes;
-}
-
-// A command on the simulator's front panel, written before the test goes on.
-void frontPanel(DevsimProcess &sim, const QByteArray &command)
-{
-    sim.process().write(command);
-    sim.process().waitForBytesWritten(5000);
-}
-
-const ServerBlock *findBlock(const QList<ServerBlock> &blocks, const QByteArray &header)
-{
-    for (const ServerBlock &block : blocks) {
-        if (block.header == header)
-            return &block;
-    }
-    return nullptr;
-}
-
-// The answer to a block, skipping status updates that may come first.
-QByteArray answer(RouterClient &client)
-{
-    for (int i = 0; i < 20; ++i) {
-        const std::optional<ServerBlock> block = client.next();
-        if (!block)
-            return "nothing";
-        if (block->header == "ACK" || block->header == "NAK")
-            return block->header;
-    }
-    return "no answer";
-}
-
 } // namespace
 
 class TestServer : public QObject
