@@ -6,6 +6,7 @@
 #include "base/termination_signals.h"
 #include "base/text_tables.h"
 #include "ctl/ctl_notifier.h"
+#include "ctl/device_wall.h"
 #include "ctl/verb_context.h"
 #include "server/access_token.h"
 #include "server/server_host.h"
@@ -180,21 +181,9 @@ int runServe(VerbContext &context)
 
     // The video wall as the desktop program knows it: read from the device whenever it is back,
     // so that a route into a stitched group is refused.
-    WallModel wall(device->device(), device->boards(), device->routing(), device->session().link());
-    showMessagesOf(wall);
-    device->changeTargets([&wall](DispatchTargets &targets) { targets.wall = &wall; });
-    QObject::connect(&device->routing(), &RoutingModel::routeReported, &wall,
-                     &WallModel::routeReported);
+    DeviceWall deviceWall(*device);
+    WallModel &wall = deviceWall.wall;
     QObject::connect(&wall, &WallModel::layoutReady, &wall, [&wall] { wall.applyLayout(); });
-    wall.buildScreens();
-    struct TargetsBack
-    {
-        CtlDevice *device;
-        ~TargetsBack()
-        {
-            device->changeTargets([](DispatchTargets &targets) { targets.wall = nullptr; });
-        }
-    } targetsBack{device};
 
     ServerHost host(device->session(), device->routing(), options);
     host.setAccessToken(token.token);
